@@ -1,0 +1,194 @@
+// The real program on a private X desktop (Xvfb + openbox + xcompmgr), observed from
+// outside and, where page state is involved, through the automation channel.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <algorithm>
+
+#include <fstream>
+
+#include "desktop.h"
+
+namespace tarvex::e2e {
+namespace {
+
+bool has(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+struct Desktop : ::testing::Test {
+    FreshHome home;
+    XProbe x;
+    std::optional<Program> program;
+    std::optional<Automation> automation;
+
+    void start(const std::vector<std::string>& arguments = {}) {
+        program.emplace(arguments, home.environment());
+        automation.emplace(home.root / "automation.sock");
+        // Setup has run once the tray exists; the pages are usable once they have loaded.
+        ASSERT_TRUE(eventually([&] {
+            return automation->request({{"op", "tray-icon"}, {"kind", "double_click"}})
+                .value("ok", false);
+        }));
+        for (const char* window : {"main", "overlay"}) {
+            ASSERT_TRUE(eventually([&] {
+                return automation->eval(window,
+                                        "return document.readyState === 'complete' && "
+                                        "typeof window.__TARVEX__ === 'object'") == true;
+            })) << window;
+        }
+    }
+
+    Json state() { return automation->value({{"op", "state"}}); }
+
+    // Invokes a command from a window's page; returns {"value": ...} or {"error": ...}.
+    Json invoke(const std::string& window, const std::string& command, const Json& args) {
+        return automation->eval(
+            window, "try { return {value: await window.__TARVEX__.invoke(" + Json(command).dump() +
+                        ", " + args.dump() +
+                        ")}; } catch (error) { return {error: String(error)}; }");
+    }
+
+    std::uint32_t window_titled(const std::string& title) {
+        std::optional<std::uint32_t> found;
+        EXPECT_TRUE(eventually([&] { return (found = x.find(title)).has_value(); })) << title;
+        return found.value_or(0);
+    }
+
+    bool main_shown() { return x.facts(window_titled("Tarvex")).mapped; }
+};
+
+TEST_F(Desktop, StartsWithItsMainWindowAndAHiddenClickThroughOverlay) {
+    start();
+    const std::uint32_t main = window_titled("Tarvex");
+    ASSERT_TRUE(eventually([&] { return x.facts(main).mapped; }));
+    const XWindowFacts main_facts = x.facts(main);
+    EXPECT_EQ(main_facts.width, 1240);
+    EXPECT_EQ(main_facts.height, 860);
+    EXPECT_EQ(main_facts.motif_decorations, 0u);
+    EXPECT_TRUE(eventually([&] { return x.active_window() == main; }));
+
+    const XWindowFacts overlay = x.facts(window_titled("Tarvex crosshair"));
+    EXPECT_FALSE(overlay.mapped);
+    EXPECT_EQ(overlay.width, 512);
+    EXPECT_EQ(overlay.height, 512);
+    EXPECT_TRUE(has(overlay.net_wm_state, "_NET_WM_STATE_ABOVE"));
+    EXPECT_TRUE(has(overlay.net_wm_state, "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_EQ(overlay.motif_decorations, 0u);
+    EXPECT_EQ(overlay.input_rectangles, 0u);
+    EXPECT_EQ(state()["overlayWindow"], overlay.id);
+}
+
+TEST_F(Desktop, PagesInvokeCommands) {
+    start();
+    EXPECT_EQ(invoke("main", "runtime_info", Json::object()),
+              (Json{{"value", {{"platform", "linux"}, {"architecture", "x86_64"}}}}));
+    EXPECT_EQ(invoke("overlay", "overlay_set_nudge", {{"x", 5000}, {"y", -9999}}),
+              (Json{{"value", nullptr}}));
+    EXPECT_EQ(state()["nudge"], (Json{{"x", 4000}, {"y", -4000}}));
+
+    EXPECT_EQ(invoke("main", "overlay_set_nudge", {{"x", 0.5}, {"y", 1}})["error"],
+              "invalid args `x` for command `overlay_set_nudge`: invalid type: floating point "
+              "`0.5`, expected i32");
+    EXPECT_EQ(invoke("main", "Runtime_info", Json::object())["error"],
+              "command `Runtime_info` not found");
+    EXPECT_EQ(state()["nudge"], (Json{{"x", 4000}, {"y", -4000}}));
+
+    // Already elevated (root) nothing happens; otherwise, without pkexec or a polkit
+    // agent here, the prompt counts as failed.
+    const Json relaunch = invoke("main", "relaunch_as_admin", Json::object());
+    if (::geteuid() == 0) {
+        EXPECT_EQ(relaunch, (Json{{"value", nullptr}}));
+    } else {
+        EXPECT_EQ(relaunch["error"],
+                  "Windows did not start Tarvex as administrator (the prompt was declined or "
+                  "failed).");
+    }
+    EXPECT_TRUE(program->running());
+    EXPECT_EQ(automation->eval("main", "return await window.__TARVEX__.version()"), "0.1.0");
+
+    // The asset scheme serves the table and nothing else.
+    EXPECT_EQ(automation->eval("main",
+                               "const r = await fetch('/index.html'); "
+                               "return [r.status, r.headers.get('content-type')];"),
+              (Json{200, "text/html"}));
+    EXPECT_EQ(automation->eval("main", "return (await fetch('/../../etc/passwd')).status"), 404);
+
+    // The answer may not arrive before the process ends.
+    automation->request({{"op", "eval"},
+                         {"window", "main"},
+                         {"script", "await window.__TARVEX__.invoke('quit_app', {});"}});
+    EXPECT_EQ(program->wait_exit(), 0);
+}
+
+TEST_F(Desktop, MinimizedStartShowsTheMainWindowOnlyFromTheTray) {
+    start({"--minimized"});
+    EXPECT_FALSE(main_shown());
+    automation->value({{"op", "tray-icon"}, {"button", "right"}, {"released", true}});
+    automation->value({{"op", "tray-icon"}, {"button", "left"}, {"released", false}});
+    EXPECT_FALSE(main_shown());
+    automation->value({{"op", "tray-icon"}, {"button", "left"}, {"released", true}});
+    EXPECT_TRUE(eventually([&] { return main_shown(); }));
+}
+
+TEST_F(Desktop, TrayToggleFlipsEnabledAndTellsTheMainWindow) {
+    start();
+    automation->eval("main",
+                     "window.seen = []; "
+                     "await window.__TARVEX__.listen('tarvex://enabled', (v) => seen.push(v));");
+    automation->value({{"op", "tray-menu"}, {"id", "toggle"}});
+    EXPECT_EQ(state()["enabled"], true);
+    automation->value({{"op", "tray-menu"}, {"id", "toggle"}});
+    EXPECT_EQ(state()["enabled"], false);
+    EXPECT_EQ(state()["configGeneration"], 2);
+    EXPECT_TRUE(eventually([&] { return automation->eval("main", "return seen.length") == 2; }));
+    EXPECT_EQ(automation->eval("main", "return seen"), (Json{true, false}));
+
+    // Pages reach each other the same way.
+    automation->eval("overlay",
+                     "await window.__TARVEX__.emitTo('main', 'tarvex://overlay-ready', null);");
+    automation->eval("main",
+                     "window.ready = 0; "
+                     "await window.__TARVEX__.listen('tarvex://overlay-ready', () => ready++);");
+    automation->eval("overlay",
+                     "await window.__TARVEX__.emitTo('main', 'tarvex://overlay-ready', null);");
+    EXPECT_TRUE(eventually([&] { return automation->eval("main", "return ready") == 1; }));
+
+    automation->value({{"op", "tray-menu"}, {"id", "quit"}});
+    EXPECT_EQ(program->wait_exit(), 0);
+}
+
+TEST_F(Desktop, CloseHidesToTheTrayUntilTheMainWindowSwitchesItOff) {
+    start();
+    ASSERT_TRUE(eventually([&] { return main_shown(); }));
+    automation->value({{"op", "close"}, {"window", "main"}});
+    EXPECT_TRUE(eventually([&] { return !main_shown(); }));
+    EXPECT_TRUE(program->running());
+
+    // A second start brings the hidden window forward and ends with 0, whatever its flags.
+    Program second({"--minimized"}, home.environment());
+    EXPECT_EQ(second.wait_exit(), 0);
+    const std::uint32_t main = window_titled("Tarvex");
+    EXPECT_TRUE(eventually([&] { return x.facts(main).mapped && x.active_window() == main; }));
+
+    EXPECT_EQ(invoke("main", "set_close_to_tray", {{"enabled", false}}),
+              (Json{{"value", nullptr}}));
+    automation->value({{"op", "close"}, {"window", "main"}});
+    EXPECT_EQ(program->wait_exit(), 0);
+}
+
+TEST(DesktopWithoutDisplay, EndsWithTheHostError) {
+    FreshHome home;
+    const auto log = home.root / "stderr.txt";
+    auto environment = home.environment();
+    environment["DISPLAY"] = "";
+    environment["WAYLAND_DISPLAY"] = "";
+    Program program({}, environment, log);
+    EXPECT_EQ(program.wait_exit(), 101);
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "error while running Tarvex: cannot open the X11 display\n");
+}
+
+}  // namespace
+}  // namespace tarvex::e2e
