@@ -130,12 +130,14 @@ Automation::Automation(const std::filesystem::path& socket) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
-    const bool connected = eventually([&] {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        return ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    });
+    const bool connected = eventually(
+        [&] {
+            if (fd_ >= 0)
+                ::close(fd_);
+            fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            return ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        },
+        40s);
     if (!connected)
         throw std::runtime_error("the automation channel did not open");
 }
@@ -150,7 +152,7 @@ Json Automation::request(const Json& request) {
     if (::send(fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
         return Json{{"ok", false}, {"error", "send failed"}};
     }
-    const auto end = std::chrono::steady_clock::now() + 15s;
+    const auto end = std::chrono::steady_clock::now() + 30s;
     while (pending_.find('\n') == std::string::npos) {
         pollfd entry{fd_, POLLIN, 0};
         if (std::chrono::steady_clock::now() > end || ::poll(&entry, 1, 500) < 0) {

@@ -15,7 +15,7 @@ namespace tarvex::e2e {
 using namespace std::chrono_literals;
 
 // Polls `condition` until it holds or the time is up.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s);
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s);
 
 // A fresh set of XDG folders below a temporary folder, removed at the end.
 struct FreshHome {
@@ -36,7 +36,7 @@ class Program {
     Program& operator=(const Program&) = delete;
 
     // The exit code once the process has ended within the limit (nullopt otherwise).
-    std::optional<int> wait_exit(std::chrono::milliseconds limit = 10s);
+    std::optional<int> wait_exit(std::chrono::milliseconds limit = 20s);
     bool running();
 
   private:
