@@ -1,0 +1,31 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+namespace tarvex {
+
+using Json = nlohmann::ordered_json;
+
+// A parsed JSON text that remembers which object keys occurred more than once.
+// Ordinary JSON readers keep only the last of two equal keys; typed readers need to
+// reject a duplicated field instead, so the places are kept as JSON pointers
+// ("/config/hotkeys/fire"). The value holds the last occurrence.
+struct JsonDocument {
+    Json value;
+    std::set<std::string> duplicate_keys;
+
+    bool has_duplicate(const std::string& pointer) const { return duplicate_keys.contains(pointer); }
+};
+
+// The document, or the parser's description of why the text is not JSON.
+std::variant<JsonDocument, std::string> parse_json_document(std::string_view text);
+
+// Appends one reference token to a JSON pointer, escaping '~' and '/'.
+std::string json_pointer_child(const std::string& parent, std::string_view key);
+
+}  // namespace tarvex

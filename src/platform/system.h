@@ -1,0 +1,80 @@
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvex {
+
+// A native top-level window: an X window id here, an HWND on Windows. 0 is none.
+using WindowHandle = std::uintptr_t;
+
+// A rectangle in physical screen pixels; right and bottom are exclusive.
+struct ScreenRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+
+    bool operator==(const ScreenRect&) const = default;
+};
+
+// One monitor as the system reports it (the whole monitor, not the work area).
+struct MonitorInfo {
+    ScreenRect rect;
+    bool primary = false;
+};
+
+// A top-level window in stacking order, with what the running-apps walk filters on.
+struct TopLevelWindow {
+    WindowHandle window = 0;
+    std::uint32_t pid = 0;
+    bool visible = false;
+    bool owned = false;  // a dialog or other transient window of another window
+    std::string title;
+};
+
+// Down state of every Windows virtual-key code (mouse buttons 1, 2, 4, 5, 6 included),
+// read in one go. Codes the system cannot map are never down.
+struct KeyboardState {
+    std::bitset<256> down;
+
+    bool is_down(std::uint16_t vk) const { return vk < down.size() && down.test(vk); }
+};
+
+// The operating-system queries the overlay engine needs. Primitive and stateless;
+// every failure is a value (nullopt, 0, false, an empty list), never an exception.
+// Each method may be called from any thread; implementations keep per-thread
+// connections where the platform needs them.
+class System {
+public:
+    virtual ~System() = default;
+
+    // The window in front, 0 when there is none.
+    virtual WindowHandle foreground_window() = 0;
+    // The process owning a window, 0 when unknown.
+    virtual std::uint32_t window_process_id(WindowHandle window) = 0;
+    // Minimised (iconic / hidden by the window manager).
+    virtual bool window_minimised(WindowHandle window) = 0;
+    // The client area in screen pixels, nullopt when it cannot be read.
+    virtual std::optional<ScreenRect> client_rect_on_screen(WindowHandle window) = 0;
+    // The whole window (frame included) in screen pixels.
+    virtual std::optional<ScreenRect> window_rect(WindowHandle window) = 0;
+    // Every monitor in enumeration order; nullopt for one whose information failed.
+    virtual std::vector<std::optional<MonitorInfo>> monitors() = 0;
+    // Full image path of a process (for a Wine program, its Windows path), nullopt if unknown.
+    virtual std::optional<std::string> process_image_path(std::uint32_t pid) = 0;
+    // Top-level windows, topmost first.
+    virtual std::vector<TopLevelWindow> top_level_windows() = 0;
+    virtual std::uint32_t current_process_id() = 0;
+    // Whether this process runs with administrator rights.
+    virtual bool process_elevated() = 0;
+    // Whether the mouse pointer is showing; nullopt when the query fails.
+    virtual std::optional<bool> cursor_showing() = 0;
+    // Every key's current state in one read.
+    virtual void read_keys(KeyboardState& state) = 0;
+};
+
+}  // namespace tarvex
