@@ -89,7 +89,7 @@ function dot(color: string, size = 2, members: Members = {}): CrosshairLayer {
   });
 }
 
-/** A layer of the kind, filled with the colour and outlined in black unless the members say otherwise. */
+/** A layer of the kind filled with the colour, outlined in black unless the members say otherwise. */
 function shape(kind: LayerKind, name: string, color: string, members: Members): CrosshairLayer {
   return newLayer(kind, { name, fill: paint(color), outline: BLACK_OUTLINE, ...members });
 }
@@ -457,7 +457,9 @@ function minimalPresets(): PresetDef[] {
     {
       name: "Ghost | Ring",
       category,
-      layers: [shape("circle", "Ring", White, { fill: paint(White, 0.55), outline: NO_OUTLINE, gap: 6, thickness: 1 })],
+      layers: [
+        shape("circle", "Ring", White, { fill: paint(White, 0.55), outline: NO_OUTLINE, gap: 6, thickness: 1 }),
+      ],
     },
     {
       name: "Gap-Only | Cross",
