@@ -465,6 +465,23 @@ describe("the library file", () => {
     expect(JSON.parse(folder.files.get("library.json")!).version).toBe(1);
   });
 
+  it("keeps a copy of a file with crosshairs it had to drop, and none for a clean file", async () => {
+    const withBad = stored("a", { crosshairs: [crosshair("a"), { id: "pic", layers: [{ kind: "image" }] }] });
+    folder.files.set("library.json", withBad);
+    let m = await startLoaded();
+    expect(ids(m.libraryStore.get().crosshairs)[0]).toBe("a");
+    await m.saveLibrary();
+    expect(folder.files.get(`library-dropped-backup-${STAMP}.json`)).toBe(withBad);
+
+    folder.calls.length = 0;
+    m = await startLoaded();
+    await m.saveLibrary();
+    expect(folder.writes()).toEqual([
+      "write_text_file library.json.tmp",
+      "rename library.json.tmp -> library.json",
+    ]);
+  });
+
   it("keeps the library in memory when a write fails and writes it with the next change", async () => {
     const m = await startLoaded();
     m.libraryStore.subscribe(m.scheduleLibrarySave);

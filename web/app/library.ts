@@ -62,18 +62,28 @@ function texts(value: unknown): string[] | undefined {
  * undefined when there was nothing usable) and the current built-ins.
  */
 export function mergeLibrary(stored: unknown, builtins: readonly Crosshair[]): LibraryState {
+  return merge(stored, builtins).state;
+}
+
+/** The merged library, and how many stored crosshairs the normaliser had to drop. */
+function merge(
+  stored: unknown,
+  builtins: readonly Crosshair[],
+): { state: LibraryState; dropped: number } {
   const builtinIds = builtins.map((crosshair) => crosshair.id);
   if (!isRecord(stored)) {
-    return {
+    const state: LibraryState = {
       loaded: true,
       crosshairs: builtins,
       activeId: builtins[0]?.id ?? null,
       categories: [],
       seenBuiltins: builtinIds,
     };
+    return { state, dropped: 0 };
   }
   const list = member(stored, "crosshairs");
-  const crosshairs = (Array.isArray(list) ? list : [])
+  const entries: readonly unknown[] = Array.isArray(list) ? list : [];
+  const crosshairs = entries
     .map((entry) => normaliseCrosshair(entry))
     .filter((crosshair): crosshair is Crosshair => crosshair !== undefined);
   const ids = new Set(crosshairs.map((crosshair) => crosshair.id));
@@ -89,13 +99,14 @@ export function mergeLibrary(stored: unknown, builtins: readonly Crosshair[]): L
   const newBuiltins = builtins.filter(
     (crosshair) => !seen.has(crosshair.id) && !ids.has(crosshair.id),
   );
-  return {
+  const state: LibraryState = {
     loaded: true,
     crosshairs: [...crosshairs, ...newBuiltins],
     activeId,
     categories: (texts(member(stored, "categories")) ?? []).slice(0, MAX_CATEGORIES),
     seenBuiltins: builtinIds,
   };
+  return { state, dropped: entries.length - crosshairs.length };
 }
 
 /**
@@ -106,21 +117,26 @@ type FileGuard =
   | { readonly kind: "none" }
   /** The file could not be checked, read or parsed: move it aside if it is there. */
   | { readonly kind: "moveAside" }
-  /** A newer version wrote the file: keep a copy of its text. */
-  | { readonly kind: "backup"; readonly text: string; readonly version: number };
+  /** The file holds what this version cannot keep: save a copy of its text first. */
+  | { readonly kind: "backup"; readonly text: string; readonly label: string };
 
 const NO_GUARD: FileGuard = { kind: "none" };
 let fileGuard: FileGuard = NO_GUARD;
 
-async function readLibraryFile(): Promise<unknown> {
+interface StoredFile {
+  readonly stored: unknown;
+  readonly text?: string;
+}
+
+async function readLibraryFile(): Promise<StoredFile> {
   let text: string;
   try {
-    if (!(await files.exists(LIBRARY_FILE))) return undefined;
+    if (!(await files.exists(LIBRARY_FILE))) return { stored: undefined };
     text = await files.readText(LIBRARY_FILE);
   } catch (error) {
     console.error("reading the library", error);
     fileGuard = { kind: "moveAside" };
-    return undefined;
+    return { stored: undefined };
   }
   let stored: unknown;
   try {
@@ -130,13 +146,13 @@ async function readLibraryFile(): Promise<unknown> {
   }
   if (!isRecord(stored)) {
     fileGuard = { kind: "moveAside" };
-    return undefined;
+    return { stored: undefined };
   }
   const version = member(stored, "version");
   if (typeof version === "number" && version > LIBRARY_VERSION) {
-    fileGuard = { kind: "backup", text, version };
+    fileGuard = { kind: "backup", text, label: `v${version}-backup` };
   }
-  return stored;
+  return { stored, text };
 }
 
 function readLibraryStorage(): unknown {
@@ -150,8 +166,13 @@ function readLibraryStorage(): unknown {
 /** Reads the stored library, merges in new built-ins and sets the store once. Writes nothing. */
 export async function loadLibrary(): Promise<void> {
   fileGuard = NO_GUARD;
-  const stored = isDesktop ? await readLibraryFile() : readLibraryStorage();
-  libraryStore.set(mergeLibrary(stored, buildBuiltinPresets()));
+  const { stored, text } = isDesktop ? await readLibraryFile() : { stored: readLibraryStorage() };
+  const { state, dropped } = merge(stored, buildBuiltinPresets());
+  // A crosshair this version cannot read would vanish with the next save; keep the file.
+  if (dropped > 0 && text !== undefined && fileGuard.kind === "none") {
+    fileGuard = { kind: "backup", text, label: "dropped-backup" };
+  }
+  libraryStore.set(state);
 }
 
 // ---- Saving --------------------------------------------------------------------------
@@ -180,7 +201,7 @@ async function keepStoredFile(): Promise<void> {
       await files.rename(LIBRARY_FILE, keptName("unreadable"));
     }
   } else if (guard.kind === "backup") {
-    await files.writeText(keptName(`v${guard.version}-backup`), guard.text);
+    await files.writeText(keptName(guard.label), guard.text);
   }
   fileGuard = NO_GUARD;
 }
