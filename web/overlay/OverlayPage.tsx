@@ -1,0 +1,3 @@
+export function OverlayPage() {
+  return <canvas className="overlay-canvas" />;
+}
