@@ -128,7 +128,7 @@ function bytesToBase64(bytes: Uint8Array): string {
   let binary = "";
   // Chunks keep the argument list of fromCharCode small.
   for (let i = 0; i < bytes.length; i += 0x8000) {
-    binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000) as unknown as number[]);
   }
   return btoa(binary);
 }
