@@ -30,6 +30,14 @@ void CommandTable::define(std::string_view name, CommandBody body) {
     found->second.defined = true;
 }
 
+void CommandTable::define(Command command) {
+    const Command* known = find(command.name);
+    if (known && known->route != command.route) {
+        throw std::logic_error("`" + command.name + "` is routed differently in the catalogue");
+    }
+    define(command.name, std::move(command.body));
+}
+
 const Command* CommandTable::find(std::string_view name) const {
     const auto found = slots_.find(name);
     return found == slots_.end() ? nullptr : &found->second.command;

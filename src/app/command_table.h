@@ -50,6 +50,8 @@ class CommandTable {
     // Installs the body of a catalogue command; the route comes from the catalogue.
     // Throws std::logic_error for a name outside the catalogue or a second body.
     void define(std::string_view name, CommandBody body);
+    // The same for a command built elsewhere; its route must be the catalogue's.
+    void define(Command command);
 
     // The command with exactly this name, or nullptr.
     const Command* find(std::string_view name) const;

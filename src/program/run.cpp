@@ -15,8 +15,11 @@
 #include "app/shell_commands.h"
 #include "app/startup.h"
 #include "assets/embedded_assets.h"
+#include "files/file_commands.h"
+#include "handoff/install_handoff.h"
 #include "host/core_operations.h"
 #include "host/host_operations.h"
+#include "platform/gtk/file_dialogs.h"
 #include "platform/gtk/gtk_host.h"
 #include "platform/gtk/single_instance.h"
 #include "program/standin_system.h"
@@ -89,9 +92,15 @@ void run(int argc, char** argv) {
     StandInSystem system;
     App app{config, overlay, host, system};
 
+    gtk::GtkFileDialogs dialogs(host);
     CommandTable commands;
     register_shell_commands(commands, app);
     register_overlay_commands(commands, app);
+    for (Command& command : file_commands(dialogs))
+        commands.define(std::move(command));
+    for (Command& command : handoff_commands(default_handoff_places())) {
+        commands.define(std::move(command));
+    }
 
     HostOperations operations;
     register_app_info_operations(operations, config, host.host_version());

@@ -20,6 +20,11 @@ TEST_F(Dispatcher, TheTableHoldsEveryCommandWithItsRoute) {
                  std::logic_error);
     EXPECT_THROW(table.define("quit", [](const Invocation&) { return CommandResult{}; }),
                  std::logic_error);
+    CommandTable other;
+    EXPECT_THROW(other.define(Command{"pick_exe", Route::at_once, nullptr}), std::logic_error);
+    other.define(Command{"pick_exe", Route::task,
+                         [](const Invocation&) -> CommandResult { return Json("/bin/game.exe"); }});
+    EXPECT_THROW(other.define(Command{"pick_exe", Route::task, nullptr}), std::logic_error);
 }
 
 TEST_F(Dispatcher, NamesAreExactAndCaseSensitive) {
