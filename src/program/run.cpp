@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -88,7 +89,16 @@ void run(int argc, char** argv) {
     if (!gtk_init_check(&argc, &argv))
         fatal_running("cannot open the X11 display");
 
-    gtk::GtkHost host({.config = config, .icon_png = tray_picture_png()});
+    // The three pages share one web process: about 70 MiB less than one per window.
+    // The overlay's page then shares its script thread with the editor, which matters
+    // little as the overlay hides while Tarvex's own windows are in front.
+    bool related_views = true;
+#if TARVEX_TEST_HOOKS
+    // Lets the host benchmark compare both.
+    related_views = std::getenv("TARVEX_SEPARATE_WEB_PROCESSES") == nullptr;
+#endif
+    gtk::GtkHost host(
+        {.config = config, .icon_png = tray_picture_png(), .related_views = related_views});
     StandInSystem system;
     App app{config, overlay, host, system};
 

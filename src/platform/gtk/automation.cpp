@@ -132,6 +132,17 @@ void handle(Session& session, const std::string& line) {
         }
         return answer(session, ok(std::move(list)));
     }
+    if (op == "events")
+        return answer(session, ok(host.sent_events()));
+    if (op == "open-window") {
+        WindowSpec spec;
+        spec.label = label;
+        spec.page = request.value("page", "index.html");
+        spec.title = label;
+        if (auto error = host.create_window(spec))
+            return answer(session, failed(*error));
+        return answer(session, ok(nullptr));
+    }
     if (session.channel->extension) {
         if (auto value = session.channel->extension(request))
             return answer(session, ok(*value));

@@ -17,6 +17,8 @@ namespace tarvex::gtk {
 //   {"op": "tray-icon", "kind": "click", "button": "left", "released": true}
 //   {"op": "close", "window": "main"}                                -> a close request
 //   {"op": "windows"}       -> [{"label", "handle", "visible"}]
+//   {"op": "events"}        -> the names of the events sent so far, in order
+//   {"op": "open-window", "window": "arcade", "page": "index.html?arcade=1"}
 //   anything else goes to `extension`, which answers a value or nothing (unknown op).
 // Answers are {"ok": true, "value": ...} or {"ok": false, "error": "..."}.
 using AutomationExtension = std::function<std::optional<Json>(const Json& request)>;

@@ -336,7 +336,20 @@ ElevatedStart GtkHost::start_elevated(const std::filesystem::path& program,
     return start_with_pkexec(program, argument);
 }
 
+#if TARVEX_TEST_HOOKS
+std::vector<std::string> GtkHost::sent_events() {
+    std::lock_guard lock(state_mutex_);
+    return sent_events_;
+}
+#endif
+
 void GtkHost::emit_to(std::string_view label, std::string_view event, const Json& payload) {
+#if TARVEX_TEST_HOOKS
+    {
+        std::lock_guard lock(state_mutex_);
+        sent_events_.emplace_back(event);
+    }
+#endif
     post_to_main([this, label = std::string(label), event = std::string(event),
                   text = json_text(payload)] { deliver(label, event, text); });
 }

@@ -57,6 +57,10 @@ class GtkHost final : public AppHost {
     // Test builds: the automation channel reaches into the host through these.
     WebWindow* find_window(std::string_view label);
     const TrayIcon* tray() const { return tray_.get(); }
+#if TARVEX_TEST_HOOKS
+    // The names of the events sent so far, in order (names only, never payloads).
+    std::vector<std::string> sent_events();
+#endif
 
     // AppHost
     HostStatus create_window(const WindowSpec& spec) override;
@@ -115,6 +119,9 @@ class GtkHost final : public AppHost {
     std::mutex state_mutex_;
     std::map<std::string, WindowVisibility, std::less<>> visibility_;
     std::map<WindowHandle, bool> capture_excluded_;
+#if TARVEX_TEST_HOOKS
+    std::vector<std::string> sent_events_;
+#endif
 };
 
 }  // namespace tarvex::gtk

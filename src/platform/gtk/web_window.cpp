@@ -58,10 +58,14 @@ WebWindow::WebWindow(const WindowSettings& settings, WebKitWebContext* context,
     webkit_user_content_manager_register_script_message_handler_with_reply(
         content_manager_, std::string(kMessageChannel).c_str(), nullptr);
 
-    // A related view shares its web process (and JavaScript thread) with `related`.
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                         "user-content-manager", content_manager_, "settings",
-                                         web_settings, "related-view", related, nullptr));
+    // A related view shares its web process (and JavaScript thread, and context) with
+    // `related`.
+    view_ = WEBKIT_WEB_VIEW(
+        related
+            ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                           content_manager_, "settings", web_settings, nullptr)
+            : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                           content_manager_, "settings", web_settings, nullptr));
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);

@@ -54,6 +54,8 @@ std::map<std::string, std::string> FreshHome::environment() const {
         {"XDG_DATA_HOME", (root / "data").string()},
         {"XDG_CACHE_HOME", (root / "cache").string()},
         {"TARVEX_AUTOMATION_SOCKET", (root / "automation.sock").string()},
+        // No accessibility bus on the test desktop: spare the warnings.
+        {"NO_AT_BRIDGE", "1"},
     };
 }
 

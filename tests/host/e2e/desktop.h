@@ -38,6 +38,7 @@ class Program {
     // The exit code once the process has ended within the limit (nullopt otherwise).
     std::optional<int> wait_exit(std::chrono::milliseconds limit = 20s);
     bool running();
+    int pid() const { return pid_; }
 
   private:
     int pid_ = -1;

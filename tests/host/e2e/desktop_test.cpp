@@ -12,6 +12,11 @@
 namespace tarvex::e2e {
 namespace {
 
+// Object members may arrive in another order through the automation channel.
+nlohmann::json unordered(const Json& value) {
+    return nlohmann::json::parse(value.dump());
+}
+
 bool has(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
@@ -81,18 +86,18 @@ TEST_F(Desktop, StartsWithItsMainWindowAndAHiddenClickThroughOverlay) {
 
 TEST_F(Desktop, PagesInvokeCommands) {
     start();
-    EXPECT_EQ(invoke("main", "runtime_info", Json::object()),
-              (Json{{"value", {{"platform", "linux"}, {"architecture", "x86_64"}}}}));
+    EXPECT_EQ(unordered(invoke("main", "runtime_info", Json::object())),
+              unordered(Json{{"value", {{"platform", "linux"}, {"architecture", "x86_64"}}}}));
     EXPECT_EQ(invoke("overlay", "overlay_set_nudge", {{"x", 5000}, {"y", -9999}}),
               (Json{{"value", nullptr}}));
-    EXPECT_EQ(state()["nudge"], (Json{{"x", 4000}, {"y", -4000}}));
+    EXPECT_EQ(unordered(state()["nudge"]), unordered(Json{{"x", 4000}, {"y", -4000}}));
 
     EXPECT_EQ(invoke("main", "overlay_set_nudge", {{"x", 0.5}, {"y", 1}})["error"],
               "invalid args `x` for command `overlay_set_nudge`: invalid type: floating point "
               "`0.5`, expected i32");
     EXPECT_EQ(invoke("main", "Runtime_info", Json::object())["error"],
               "command `Runtime_info` not found");
-    EXPECT_EQ(state()["nudge"], (Json{{"x", 4000}, {"y", -4000}}));
+    EXPECT_EQ(unordered(state()["nudge"]), unordered(Json{{"x", 4000}, {"y", -4000}}));
 
     // Already elevated (root) nothing happens; otherwise, without pkexec or a polkit
     // agent here, the prompt counts as failed.
