@@ -75,8 +75,8 @@ struct Run {
 
     explicit Run(bool related_views) {
         auto environment = home.environment();
-        if (related_views)
-            environment["TARVEX_RELATED_VIEWS"] = "1";
+        if (!related_views)
+            environment["TARVEX_SEPARATE_WEB_PROCESSES"] = "1";
         const auto start = Clock::now();
         program.emplace(std::vector<std::string>{}, environment);
         automation.emplace(home.root / "automation.sock");
@@ -92,11 +92,12 @@ struct Run {
     }
 };
 
-void start_up() {
+void start_up(bool related_views) {
     std::vector<double> times;
     for (int i = 0; i < 5; ++i)
-        times.push_back(Run(true).overlay_ready_ms);
-    std::printf("start to overlay-ready, fresh folders, 5 runs (ms):");
+        times.push_back(Run(related_views).overlay_ready_ms);
+    std::printf("start to overlay-ready, fresh folders, %s, 5 runs (ms):",
+                related_views ? "one shared web process" : "one web process per window");
     for (double t : times)
         std::printf(" %.0f", t);
     std::printf("\n  median %.0f ms (target under 1500 ms)\n", median(times));
@@ -161,7 +162,8 @@ void memory(bool related_views) {
 
 int main() {
     using namespace tarvex::e2e;
-    start_up();
+    start_up(true);
+    start_up(false);
     round_trip();
     memory(true);
     memory(false);
