@@ -188,7 +188,14 @@ HostStatus GtkHost::add_window(const WindowSettings& settings) {
                 on_page_message(from, view, message, reply);
             },
         .on_close_request =
-            [this](std::string_view from) { return close_requests_ && close_requests_(from); },
+            [this](std::string_view from) {
+                // GTK never destroys a window behind the host's back: a window that is
+                // not kept is closed here, after its signal handler has returned.
+                if (!close_requests_ || !close_requests_(from)) {
+                    post_to_main([this, label = std::string(from)] { close_window(label); });
+                }
+                return true;
+            },
         .on_page_replaced = [this](std::string_view from) { listeners_.clear(from); },
         .on_mapped =
             [this](std::string_view from, bool mapped) {
@@ -202,6 +209,17 @@ HostStatus GtkHost::add_window(const WindowSettings& settings) {
                               : WindowVisibility::hidden);
     windows_.emplace(label, std::move(window));
     return std::nullopt;
+}
+
+void GtkHost::close_window(const std::string& label) {
+    const auto found = windows_.find(label);
+    if (found == windows_.end())
+        return;
+    std::erase_if(handles_, [&](const auto& entry) { return entry.second == label; });
+    listeners_.clear(label);
+    windows_.erase(found);
+    std::lock_guard lock(state_mutex_);
+    visibility_.erase(label);
 }
 
 WebWindow* GtkHost::find_window(std::string_view label) {

@@ -101,6 +101,7 @@ class GtkHost final : public AppHost {
                          WebKitScriptMessageReply* reply);
     void deliver(std::string_view label, const std::string& event, const std::string& payload);
     void set_visibility(std::string_view label, WindowVisibility visibility);
+    void close_window(const std::string& label);
 
     const AppConfig& config_;
     bool related_views_;

@@ -18,7 +18,7 @@ struct WindowCallbacks {
     std::function<void(std::string_view label, WebKitWebView* view, JSCValue* message,
                        WebKitScriptMessageReply* reply)>
         on_page_message;
-    // The window manager or the user asks to close; true keeps the window open.
+    // The window manager or the user asks to close; true stops GTK from destroying it.
     std::function<bool(std::string_view label)> on_close_request;
     // A new document replaced the old one: its listeners are gone.
     std::function<void(std::string_view label)> on_page_replaced;
