@@ -192,6 +192,16 @@ Json Automation::eval(const std::string& window, const std::string& script) {
 struct XProbe::Impl {
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = 0;
+    std::map<xcb_window_t, int> presses;
+
+    void drain_events() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS) {
+                ++presses[reinterpret_cast<xcb_button_press_event_t*>(event)->event];
+            }
+            std::free(event);
+        }
+    }
 
     xcb_atom_t atom(const char* name) {
         auto cookie =
@@ -291,6 +301,39 @@ XWindowFacts XProbe::facts(std::uint32_t window) {
         std::free(rectangles);
     }
     return facts;
+}
+
+std::pair<int, int> XProbe::position(std::uint32_t window) {
+    xcb_connection_t* c = impl_->connection;
+    auto* reply = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, impl_->root, 0, 0), nullptr);
+    std::pair<int, int> at{0, 0};
+    if (reply)
+        at = {reply->dst_x, reply->dst_y};
+    std::free(reply);
+    return at;
+}
+
+std::uint32_t XProbe::create_window(int x, int y, int width, int height) {
+    xcb_connection_t* c = impl_->connection;
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t values[] = {0x404040, XCB_EVENT_MASK_BUTTON_PRESS};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, impl_->root, static_cast<int16_t>(x),
+                      static_cast<int16_t>(y), static_cast<uint16_t>(width),
+                      static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    const std::string title = "stand-in game";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, impl_->atom("_NET_WM_NAME"),
+                        impl_->atom("UTF8_STRING"), 8, static_cast<uint32_t>(title.size()),
+                        title.data());
+    xcb_map_window(c, window);
+    xcb_flush(c);
+    return window;
+}
+
+int XProbe::button_presses(std::uint32_t window) {
+    impl_->drain_events();
+    return impl_->presses[window];
 }
 
 std::uint32_t XProbe::active_window() {

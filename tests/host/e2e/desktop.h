@@ -87,6 +87,13 @@ class XProbe {
     std::optional<std::uint32_t> find(const std::string& title);
     XWindowFacts facts(std::uint32_t window);
     std::uint32_t active_window();
+    // The window's top-left corner on the screen.
+    std::pair<int, int> position(std::uint32_t window);
+
+    // A plain window of our own that records the mouse buttons pressed on it, standing
+    // in for a game.
+    std::uint32_t create_window(int x, int y, int width, int height);
+    int button_presses(std::uint32_t window);
 
   private:
     struct Impl;

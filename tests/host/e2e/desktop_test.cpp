@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <algorithm>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "desktop.h"
@@ -82,6 +83,41 @@ TEST_F(Desktop, StartsWithItsMainWindowAndAHiddenClickThroughOverlay) {
     EXPECT_EQ(overlay.motif_decorations, 0u);
     EXPECT_EQ(overlay.input_rectangles, 0u);
     EXPECT_EQ(state()["overlayWindow"], overlay.id);
+}
+
+TEST_F(Desktop, ClicksFallThroughTheShownOverlay) {
+    start({"--minimized"});  // nothing of ours but the overlay over the game
+    const std::uint32_t game = x.create_window(100, 100, 800, 600);
+    ASSERT_TRUE(eventually([&] { return x.facts(game).mapped; }));
+    const auto [left, top] = x.position(game);  // where the window manager put it
+    const auto click = [](int at_x, int at_y) {
+        const std::string command =
+            "xdotool mousemove " + std::to_string(at_x) + " " + std::to_string(at_y) + " click 1";
+        return std::system(command.c_str());
+    };
+    ASSERT_EQ(click(left + 20, top + 20), 0);
+    ASSERT_TRUE(eventually([&] { return x.button_presses(game) == 1; }));
+
+    automation->value({{"op", "window-op"},
+                       {"window", "overlay"},
+                       {"action", "place"},
+                       {"x", left + 100},
+                       {"y", top + 50}});
+    automation->value({{"op", "window-op"}, {"window", "overlay"}, {"action", "show"}});
+    const std::uint32_t overlay = window_titled("Tarvex crosshair");
+    ASSERT_TRUE(eventually([&] {
+        return x.facts(overlay).mapped && x.position(overlay) == std::pair{left + 100, top + 50};
+    }));
+    EXPECT_TRUE(has(x.facts(overlay).net_wm_state, "_NET_WM_STATE_ABOVE"));
+
+    // A click in the middle of the overlay reaches the window below it.
+    EXPECT_EQ(x.facts(overlay).input_rectangles, 0u);
+    ASSERT_EQ(click(left + 356, top + 306), 0);
+    EXPECT_TRUE(eventually([&] { return x.button_presses(game) == 2; }));
+    EXPECT_NE(x.active_window(), overlay);
+
+    automation->value({{"op", "window-op"}, {"window", "overlay"}, {"action", "hide"}});
+    EXPECT_TRUE(eventually([&] { return !x.facts(overlay).mapped; }));
 }
 
 TEST_F(Desktop, PagesInvokeCommands) {
