@@ -11,30 +11,43 @@ std::string exe_name_of_path(std::string_view path) {
     return lower_case_full(name);
 }
 
-std::optional<ExeInfo> ExeInfoCache::lookup(System& system, std::uint32_t pid) {
-    std::optional<ExeInfo> found;
+template <class F>
+bool ExeInfoCache::with_entry(System& system, std::uint32_t pid, F&& fn) {
+    bool found = false;
     try {
         entries_.with([&](std::unordered_map<std::uint32_t, ExeInfo>& entries) {
-            if (const auto it = entries.find(pid); it != entries.end()) {
-                found = it->second;
-                return;
+            auto it = entries.find(pid);
+            if (it == entries.end()) {
+                const std::optional<std::string> image = system.process_image_path(pid);
+                if (!image)
+                    return;
+                ExeInfo info{repaired_utf8(*image), {}};
+                info.exe = exe_name_of_path(info.path);
+                if (entries.size() > kMaxEntriesBeforeEmptying)
+                    entries.clear();
+                it = entries.emplace(pid, std::move(info)).first;
             }
-            const std::optional<std::string> image = system.process_image_path(pid);
-            if (!image)
-                return;
-            ExeInfo info{repaired_utf8(*image), {}};
-            info.exe = exe_name_of_path(info.path);
-            if (entries.size() > kMaxEntriesBeforeEmptying)
-                entries.clear();
-            entries.emplace(pid, info);
-            found = std::move(info);
+            fn(it->second);
+            found = true;
         });
     } catch (...) {
         // The lock is now marked broken; this and every later call report an unknown
         // program rather than failing the thread that asked.
-        return std::nullopt;
+        return false;
     }
     return found;
+}
+
+std::optional<ExeInfo> ExeInfoCache::lookup(System& system, std::uint32_t pid) {
+    std::optional<ExeInfo> copy;
+    with_entry(system, pid, [&](const ExeInfo& info) { copy = info; });
+    return copy;
+}
+
+std::optional<std::string> ExeInfoCache::lookup_exe(System& system, std::uint32_t pid) {
+    std::optional<std::string> copy;
+    with_entry(system, pid, [&](const ExeInfo& info) { copy = info.exe; });
+    return copy;
 }
 
 std::size_t ExeInfoCache::size() {

@@ -36,6 +36,10 @@ class ExeInfoCache {
     // a time.
     std::optional<ExeInfo> lookup(System& system, std::uint32_t pid);
 
+    // Only the lower-case name, for callers that do not keep the path; copying less
+    // keeps the frequent foreground probes free of allocations for short names.
+    std::optional<std::string> lookup_exe(System& system, std::uint32_t pid);
+
     // Entries held; 0 when the lock is broken.
     std::size_t size();
 
@@ -43,6 +47,11 @@ class ExeInfoCache {
     Guarded<std::unordered_map<std::uint32_t, ExeInfo>>& guarded() { return entries_; }
 
   private:
+    // Runs fn(entry) on the cached or newly read entry of a process; false when the
+    // program is unknown or the lock is broken.
+    template <class F>
+    bool with_entry(System& system, std::uint32_t pid, F&& fn);
+
     Guarded<std::unordered_map<std::uint32_t, ExeInfo>> entries_;
 };
 

@@ -8,8 +8,8 @@ ForegroundInfo probe_foreground_window(System& system, ExeInfoCache& cache) {
     if (info.hwnd == 0)
         return info;
     info.pid = system.window_process_id(info.hwnd);
-    if (std::optional<ExeInfo> exe = process_exe_info(system, info.pid, cache)) {
-        info.exe = std::move(exe->exe);
+    if (std::optional<std::string> exe = cache.lookup_exe(system, info.pid)) {
+        info.exe = std::move(*exe);
     }
     if (system.window_minimised(info.hwnd))
         return info;

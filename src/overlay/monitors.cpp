@@ -44,27 +44,30 @@ const MonitorEntry* primary_monitor(const std::vector<MonitorEntry>& monitors) {
     return monitors.empty() ? nullptr : &monitors.front();
 }
 
+std::optional<ScreenRect> nearest_monitor_rect(const ScreenRect& window,
+                                               const std::vector<MonitorEntry>& monitors) {
+    std::optional<ScreenRect> best;
+    std::int64_t best_overlap = 0;
+    std::uint64_t best_gap = std::numeric_limits<std::uint64_t>::max();
+    for (const MonitorEntry& monitor : monitors) {
+        const std::int64_t overlap = overlap_area(window, monitor.rect);
+        const std::uint64_t gap = overlap > 0 ? 0 : squared_gap(window, monitor.rect);
+        if (overlap > best_overlap || (best_overlap == 0 && overlap == 0 && gap < best_gap)) {
+            best = monitor.rect;
+            best_overlap = overlap;
+            best_gap = gap;
+        }
+    }
+    return best;
+}
+
 std::optional<ScreenRect> monitor_rect_of_window(System& system, WindowHandle window) {
     if (window == 0)
         return std::nullopt;
     const std::optional<ScreenRect> bounds = system.window_rect(window);
     if (!bounds)
         return std::nullopt;
-    std::optional<ScreenRect> best;
-    std::int64_t best_overlap = 0;
-    std::uint64_t best_gap = std::numeric_limits<std::uint64_t>::max();
-    for (const std::optional<MonitorInfo>& monitor : system.monitors()) {
-        if (!monitor)
-            continue;
-        const std::int64_t overlap = overlap_area(*bounds, monitor->rect);
-        const std::uint64_t gap = overlap > 0 ? 0 : squared_gap(*bounds, monitor->rect);
-        if (overlap > best_overlap || (best_overlap == 0 && overlap == 0 && gap < best_gap)) {
-            best = monitor->rect;
-            best_overlap = overlap;
-            best_gap = gap;
-        }
-    }
-    return best;
+    return nearest_monitor_rect(*bounds, enumerate_monitors(system));
 }
 
 Json to_json(const ScreenRect& rect) {

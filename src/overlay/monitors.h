@@ -30,6 +30,11 @@ const MonitorEntry* primary_monitor(const std::vector<MonitorEntry>& monitors);
 // closest. Nothing when the window or the monitors cannot be read.
 std::optional<ScreenRect> monitor_rect_of_window(System& system, WindowHandle window);
 
+// The same choice for a window rectangle among monitors already enumerated; nothing for
+// an empty list.
+std::optional<ScreenRect> nearest_monitor_rect(const ScreenRect& window,
+                                               const std::vector<MonitorEntry>& monitors);
+
 Json to_json(const ScreenRect& rect);
 Json to_json(const MonitorEntry& monitor);
 // The JSON array of every monitor, as `list_monitors` answers.

@@ -105,9 +105,19 @@ void OverlayWatcher::tick(Clock::time_point now) {
     const ForegroundInfo fg = probe_foreground_window(system_);
     const bool other_in_front = fg.pid != own_pid_;
 
+    // The monitor list and the monitor of the window in front are read once and serve
+    // both the fullscreen test and the choice of monitor.
+    const std::vector<MonitorEntry> monitors = enumerate_monitors(system_);
+    std::optional<ScreenRect> fg_monitor;
+    if (fg.hwnd != 0) {
+        if (const std::optional<ScreenRect> frame = system_.window_rect(fg.hwnd)) {
+            fg_monitor = nearest_monitor_rect(*frame, monitors);
+        }
+    }
+
     bool fullscreen = false;
     if (other_in_front && fg.valid) {
-        if (const std::optional<ScreenRect> area = monitor_rect_of_window(system_, fg.hwnd)) {
+        if (const std::optional<ScreenRect>& area = fg_monitor) {
             fullscreen =
                 std::int64_t{fg.right} - fg.left >= std::int64_t{area->right} - area->left &&
                 std::int64_t{fg.bottom} - fg.top >= std::int64_t{area->bottom} - area->top;
@@ -129,13 +139,12 @@ void OverlayWatcher::tick(Clock::time_point now) {
         hidden_reason(cfg, fg, other_in_front, fullscreen, cursor_clock_);
     const bool visible = !reason;
 
-    const std::vector<MonitorEntry> monitors = enumerate_monitors(system_);
     const MonitorEntry* chosen = nullptr;
     if (!monitors.empty()) {
         if (cfg.monitor < 0) {
-            if (const std::optional<ScreenRect> area = monitor_rect_of_window(system_, fg.hwnd)) {
+            if (fg_monitor) {
                 for (const MonitorEntry& monitor : monitors) {
-                    if (monitor.rect == *area) {
+                    if (monitor.rect == *fg_monitor) {
                         chosen = &monitor;
                         break;
                     }
