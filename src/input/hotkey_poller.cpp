@@ -29,10 +29,6 @@ void HotkeyPoller::take_snapshot_if_changed() {
     hud_pressed_.assign(config_.hotkeys.hud.size(), false);
 }
 
-void HotkeyPoller::send(std::string_view label, std::string_view event, const Json& payload) {
-    events_.emit_to(label, event, payload);
-}
-
 void HotkeyPoller::tick(PollClock::time_point now) {
     take_snapshot_if_changed();
 
@@ -72,29 +68,29 @@ void HotkeyPoller::tick(PollClock::time_point now) {
     const bool paused = overlay_.hotkeys_paused.load();
     if (toggle.pressed && !paused) {
         if (const std::optional<bool> enabled = toggle_overlay_enabled(overlay_)) {
-            send("main", "tarvex://enabled", Json(*enabled));
+            events_.emit_to("main", "tarvex://enabled", Json(*enabled));
         }
     }
 
     if (own_in_front || paused) {
         if (fire_sent_)
-            send("overlay", "tarvex://fire", Json(false));
+            events_.emit_to("overlay", "tarvex://fire", Json(false));
         if (move_mode_sent_)
-            send("overlay", "tarvex://move-mode", Json(false));
+            events_.emit_to("overlay", "tarvex://move-mode", Json(false));
         fire_sent_ = false;
         move_mode_sent_ = false;
         return;
     }
 
     if (next_position.pressed)
-        send("main", "tarvex://next-position", Json(nullptr));
+        events_.emit_to("main", "tarvex://next-position", Json(nullptr));
     for (std::size_t i = 0; i < hud_pressed_.size(); ++i) {
         if (hud_pressed_[i])
-            send("main", "tarvex://hud-key", Json(i));
+            events_.emit_to("main", "tarvex://hud-key", Json(i));
     }
 
     if (move_mode.down != move_mode_sent_) {
-        send("overlay", "tarvex://move-mode", Json(move_mode.down));
+        events_.emit_to("overlay", "tarvex://move-mode", Json(move_mode.down));
         move_mode_sent_ = move_mode.down;
     }
     if (move_mode.down) {
@@ -106,7 +102,7 @@ void HotkeyPoller::tick(PollClock::time_point now) {
     }
 
     if (fire.pressed || fire.released) {
-        send("overlay", "tarvex://fire", Json(fire.down));
+        events_.emit_to("overlay", "tarvex://fire", Json(fire.down));
         fire_sent_ = fire.down;
     }
 
@@ -118,13 +114,13 @@ void HotkeyPoller::tick(PollClock::time_point now) {
         aim_value = aim.down;
     }
     if (aim_value && *aim_value != aim_sent_) {
-        send("overlay", "tarvex://aim", Json(*aim_value));
+        events_.emit_to("overlay", "tarvex://aim", Json(*aim_value));
         aim_sent_ = *aim_value;
     }
 
     for (std::size_t i = 0; i < switch_pressed_.size(); ++i) {
         if (switch_pressed_[i])
-            send("main", "tarvex://switch", Json(i));
+            events_.emit_to("main", "tarvex://switch", Json(i));
     }
 
     if (arcade.pressed)
@@ -141,7 +137,7 @@ void HotkeyPoller::nudge_in_move_mode(PollClock::time_point now) {
     if (dx == 0 && dy == 0)
         return;
     if (const std::optional<NudgeOffset> moved = move_nudge(overlay_, dx, dy)) {
-        send("main", "tarvex://nudge", to_json(*moved));
+        events_.emit_to("main", "tarvex://nudge", to_json(*moved));
     }
 }
 

@@ -31,7 +31,6 @@ class HotkeyPoller {
 
   private:
     void take_snapshot_if_changed();
-    void send(std::string_view label, std::string_view event, const Json& payload);
     void nudge_in_move_mode(PollClock::time_point now);
     void toggle_arcade(WindowHandle foreground);
 
