@@ -10,7 +10,7 @@ import {
   readPicture,
   readRecord,
 } from "../model/valueRules";
-import { normaliseHud, type HudItem } from "./settingsHud";
+import { normaliseHud, type HudItem } from "../model/hud";
 
 export const SETTINGS_STORAGE_KEY = "tarvex.settings.v1";
 export const SETTINGS_SAVE_DELAY_MS = 150;
@@ -41,7 +41,7 @@ export const BACKDROP_IDS = [
 /** A saved position's name is at most this long. */
 export const POSITION_NAME_LIMIT = 30;
 /** The native side keeps the nudge within this many pixels of the centre. */
-const NUDGE_LIMIT = 4000;
+export const NUDGE_LIMIT = 4000;
 /** Virtual-key code in bits 0-15, modifiers in bits 16-19. */
 const MAX_HOTKEY = 0xfffff;
 
