@@ -1,5 +1,7 @@
 import { emitToQuiet, invokeQuiet, listenApp } from "../model/bridge";
-import { pageStorage, storeActivePayload } from "../overlay/activePayload";
+import { debounce } from "../model/debounce";
+import { pageStorage } from "../model/pageStorage";
+import { storeActivePayload } from "../overlay/activePayload";
 import { appCrosshairFor, setForegroundFromStatus } from "./foreground";
 import { libraryStore, scheduleLibrarySave } from "./library";
 import { buildActivePayload, buildOverlayConfig, int32 } from "./publishingMessages";
@@ -8,16 +10,12 @@ import { scheduleSettingsSave, settingsStore, type NudgeOffset } from "./setting
 /** A burst of changes closer together than this publishes once. */
 export const PUBLISH_DELAY_MS = 16;
 
-let publishTimer: ReturnType<typeof setTimeout> | undefined;
-
 /** (Re)starts the wait before the overlay and the native side get the current state. */
 export function scheduleOverlayPublish(): void {
-  if (publishTimer !== undefined) clearTimeout(publishTimer);
-  publishTimer = setTimeout(() => {
-    publishTimer = undefined;
-    publishActive();
-  }, PUBLISH_DELAY_MS);
+  overlayPublish.schedule();
 }
+
+const overlayPublish = debounce(PUBLISH_DELAY_MS, () => publishActive());
 
 /**
  * Sends the full state now: the payload to page storage (for an overlay that starts
