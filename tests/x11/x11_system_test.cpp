@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "overlay/foreground.h"
+#include "overlay/hotkey_code.h"
 #include "overlay/monitors.h"
 #include "overlay/running_apps.h"
 #include "platform/x11/process_queries.h"
@@ -223,6 +224,20 @@ TEST_F(X11SystemTest, KeysAndButtonsMapToVirtualKeyCodes) {
         desktop.key(keycode, false);
         ASSERT_TRUE(settles_to(KeyboardState{}));
     }
+
+    // A binding read from the real state: Ctrl+F1 held with the right Ctrl key.
+    desktop.key(105, true);
+    desktop.key(67, true);
+    KeyboardState ctrl_f1;
+    ctrl_f1.down.set(0x11).set(0xA3).set(0x70);
+    EXPECT_TRUE(settles_to(ctrl_f1));
+    const auto held = [&](std::uint16_t vk) { return state.is_down(vk); };
+    EXPECT_TRUE(hotkey_down(0x70 | kCtrlBit, held));
+    EXPECT_TRUE(hotkey_down(kCtrlBit, held));
+    EXPECT_FALSE(hotkey_down(0x70 | kShiftBit, held));
+    desktop.key(67, false);
+    desktop.key(105, false);
+    ASSERT_TRUE(settles_to(KeyboardState{}));
 
     TestWindow target({"--title", "Target", "--at", "100,100"});
     activate(target);

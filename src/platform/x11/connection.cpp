@@ -19,7 +19,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& display) {
     int screen_number = 0;
     xcb_connection_t* raw =
         xcb_connect(display.empty() ? nullptr : display.c_str(), &screen_number);
-    std::unique_ptr<Connection> connection(new Connection());
+    auto connection = std::make_unique<Connection>(Key{});
     connection->connection_ = raw;
     if (xcb_connection_has_error(raw))
         return nullptr;

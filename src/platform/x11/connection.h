@@ -43,7 +43,13 @@ class Connection {
     const KeyTable& key_table();
 
   private:
-    Connection() = default;
+    // Only open() makes connections; the key keeps the constructor usable by make_unique.
+    struct Key {};
+
+  public:
+    explicit Connection(Key) {}
+
+  private:
     void query_extensions();
 
     xcb_connection_t* connection_ = nullptr;
