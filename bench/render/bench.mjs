@@ -10,10 +10,10 @@ const { chromium } = require("playwright-core");
 const { createServer } = await import(pathToFileURL(require.resolve("vite")).href);
 
 const FRAMES = 600;
-const WARM_UP = 60;
+const WARM_UP = 120;
 
 /** Runs in the page: draws the frames and returns per-frame times in ms. */
-async function runFrames({ frames, warmUp, noFilter }) {
+async function runFrames({ frames, warmUp, blur }) {
   const { animation, crosshair, render } = window.tarvex;
   const kinds = ["cross", "circle", "dots", "arrows", "chevrons", "brackets", "polygon", "dot"];
   const layers = Array.from({ length: 24 }, (_, i) =>
@@ -23,8 +23,8 @@ async function runFrames({ frames, warmUp, noFilter }) {
       thickness: 2 + (i % 3),
       rotation: i * 7,
       rainbow: i % 4 === 0 ? 2 : 0,
-      fill: { color: "#38f28b", opacity: 0.9, blur: 1 + (i % 2) },
-      outline: { enabled: true, color: "#000000", opacity: 1, thickness: 1, blur: 1 },
+      fill: { color: "#38f28b", opacity: 0.9, blur: blur ? 1 + (i % 2) : 0 },
+      outline: { enabled: true, color: "#000000", opacity: 1, thickness: 1, blur: blur ? 1 : 0 },
       anim: {
         trigger: "autoplay",
         activation: "hold",
@@ -41,24 +41,16 @@ async function runFrames({ frames, warmUp, noFilter }) {
   const canvas = document.createElement("canvas");
   canvas.width = canvas.height = 512;
   document.body.append(canvas);
-  const real = canvas.getContext("2d");
-  const ctx =
-    noFilter
-      ? new Proxy(real, {
-          has: (o, k) => k !== "filter" && Reflect.has(o, k),
-          get: (o, k) => (typeof o[k] === "function" ? o[k].bind(o) : o[k]),
-          set: (o, k, v) => Reflect.set(o, k, v, o),
-        })
-      : real;
+  const ctx = canvas.getContext("2d");
   const player = new animation.AnimationPlayer(layers);
   const times = [];
   for (let frame = 0; frame < warmUp + frames; frame++) {
     const start = performance.now();
-    real.clearRect(0, 0, 512, 512);
+    ctx.clearRect(0, 0, 512, 512);
     player.step(16);
     render.drawCrosshair(ctx, player.pose(), { zoom: 1, cx: 256, cy: 256 });
     // Reading one pixel makes the canvas raster what was recorded.
-    real.getImageData(256, 256, 1, 1);
+    ctx.getImageData(256, 256, 1, 1);
     if (frame >= warmUp) times.push(performance.now() - start);
   }
   return times;
@@ -88,10 +80,9 @@ try {
   await page.goto(`http://127.0.0.1:${port}/e2e/render.html`);
   await page.waitForFunction(() => "tarvex" in window);
   console.log(`render: 24 animated layers with outlines and blur, 512 x 512, ${FRAMES} frames (Chromium ${browser.version()})`);
-  // The second run hides the canvas filter, as WebKitGTK lacks it.
-  for (const noFilter of [false, true]) {
-    const times = await page.evaluate(runFrames, { frames: FRAMES, warmUp: WARM_UP, noFilter });
-    console.log(`  ${noFilter ? "without canvas filter" : "as is               "}: ${summary(times)}`);
+  for (const blur of [true, false]) {
+    const times = await page.evaluate(runFrames, { frames: FRAMES, warmUp: WARM_UP, blur });
+    console.log(`  ${blur ? "with blur   " : "without blur"}: ${summary(times)}`);
   }
 } finally {
   await browser.close();
