@@ -1,16 +1,10 @@
 #include "app/overlay_commands.h"
 
+#include "overlay/monitors.h"
+#include "overlay/running_apps.h"
+
 namespace tarvex {
 namespace {
-
-Json rect_json(const ScreenRect& rect) {
-    Json json = Json::object();
-    json["left"] = rect.left;
-    json["top"] = rect.top;
-    json["right"] = rect.right;
-    json["bottom"] = rect.bottom;
-    return json;
-}
 
 OverlayConfig config_argument(const Invocation& call) {
     constexpr std::string_view key = "config";
@@ -26,27 +20,13 @@ OverlayConfig config_argument(const Invocation& call) {
 
 }  // namespace
 
-Json monitor_list_json(System& system) {
-    Json list = Json::array();
-    for (const auto& monitor : system.monitors()) {
-        if (!monitor)
-            continue;  // an unreadable monitor takes no index
-        Json entry = Json::object();
-        entry["index"] = static_cast<std::uint64_t>(list.size());
-        entry["rect"] = rect_json(monitor->rect);
-        entry["primary"] = monitor->primary;
-        list.push_back(std::move(entry));
-    }
-    return list;
-}
-
 void register_overlay_commands(CommandTable& table, App& app) {
     table.define("hotkeys_pause", [&app](const Invocation& call) -> CommandResult {
         app.overlay.hotkeys_paused.exchange(arg_bool(call, "paused"));
         return Json(nullptr);
     });
     table.define("list_monitors", [&app](const Invocation&) -> CommandResult {
-        return monitor_list_json(app.system);
+        return monitors_json(enumerate_monitors(app.system));
     });
     table.define("overlay_status", [&app](const Invocation&) -> CommandResult {
         OverlayStatus status = read_overlay_status(app.overlay);
@@ -56,6 +36,9 @@ void register_overlay_commands(CommandTable& table, App& app) {
     table.define("overlay_configure", [&app](const Invocation& call) -> CommandResult {
         replace_overlay_config(app.overlay, config_argument(call));
         return Json(nullptr);
+    });
+    table.define("list_running_apps", [&app](const Invocation&) -> CommandResult {
+        return list_running_apps(app.system);
     });
     table.define("overlay_set_nudge", [&app](const Invocation& call) -> CommandResult {
         const std::int32_t x = arg_i32(call, "x");

@@ -5,11 +5,8 @@
 
 namespace tarvex {
 
-// The monitors as list_monitors answers them: readable ones only, indexed from 0 in
-// enumeration order, each {"index", "rect": {"left", "top", "right", "bottom"}, "primary"}.
-Json monitor_list_json(System& system);
-
-// hotkeys_pause, list_monitors, overlay_status, overlay_configure, overlay_set_nudge.
+// hotkeys_pause, list_monitors, overlay_status, overlay_configure, overlay_set_nudge,
+// list_running_apps.
 void register_overlay_commands(CommandTable& table, App& app);
 
 }  // namespace tarvex

@@ -20,10 +20,13 @@
 #include "handoff/install_handoff.h"
 #include "host/core_operations.h"
 #include "host/host_operations.h"
+#include "input/hotkey_poller.h"
+#include "overlay/watcher.h"
 #include "platform/gtk/file_dialogs.h"
 #include "platform/gtk/gtk_host.h"
 #include "platform/gtk/single_instance.h"
-#include "program/standin_system.h"
+#include "platform/x11/x11_system.h"
+#include "program/standin_arcade.h"
 #if TARVEX_TEST_HOOKS
 #include "platform/gtk/automation.h"
 #endif
@@ -99,7 +102,8 @@ void run(int argc, char** argv) {
 #endif
     gtk::GtkHost host(
         {.config = config, .icon_png = tray_picture_png(), .related_views = related_views});
-    StandInSystem system;
+    x11::X11System system;
+    StandInArcade arcade;
     App app{config, overlay, host, system};
 
     gtk::GtkFileDialogs dialogs(host);
@@ -137,8 +141,12 @@ void run(int argc, char** argv) {
 
     const SetupParams setup{
         .minimized = flags.minimized,
-        .start_overlay_watcher = nullptr,
-        .start_hotkey_poller = nullptr,
+        .start_overlay_watcher =
+            [](App& a) { return start_overlay_watcher(a.overlay, a.system, a.host, a.host); },
+        .start_hotkey_poller =
+            [&arcade](App& a) {
+                return start_hotkey_poller(a.overlay, a.system, a.host, a.host, arcade);
+            },
         // The six-hourly update check starts here once the updater is wired in.
         .spawn_update_checker = nullptr,
         .tray_png = tray_picture_png(),

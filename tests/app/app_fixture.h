@@ -11,7 +11,7 @@
 #include "app/overlay_commands.h"
 #include "app/shell_commands.h"
 #include "fake_app_host.h"
-#include "fake_system.h"
+#include "fakes/fake_system.h"
 
 namespace tarvex::testing {
 

@@ -132,25 +132,6 @@ void handle(Session& session, const std::string& line) {
         }
         return answer(session, ok(std::move(list)));
     }
-    if (op == "window-op") {
-        // The window operations the overlay watcher makes, by native handle.
-        auto handle = host.native_handle(label);
-        if (!std::holds_alternative<WindowHandle>(handle)) {
-            return answer(session, failed("no window " + label));
-        }
-        const WindowHandle window = std::get<WindowHandle>(handle);
-        const std::string action = request.value("action", "");
-        if (action == "place") {
-            host.place_topmost(window, request.value("x", 0), request.value("y", 0));
-        } else if (action == "show") {
-            host.show_no_activate(window);
-        } else if (action == "hide") {
-            host.hide(window);
-        } else {
-            return answer(session, failed("unknown action " + action));
-        }
-        return answer(session, ok(nullptr));
-    }
     if (op == "events")
         return answer(session, ok(host.sent_events()));
     if (op == "open-window") {

@@ -18,8 +18,6 @@ namespace tarvex::gtk {
 //   {"op": "close", "window": "main"}                                -> a close request
 //   {"op": "windows"}       -> [{"label", "handle", "visible"}]
 //   {"op": "events"}        -> the names of the events sent so far, in order
-//   {"op": "window-op", "window": "overlay", "action": "place"|"show"|"hide", "x", "y"}
-//                           -> the watcher's window operations
 //   {"op": "open-window", "window": "arcade", "page": "index.html?arcade=1"}
 //   anything else goes to `extension`, which answers a value or nothing (unknown op).
 // Answers are {"ok": true, "value": ...} or {"ok": false, "error": "..."}.

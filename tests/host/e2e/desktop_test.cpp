@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "desktop.h"
 
@@ -47,6 +48,16 @@ struct Desktop : ::testing::Test {
 
     Json state() { return automation->value({{"op", "state"}}); }
 
+    // The main window publishes its configuration, nudge and close-to-tray setting as
+    // it starts and after each change; tests change them only once that is quiet.
+    bool settle() {
+        return eventually([&] {
+            const Json first = state()["configGeneration"];
+            std::this_thread::sleep_for(500ms);
+            return state()["configGeneration"] == first;
+        });
+    }
+
     // Invokes a command from a window's page; returns {"value": ...} or {"error": ...}.
     Json invoke(const std::string& window, const std::string& command, const Json& args) {
         return automation->eval(
@@ -64,7 +75,7 @@ struct Desktop : ::testing::Test {
     bool main_shown() { return x.facts(window_titled("Tarvex")).mapped; }
 };
 
-TEST_F(Desktop, StartsWithItsMainWindowAndAHiddenClickThroughOverlay) {
+TEST_F(Desktop, StartsWithItsMainWindowAndAClickThroughOverlay) {
     start();
     const std::uint32_t main = window_titled("Tarvex");
     ASSERT_TRUE(eventually([&] { return x.facts(main).mapped; }));
@@ -74,56 +85,51 @@ TEST_F(Desktop, StartsWithItsMainWindowAndAHiddenClickThroughOverlay) {
     EXPECT_EQ(main_facts.motif_decorations, 0u);
     EXPECT_TRUE(eventually([&] { return x.active_window() == main; }));
 
-    const XWindowFacts overlay = x.facts(window_titled("Tarvex crosshair"));
-    EXPECT_FALSE(overlay.mapped);
-    EXPECT_EQ(overlay.width, 512);
-    EXPECT_EQ(overlay.height, 512);
-    EXPECT_TRUE(has(overlay.net_wm_state, "_NET_WM_STATE_ABOVE"));
-    EXPECT_TRUE(has(overlay.net_wm_state, "_NET_WM_STATE_SKIP_TASKBAR"));
-    EXPECT_EQ(overlay.motif_decorations, 0u);
-    EXPECT_EQ(overlay.input_rectangles, 0u);
-    EXPECT_EQ(state()["overlayWindow"], overlay.id);
+    const std::uint32_t overlay = window_titled("Tarvex crosshair");
+    const XWindowFacts facts = x.facts(overlay);
+    EXPECT_EQ(facts.width, 512);
+    EXPECT_EQ(facts.height, 512);
+    EXPECT_TRUE(has(facts.net_wm_state, "_NET_WM_STATE_ABOVE"));
+    EXPECT_TRUE(has(facts.net_wm_state, "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_EQ(facts.motif_decorations, 0u);
+    EXPECT_EQ(facts.input_rectangles, 0u);
+    EXPECT_EQ(state()["overlayWindow"], overlay);
+
+    // The watcher keeps the overlay hidden while it is turned off (here from the tray,
+    // which the main window follows).
+    EXPECT_TRUE(eventually([&] {
+        if (state()["enabled"] == true)
+            automation->value({{"op", "tray-menu"}, {"id", "toggle"}});
+        return !x.facts(overlay).mapped && state()["enabled"] == false;
+    }));
 }
 
 TEST_F(Desktop, ClicksFallThroughTheShownOverlay) {
     start({"--minimized"});  // nothing of ours but the overlay over the game
-    const std::uint32_t game = x.create_window(100, 100, 800, 600);
+    const std::uint32_t game = x.create_window(0, 0, 1920, 1080);
     ASSERT_TRUE(eventually([&] { return x.facts(game).mapped; }));
-    const auto [left, top] = x.position(game);  // where the window manager put it
-    const auto click = [](int at_x, int at_y) {
-        const std::string command =
-            "xdotool mousemove " + std::to_string(at_x) + " " + std::to_string(at_y) + " click 1";
-        return std::system(command.c_str());
-    };
-    ASSERT_EQ(click(left + 20, top + 20), 0);
-    ASSERT_TRUE(eventually([&] { return x.button_presses(game) == 1; }));
-
-    automation->value({{"op", "window-op"},
-                       {"window", "overlay"},
-                       {"action", "place"},
-                       {"x", left + 100},
-                       {"y", top + 50}});
-    automation->value({{"op", "window-op"}, {"window", "overlay"}, {"action", "show"}});
     const std::uint32_t overlay = window_titled("Tarvex crosshair");
     ASSERT_TRUE(eventually([&] {
-        return x.facts(overlay).mapped && x.position(overlay) == std::pair{left + 100, top + 50};
+        if (state()["enabled"] == false)
+            automation->value({{"op", "tray-menu"}, {"id", "toggle"}});
+        return x.facts(overlay).mapped;
     }));
     EXPECT_TRUE(has(x.facts(overlay).net_wm_state, "_NET_WM_STATE_ABOVE"));
 
     // A click in the middle of the overlay reaches the window below it.
-    EXPECT_EQ(x.facts(overlay).input_rectangles, 0u);
-    ASSERT_EQ(click(left + 356, top + 306), 0);
-    EXPECT_TRUE(eventually([&] { return x.button_presses(game) == 2; }));
+    const auto [left, top] = x.position(overlay);
+    const std::string click = "xdotool mousemove " + std::to_string(left + 256) + " " +
+                              std::to_string(top + 256) + " click 1";
+    ASSERT_EQ(std::system(click.c_str()), 0);
+    EXPECT_TRUE(eventually([&] { return x.button_presses(game) == 1; }));
     EXPECT_NE(x.active_window(), overlay);
-
-    automation->value({{"op", "window-op"}, {"window", "overlay"}, {"action", "hide"}});
-    EXPECT_TRUE(eventually([&] { return !x.facts(overlay).mapped; }));
 }
 
 TEST_F(Desktop, PagesInvokeCommands) {
     start();
     EXPECT_EQ(unordered(invoke("main", "runtime_info", Json::object())),
               unordered(Json{{"value", {{"platform", "linux"}, {"architecture", "x86_64"}}}}));
+    ASSERT_TRUE(settle());
     EXPECT_EQ(invoke("overlay", "overlay_set_nudge", {{"x", 5000}, {"y", -9999}}),
               (Json{{"value", nullptr}}));
     EXPECT_EQ(unordered(state()["nudge"]), unordered(Json{{"x", 4000}, {"y", -4000}}));
@@ -177,13 +183,18 @@ TEST_F(Desktop, TrayToggleFlipsEnabledAndTellsTheMainWindow) {
     automation->eval("main",
                      "window.seen = []; "
                      "await window.__TARVEX__.listen('tarvex://enabled', (v) => seen.push(v));");
+    ASSERT_TRUE(settle());
+    const bool before = state()["enabled"] == true;
     automation->value({{"op", "tray-menu"}, {"id", "toggle"}});
-    EXPECT_EQ(state()["enabled"], true);
+    EXPECT_EQ(state()["enabled"], !before);
+    EXPECT_TRUE(eventually([&] { return automation->eval("main", "return seen.length") == 1; }));
+    ASSERT_TRUE(settle());
     automation->value({{"op", "tray-menu"}, {"id", "toggle"}});
-    EXPECT_EQ(state()["enabled"], false);
-    EXPECT_EQ(state()["configGeneration"], 2);
+    EXPECT_EQ(state()["enabled"], before);
     EXPECT_TRUE(eventually([&] { return automation->eval("main", "return seen.length") == 2; }));
-    EXPECT_EQ(automation->eval("main", "return seen"), (Json{true, false}));
+    EXPECT_EQ(automation->eval("main", "return seen"), (Json{!before, before}));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(state()["enabled"], before);  // the main window followed
 
     // Pages reach each other the same way.
     automation->eval("overlay",
@@ -202,6 +213,7 @@ TEST_F(Desktop, TrayToggleFlipsEnabledAndTellsTheMainWindow) {
 TEST_F(Desktop, CloseHidesToTheTrayUntilTheMainWindowSwitchesItOff) {
     start();
     ASSERT_TRUE(eventually([&] { return main_shown(); }));
+    ASSERT_TRUE(settle());
     automation->value({{"op", "close"}, {"window", "main"}});
     EXPECT_TRUE(eventually([&] { return !main_shown(); }));
     EXPECT_TRUE(program->running());
