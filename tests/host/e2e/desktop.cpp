@@ -189,6 +189,24 @@ Json Automation::eval(const std::string& window, const std::string& script) {
     return value({{"op", "eval"}, {"window", window}, {"script", script}});
 }
 
+Json Automation::state() {
+    return value({{"op", "state"}});
+}
+
+bool Automation::settle() {
+    return eventually([&] {
+        const Json first = state()["configGeneration"];
+        std::this_thread::sleep_for(500ms);
+        return state()["configGeneration"] == first;
+    });
+}
+
+Json Automation::invoke(const std::string& window, const std::string& command, const Json& args) {
+    return eval(window, "try { return {value: await window.__TARVEX__.invoke(" +
+                            Json(command).dump() + ", " + args.dump() +
+                            ")}; } catch (error) { return {error: String(error)}; }");
+}
+
 struct XProbe::Impl {
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = 0;

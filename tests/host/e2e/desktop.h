@@ -59,6 +59,13 @@ class Automation {
     Json value(const Json& request);
     // Runs a script (the body of an async function) in a window's page.
     Json eval(const std::string& window, const std::string& script);
+    // The program's own state ({"op": "state"}).
+    Json state();
+    // The main window publishes its configuration, nudge and close-to-tray setting as
+    // it starts and after each change; tests change them only once that is quiet.
+    bool settle();
+    // Invokes a command from a window's page; returns {"value": ...} or {"error": ...}.
+    Json invoke(const std::string& window, const std::string& command, const Json& args);
 
   private:
     int fd_ = -1;

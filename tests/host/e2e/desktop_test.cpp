@@ -46,24 +46,11 @@ struct Desktop : ::testing::Test {
         }
     }
 
-    Json state() { return automation->value({{"op", "state"}}); }
+    Json state() { return automation->state(); }
+    bool settle() { return automation->settle(); }
 
-    // The main window publishes its configuration, nudge and close-to-tray setting as
-    // it starts and after each change; tests change them only once that is quiet.
-    bool settle() {
-        return eventually([&] {
-            const Json first = state()["configGeneration"];
-            std::this_thread::sleep_for(500ms);
-            return state()["configGeneration"] == first;
-        });
-    }
-
-    // Invokes a command from a window's page; returns {"value": ...} or {"error": ...}.
     Json invoke(const std::string& window, const std::string& command, const Json& args) {
-        return automation->eval(
-            window, "try { return {value: await window.__TARVEX__.invoke(" + Json(command).dump() +
-                        ", " + args.dump() +
-                        ")}; } catch (error) { return {error: String(error)}; }");
+        return automation->invoke(window, command, args);
     }
 
     std::uint32_t window_titled(const std::string& title) {

@@ -1,0 +1,244 @@
+// The main road of a user: the real program over a stand-in game on a private desktop
+// (Xvfb + openbox + xcompmgr), seen in screenshots of the composited screen and driven
+// with XTest key presses, as a player would.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "desktop.h"
+#include "screenshot.h"
+
+namespace tarvex::e2e {
+namespace {
+
+// The screen of the private desktop; the overlay is centred on it.
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+// Around the centre of the screen, where the crosshair is drawn; the stand-in game is
+// plain white there.
+constexpr Box kCentre{kScreenWidth / 2 - 150, kScreenHeight / 2 - 150, kScreenWidth / 2 + 150,
+                      kScreenHeight / 2 + 150};
+
+// The fill colours of the first and third built-in crosshairs (green and red crosses).
+constexpr Rgb kGreen{0x38, 0xf2, 0x8b};
+constexpr Rgb kRed{0xff, 0x3b, 0x4a};
+
+// The program name the watcher sees for the stand-in game (lower-cased binary name).
+const std::string kGameName = "x11testwindow";
+
+// Default bindings: F7 turns the overlay on and off, Page Up holds move mode.
+const std::string kToggleKey = "F7";
+const std::string kMoveModeKey = "Prior";
+// A crosshair switch bound by the tests: F9 (virtual-key code 120).
+const std::string kSwitchKey = "F9";
+constexpr int kSwitchCode = 120;
+
+// A stand-in game: a plain white window over the whole screen, open until destroyed.
+class Game {
+  public:
+    Game() {
+        const std::string command = std::string("exec '") + GAME_WINDOW_PATH +
+                                    "' --title 'stand-in game' --size " +
+                                    std::to_string(kScreenWidth) + "x" +
+                                    std::to_string(kScreenHeight) + " --at 0,0 >/dev/null";
+        pipe_ = ::popen(command.c_str(), "w");
+        if (!pipe_)
+            throw std::runtime_error("cannot start the stand-in game");
+    }
+    ~Game() { ::pclose(pipe_); }
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+  private:
+    FILE* pipe_ = nullptr;
+};
+
+// A key held for a moment: the hotkey poller samples the keyboard every few
+// milliseconds, and a press it never sees would be lost.
+bool tap(const std::string& key) {
+    return std::system(("xdotool keydown " + key + " sleep 0.1 keyup " + key).c_str()) == 0;
+}
+
+struct MainRoad : ::testing::Test {
+    FreshHome home;
+    XProbe x;
+    std::optional<Program> program;
+    std::optional<Automation> automation;
+    std::optional<Game> game;
+
+    std::filesystem::path artifacts() const {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        return std::filesystem::path(ARTIFACTS_DIR) / info->name();
+    }
+
+    void SetUp() override { std::filesystem::remove_all(artifacts()); }
+
+    bool page_ready(const std::string& window) {
+        return eventually(
+            [&] {
+                return automation->eval(window,
+                                        "return document.readyState === 'complete' && "
+                                        "typeof window.__TARVEX__ === 'object' && "
+                                        "window.__reloading === undefined") == true;
+            },
+            60s);
+    }
+
+    void start(const std::vector<std::string>& arguments = {}) {
+        automation.reset();
+        program.emplace(arguments, home.environment(), home.root / "stderr.txt");
+        automation.emplace(home.root / "automation.sock");
+        ASSERT_TRUE(eventually(
+            [&] {
+                return automation->request({{"op", "tray-icon"}, {"kind", "double_click"}})
+                    .value("ok", false);
+            },
+            60s));
+        ASSERT_TRUE(page_ready("main"));
+        ASSERT_TRUE(page_ready("overlay"));
+    }
+
+    // The stand-in game in front, as the foreground the watcher and the poller see.
+    std::uint32_t start_game() {
+        game.emplace();
+        std::optional<std::uint32_t> window;
+        EXPECT_TRUE(eventually([&] { return (window = x.find("stand-in game")).has_value(); }));
+        if (!window)
+            return 0;
+        EXPECT_TRUE(eventually([&] {
+            if (x.active_window() == *window)
+                return true;
+            std::system(("xdotool windowactivate " + std::to_string(*window)).c_str());
+            return false;
+        }));
+        return *window;
+    }
+
+    Json state() { return automation->state(); }
+    bool settle() { return automation->settle(); }
+
+    Json invoke(const std::string& command, const Json& args = Json::object()) {
+        return automation->invoke("main", command, args);
+    }
+
+    std::optional<Screenshot> shoot(const std::string& name) {
+        // A step polls until its picture shows what it expects; the last one is kept.
+        return Screenshot::capture(artifacts() / (name + ".png"));
+    }
+
+    // Screenshots until the crosshair of this colour is drawn near the centre (its
+    // bounding box), or until it is gone (nullopt) when `present` is false.
+    std::optional<Box> wait_crosshair(const std::string& name, Rgb colour, bool present = true) {
+        std::optional<Box> box;
+        const bool seen = eventually(
+            [&] {
+                const std::optional<Screenshot> shot = shoot(name);
+                if (!shot)
+                    return false;
+                box = shot->find(colour, kCentre);
+                return box.has_value() == present;
+            },
+            30s);
+        EXPECT_TRUE(seen) << name;
+        return box;
+    }
+
+    // The stored settings (what the main window saved), or null before the first save.
+    Json stored_settings() {
+        return automation->eval(
+            "main", "return JSON.parse(localStorage.getItem('tarvex.settings.v1') ?? 'null')");
+    }
+
+    // Changes the stored settings and reloads the main window, which starts from them as
+    // it would after a restart; `change` is script that edits the object `s`.
+    void edit_settings(const std::string& change) {
+        ASSERT_TRUE(settle());
+        automation->eval("main",
+                         "const key = 'tarvex.settings.v1'; "
+                         "const s = JSON.parse(localStorage.getItem(key) ?? '{}'); " +
+                             change +
+                             "; localStorage.setItem(key, JSON.stringify(s)); "
+                             "window.__reloading = true; "
+                             "setTimeout(() => location.reload(), 0); return true;");
+        ASSERT_TRUE(page_ready("main"));
+    }
+};
+
+TEST_F(MainRoad, CrosshairOverTheGameFollowsTheKeysAndTheBlockList) {
+    start();
+    const std::uint32_t game_window = start_game();
+    ASSERT_NE(game_window, 0u);
+
+    // The active built-in crosshair, drawn by the overlay page, centred on the monitor.
+    const std::optional<Box> shown = wait_crosshair("crosshair-over-game", kGreen);
+    ASSERT_TRUE(shown);
+    const auto [twice_x, twice_y] = shown->doubled_centre();
+    EXPECT_NEAR(twice_x, kScreenWidth, 2) << "left " << shown->left << " right " << shown->right;
+    EXPECT_NEAR(twice_y, kScreenHeight, 2) << "top " << shown->top << " bottom " << shown->bottom;
+
+    // The toggle key turns it off and tells the main window, and back on again.
+    automation->eval("main",
+                     "window.seen = []; "
+                     "await window.__TARVEX__.listen('tarvex://enabled', (v) => seen.push(v));");
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(tap(kToggleKey));
+    wait_crosshair("toggled-off", kGreen, false);
+    EXPECT_EQ(state()["enabled"], false);
+    EXPECT_TRUE(eventually([&] { return automation->eval("main", "return seen") == Json{false}; }));
+    EXPECT_TRUE(eventually([&] {
+        const Json stored = stored_settings();
+        return stored.is_object() && stored["overlayEnabled"] == false;
+    }));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(tap(kToggleKey));
+    EXPECT_EQ(wait_crosshair("toggled-on", kGreen), shown);
+    EXPECT_TRUE(eventually([&] {
+        return automation->eval("main", "return seen") == (Json{false, true});
+    }));
+
+    // Move mode: Page Up held, arrows nudge the crosshair a pixel per press.
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(std::system(("xdotool keydown " + kMoveModeKey).c_str()), 0);
+    EXPECT_TRUE(eventually([&] {
+        const Json nudge = state()["nudge"];
+        if (nudge["x"].get<int>() <= 0)
+            tap("Right");
+        if (nudge["y"].get<int>() <= 0)
+            tap("Down");
+        return state()["nudge"]["x"].get<int>() > 0 && state()["nudge"]["y"].get<int>() > 0;
+    }));
+    ASSERT_EQ(std::system(("xdotool keyup " + kMoveModeKey).c_str()), 0);
+    const Json nudge = state()["nudge"];
+    const int dx = nudge["x"].get<int>();
+    const int dy = nudge["y"].get<int>();
+    const Box moved{shown->left + dx, shown->top + dy, shown->right + dx, shown->bottom + dy};
+    std::optional<Box> after;
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<Screenshot> shot = shoot("nudged");
+        after = shot ? shot->find(kGreen, kCentre) : std::nullopt;
+        return after == moved;
+    })) << "nudge "
+        << dx << "," << dy << "; crosshair at " << (after ? after->left : -1) << ","
+        << (after ? after->top : -1);
+    // The main window keeps the nudge in its settings.
+    EXPECT_TRUE(eventually([&] {
+        const Json stored = stored_settings();
+        return stored.is_object() && stored["nudge"] == nudge;
+    }));
+
+    // The game on the block list: the crosshair hides and the status says why.
+    edit_settings("s.filterMode = 'blacklist'; s.filter = ['" + kGameName + "']");
+    const std::string reason = kGameName + " is on the blocked list";
+    EXPECT_TRUE(eventually([&] {
+        const Json status = invoke("overlay_status");
+        return status.contains("value") && status["value"]["hiddenReason"] == reason &&
+               status["value"]["visible"] == false;
+    })) << invoke("overlay_status").dump();
+    wait_crosshair("blocked", kGreen, false);
+}
+
+}  // namespace
+}  // namespace tarvex::e2e

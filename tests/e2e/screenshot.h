@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace tarvex::e2e {
+
+struct Rgb {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+struct Box {
+    int left = 0;
+    int top = 0;
+    int right = 0;  // inclusive
+    int bottom = 0;
+    bool operator==(const Box&) const = default;
+    // Twice the centre, so that an even-sized box keeps its half pixel.
+    std::pair<int, int> doubled_centre() const { return {left + right, top + bottom}; }
+};
+
+// The whole screen as the compositor shows it.
+class Screenshot {
+  public:
+    // Captures the root window; the picture is kept at `png` as an artifact.
+    static std::optional<Screenshot> capture(const std::filesystem::path& png);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    Rgb at(int x, int y) const;
+    // The bounding box of the pixels within `area` that are close to `colour`.
+    std::optional<Box> find(Rgb colour, const Box& area, int tolerance = 40) const;
+    // The pixels of `area`, for comparing two screenshots.
+    std::vector<Rgb> pixels(const Box& area) const;
+
+  private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<Rgb> pixels_;
+};
+
+}  // namespace tarvex::e2e
