@@ -28,6 +28,8 @@ class HostOperations {
     void add(std::string name, OperationGroup group, OperationBody body);
     // For operations that answer before returning.
     void add_at_once(std::string name, OperationGroup group, CommandBody body);
+    // For operations that touch files or the network: the body runs on a worker.
+    void add_task(std::string name, OperationGroup group, AppHost& host, CommandBody body);
     const HostOperation* find(std::string_view name) const;
 
   private:

@@ -23,6 +23,8 @@ struct WindowCallbacks {
     // A new document replaced the old one: its listeners are gone.
     std::function<void(std::string_view label)> on_page_replaced;
     std::function<void(std::string_view label, bool mapped)> on_mapped;
+    // The window's size or maximised state changed.
+    std::function<void(std::string_view label)> on_resized;
 };
 
 // Everything one window is built from: the settings of a WindowSpec plus those only
