@@ -230,6 +230,21 @@ TEST_F(Desktop, CloseHidesToTheTrayUntilTheMainWindowSwitchesItOff) {
     EXPECT_EQ(program->wait_exit(), 0);
 }
 
+TEST_F(Desktop, PageStorageIsSharedByTheWindowsAndOutlivesTheProcess) {
+    start();
+    automation->eval("main", "localStorage.setItem('tarvex.probe.v1', 'kept');");
+    EXPECT_EQ(automation->eval("overlay", "return localStorage.getItem('tarvex.probe.v1')"),
+              "kept");
+    automation->request({{"op", "eval"},
+                         {"window", "main"},
+                         {"script", "await window.__TARVEX__.invoke('quit_app', {});"}});
+    ASSERT_EQ(program->wait_exit(), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(home.root / "data" / "io.tarvex.desktop"));
+
+    start();
+    EXPECT_EQ(automation->eval("main", "return localStorage.getItem('tarvex.probe.v1')"), "kept");
+}
+
 TEST(DesktopWithoutDisplay, EndsWithTheHostError) {
     FreshHome home;
     const auto log = home.root / "stderr.txt";
