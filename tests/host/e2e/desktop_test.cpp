@@ -94,6 +94,11 @@ TEST_F(Desktop, StartsWithItsMainWindowAndAClickThroughOverlay) {
     EXPECT_EQ(facts.motif_decorations, 0u);
     EXPECT_EQ(facts.input_rectangles, 0u);
     EXPECT_EQ(state()["overlayWindow"], overlay);
+    // The overlay page announced itself to the main window.
+    EXPECT_TRUE(eventually([&] {
+        const Json sent = automation->value({{"op", "events"}});
+        return std::find(sent.begin(), sent.end(), "tarvex://overlay-ready") != sent.end();
+    }));
 
     // The watcher keeps the overlay hidden while it is turned off (here from the tray,
     // which the main window follows).
