@@ -44,7 +44,8 @@ class Game {
                                     "' --title 'stand-in game' --size " +
                                     std::to_string(kScreenWidth) + "x" +
                                     std::to_string(kScreenHeight) + " --at 0,0 >/dev/null";
-        pipe_ = ::popen(command.c_str(), "w");
+        // Close-on-exec: the program started later must not keep the game open.
+        pipe_ = ::popen(command.c_str(), "we");
         if (!pipe_)
             throw std::runtime_error("cannot start the stand-in game");
     }
@@ -146,6 +147,23 @@ struct MainRoad : ::testing::Test {
         return box;
     }
 
+    // Holds the move-mode key and presses Right and Down until the crosshair has moved
+    // both ways (a press the poller missed is repeated); returns the nudge.
+    Json nudge_right_and_down() {
+        EXPECT_TRUE(settle());
+        EXPECT_EQ(std::system(("xdotool keydown " + kMoveModeKey).c_str()), 0);
+        EXPECT_TRUE(eventually([&] {
+            const Json nudge = state()["nudge"];
+            if (nudge["x"].get<int>() <= 0)
+                tap("Right");
+            if (nudge["y"].get<int>() <= 0)
+                tap("Down");
+            return state()["nudge"]["x"].get<int>() > 0 && state()["nudge"]["y"].get<int>() > 0;
+        }));
+        EXPECT_EQ(std::system(("xdotool keyup " + kMoveModeKey).c_str()), 0);
+        return state()["nudge"];
+    }
+
     // The stored settings (what the main window saved), or null before the first save.
     Json stored_settings() {
         return automation->eval(
@@ -200,18 +218,7 @@ TEST_F(MainRoad, CrosshairOverTheGameFollowsTheKeysAndTheBlockList) {
     }));
 
     // Move mode: Page Up held, arrows nudge the crosshair a pixel per press.
-    ASSERT_TRUE(settle());
-    ASSERT_EQ(std::system(("xdotool keydown " + kMoveModeKey).c_str()), 0);
-    EXPECT_TRUE(eventually([&] {
-        const Json nudge = state()["nudge"];
-        if (nudge["x"].get<int>() <= 0)
-            tap("Right");
-        if (nudge["y"].get<int>() <= 0)
-            tap("Down");
-        return state()["nudge"]["x"].get<int>() > 0 && state()["nudge"]["y"].get<int>() > 0;
-    }));
-    ASSERT_EQ(std::system(("xdotool keyup " + kMoveModeKey).c_str()), 0);
-    const Json nudge = state()["nudge"];
+    const Json nudge = nudge_right_and_down();
     const int dx = nudge["x"].get<int>();
     const int dy = nudge["y"].get<int>();
     const Box moved{shown->left + dx, shown->top + dy, shown->right + dx, shown->bottom + dy};
@@ -238,6 +245,52 @@ TEST_F(MainRoad, CrosshairOverTheGameFollowsTheKeysAndTheBlockList) {
                status["value"]["visible"] == false;
     })) << invoke("overlay_status").dump();
     wait_crosshair("blocked", kGreen, false);
+}
+
+TEST_F(MainRoad, RestartKeepsTheLibraryAndTheSettings) {
+    start();
+    ASSERT_NE(start_game(), 0u);
+    ASSERT_TRUE(wait_crosshair("first-start", kGreen));
+
+    // A switch key makes the red cross active: a change of the library, saved to its file.
+    edit_settings("s.hotkeys = {...(s.hotkeys ?? {}), switches: [{id: 'red', vk: " +
+                  std::to_string(kSwitchCode) + ", mode: 'press', crosshairs: ['builtin-003']}]}");
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(tap(kSwitchKey));
+    ASSERT_TRUE(wait_crosshair("switched", kRed));
+    wait_crosshair("switched", kGreen, false);
+    const Json nudge = nudge_right_and_down();
+
+    EXPECT_TRUE(eventually([&] {
+        const Json file = invoke("plugin:fs|read_text_file", {{"path", "library.json"}});
+        return file.contains("value") && file["value"].get<std::string>().find(
+                                             "\"activeId\":\"builtin-003\"") != std::string::npos;
+    })) << invoke("plugin:fs|read_text_file", {{"path", "library.json"}}).dump();
+    EXPECT_TRUE(eventually([&] {
+        const Json stored = stored_settings();
+        return stored.is_object() && stored["nudge"] == nudge;
+    }));
+    std::optional<Box> before;
+    std::optional<Screenshot> shot;
+    ASSERT_TRUE(eventually([&] {
+        shot = shoot("before-restart");
+        before = shot ? shot->find(kRed, kCentre) : std::nullopt;
+        return before.has_value();
+    }));
+    const std::vector<Rgb> drawn = shot->pixels(kCentre);
+
+    automation->value({{"op", "tray-menu"}, {"id", "quit"}});
+    ASSERT_EQ(program->wait_exit(), 0);
+
+    // The same crosshair at the same place, over the game still in front.
+    start({"--minimized"});
+    EXPECT_TRUE(eventually([&] { return state()["nudge"] == nudge; }));
+    EXPECT_EQ(wait_crosshair("after-restart", kRed), before);
+    EXPECT_TRUE(eventually([&] {
+        shot = shoot("after-restart");
+        return shot && shot->pixels(kCentre) == drawn;
+    }));
+    EXPECT_EQ(stored_settings()["hotkeys"]["switches"][0]["crosshairs"], Json{"builtin-003"});
 }
 
 }  // namespace
