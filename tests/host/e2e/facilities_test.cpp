@@ -130,3 +130,43 @@ TEST_F(Facilities, TheMainPageReachesTheServiceApiOnly) {
 
 }  // namespace
 }  // namespace tarvex::e2e
+
+namespace tarvex::e2e {
+namespace {
+
+TEST_F(Facilities, TheMainTitleBarMaximisesItsWindowAndHearsOfIt) {
+    EXPECT_EQ(invoke("main", "host.window.is_maximized", Json::object()), (Json{{"value", false}}));
+    automation->eval("main", R"(
+        window.__resized = [];
+        await window.__TARVEX__.listen("host://window-resized",
+                                       (payload) => window.__resized.push(payload.maximized));
+        return null;)");
+    EXPECT_EQ(invoke("main", "host.window.toggle_maximize", Json::object()),
+              (Json{{"value", nullptr}}));
+    EXPECT_TRUE(eventually([&] {
+        return invoke("main", "host.window.is_maximized", Json::object()) == Json{{"value", true}};
+    }));
+    EXPECT_TRUE(eventually([&] {
+        return automation->eval("main", "return window.__resized.includes(true)") == true;
+    }));
+    EXPECT_EQ(invoke("overlay", "host.window.minimize", Json::object())["error"],
+              "`host.window.minimize` is not allowed in the window `overlay`");
+}
+
+TEST_F(Facilities, StartWithTheSessionWritesAnAutostartEntryForThisProgram) {
+    const auto entry = home.root / "config" / "autostart" / "io.tarvex.desktop.desktop";
+    EXPECT_EQ(invoke("main", "host.autostart.enable", Json::object()), (Json{{"value", nullptr}}));
+    EXPECT_EQ(invoke("main", "host.autostart.is_enabled", Json::object()), (Json{{"value", true}}));
+    EXPECT_NE(
+        read_file(entry).find("\nExec=\"" + std::filesystem::canonical(TARVEX_PROGRAM).string() +
+                              "\" --minimized\n"),
+        std::string::npos)
+        << read_file(entry);
+    EXPECT_EQ(invoke("overlay", "host.autostart.disable", Json::object())["error"],
+              "`host.autostart.disable` is not allowed in the window `overlay`");
+    EXPECT_EQ(invoke("main", "host.autostart.disable", Json::object()), (Json{{"value", nullptr}}));
+    EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+}  // namespace
+}  // namespace tarvex::e2e
