@@ -94,6 +94,11 @@ TEST_F(Desktop, StartsWithItsMainWindowAndAClickThroughOverlay) {
     EXPECT_EQ(facts.motif_decorations, 0u);
     EXPECT_EQ(facts.input_rectangles, 0u);
     EXPECT_EQ(state()["overlayWindow"], overlay);
+    // The overlay page announced itself to the main window.
+    EXPECT_TRUE(eventually([&] {
+        const Json sent = automation->value({{"op", "events"}});
+        return std::find(sent.begin(), sent.end(), "tarvex://overlay-ready") != sent.end();
+    }));
 
     // The watcher keeps the overlay hidden while it is turned off (here from the tray,
     // which the main window follows).
@@ -228,6 +233,21 @@ TEST_F(Desktop, CloseHidesToTheTrayUntilTheMainWindowSwitchesItOff) {
               (Json{{"value", nullptr}}));
     automation->value({{"op", "close"}, {"window", "main"}});
     EXPECT_EQ(program->wait_exit(), 0);
+}
+
+TEST_F(Desktop, PageStorageIsSharedByTheWindowsAndOutlivesTheProcess) {
+    start();
+    automation->eval("main", "localStorage.setItem('tarvex.probe.v1', 'kept');");
+    EXPECT_EQ(automation->eval("overlay", "return localStorage.getItem('tarvex.probe.v1')"),
+              "kept");
+    automation->request({{"op", "eval"},
+                         {"window", "main"},
+                         {"script", "await window.__TARVEX__.invoke('quit_app', {});"}});
+    ASSERT_EQ(program->wait_exit(), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(home.root / "data" / "io.tarvex.desktop"));
+
+    start();
+    EXPECT_EQ(automation->eval("main", "return localStorage.getItem('tarvex.probe.v1')"), "kept");
 }
 
 TEST(DesktopWithoutDisplay, EndsWithTheHostError) {
