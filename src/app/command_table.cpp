@@ -4,8 +4,18 @@
 
 namespace tarvex {
 
+std::string backticked(std::string_view name) {
+    // Built by appending: GCC 12 warns wrongly about "`" + std::string at -O3.
+    std::string quoted;
+    quoted.reserve(name.size() + 2);
+    quoted += '`';
+    quoted += name;
+    quoted += '`';
+    return quoted;
+}
+
 std::string unavailable_message(std::string_view command) {
-    return "`" + std::string(command) + "` is not available in this version of Tarvex yet.";
+    return backticked(command) + " is not available in this version of Tarvex yet.";
 }
 
 CommandTable::CommandTable() {
@@ -21,10 +31,10 @@ CommandTable::CommandTable() {
 void CommandTable::define(std::string_view name, CommandBody body) {
     const auto found = slots_.find(name);
     if (found == slots_.end()) {
-        throw std::logic_error("`" + std::string(name) + "` is not in the command catalogue");
+        throw std::logic_error(backticked(name) + " is not in the command catalogue");
     }
     if (found->second.defined) {
-        throw std::logic_error("`" + std::string(name) + "` is registered twice");
+        throw std::logic_error(backticked(name) + " is registered twice");
     }
     found->second.command.body = std::move(body);
     found->second.defined = true;
@@ -33,7 +43,8 @@ void CommandTable::define(std::string_view name, CommandBody body) {
 void CommandTable::define(Command command) {
     const Command* known = find(command.name);
     if (known && known->route != command.route) {
-        throw std::logic_error("`" + command.name + "` is routed differently in the catalogue");
+        throw std::logic_error(backticked(command.name) +
+                               " is routed differently in the catalogue");
     }
     define(command.name, std::move(command.body));
 }

@@ -64,6 +64,9 @@ class CommandTable {
     std::map<std::string, Slot, std::less<>> slots_;
 };
 
+// A name as messages quote it: `name`.
+std::string backticked(std::string_view name);
+
 // The answer of a command whose body has not been registered.
 std::string unavailable_message(std::string_view command);
 

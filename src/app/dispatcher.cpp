@@ -11,7 +11,7 @@ CommandResult run_command(const Command& command, const Invocation& call) {
         return CommandError{invalid_args_message(command.name, error)};
     } catch (const std::exception& error) {
         // A body that fails unexpectedly still answers its call once.
-        return CommandError{"`" + command.name + "` failed: " + error.what()};
+        return CommandError{backticked(command.name) + " failed: " + error.what()};
     }
 }
 

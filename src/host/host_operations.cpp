@@ -7,7 +7,7 @@ namespace tarvex {
 
 void HostOperations::add(std::string name, OperationGroup group, OperationBody body) {
     if (operations_.contains(name)) {
-        throw std::logic_error("host operation `" + name + "` is registered twice");
+        throw std::logic_error("host operation " + backticked(name) + " is registered twice");
     }
     std::string key = name;
     operations_.emplace(std::move(key), HostOperation{std::move(name), group, std::move(body)});
@@ -37,12 +37,11 @@ const HostOperation* HostOperations::find(std::string_view name) const {
 }
 
 std::string command_not_found_message(std::string_view name) {
-    return "command `" + std::string(name) + "` not found";
+    return "command " + backticked(name) + " not found";
 }
 
 std::string operation_refused_message(std::string_view name, std::string_view window_label) {
-    return "`" + std::string(name) + "` is not allowed in the window `" +
-           std::string(window_label) + "`";
+    return backticked(name) + " is not allowed in the window " + backticked(window_label);
 }
 
 void route_page_call(const HostOperations& operations, const CommandTable& commands, AppHost& host,
