@@ -21,7 +21,8 @@ struct HostOperation {
 };
 
 // The host's own page-callable operations, each in its permission group. Names start
-// with "host." so they never meet a program command.
+// with "host." (the file operations keep the "plugin:fs|" names the pages call) so they
+// never meet a program command.
 class HostOperations {
   public:
     // Throws std::logic_error for a name that is already taken.

@@ -73,6 +73,7 @@ class WebWindow {
     GtkWidget* window_ = nullptr;
     WebKitUserContentManager* content_manager_ = nullptr;
     WebKitWebView* view_ = nullptr;
+    std::pair<int, int> size_{0, 0};  // as last configured
 };
 
 // The page address of a window: "tarvex://localhost/" followed by the page.
