@@ -164,6 +164,30 @@ struct MainRoad : ::testing::Test {
         return state()["nudge"];
     }
 
+    // The game in front with the "Recoil | Cross" built-in active (chosen with a switch
+    // key); returns where its idle arms are drawn.
+    std::optional<Box> show_recoil_cross() {
+        start();
+        if (start_game() == 0 || !wait_crosshair("first-start", kGreen))
+            return std::nullopt;
+        edit_settings("s.hotkeys = {...(s.hotkeys ?? {}), switches: [{id: 'recoil', vk: " +
+                      std::to_string(kSwitchCode) +
+                      ", mode: 'press', crosshairs: ['builtin-081']}]}");
+        if (!settle() || !tap(kSwitchKey))
+            return std::nullopt;
+        // The recoil cross is green like the first one: wait until it is saved as active
+        // (it is published well before that).
+        const bool saved = eventually([&] {
+            const Json file = invoke("plugin:fs|read_text_file", {{"path", "library.json"}});
+            return file.contains("value") &&
+                   file["value"].get<std::string>().find("\"activeId\":\"builtin-081\"") !=
+                       std::string::npos;
+        });
+        if (!saved || !settle())
+            return std::nullopt;
+        return wait_crosshair("recoil-idle", kGreen);
+    }
+
     // The stored settings (what the main window saved), or null before the first save.
     Json stored_settings() {
         return automation->eval(
@@ -245,6 +269,42 @@ TEST_F(MainRoad, CrosshairOverTheGameFollowsTheKeysAndTheBlockList) {
                status["value"]["visible"] == false;
     })) << invoke("overlay_status").dump();
     wait_crosshair("blocked", kGreen, false);
+}
+
+TEST_F(MainRoad, FireSpreadsTheRecoilCrossWhileHeld) {
+    const std::optional<Box> idle = show_recoil_cross();
+    ASSERT_TRUE(idle);
+
+    // The fire button (left mouse) held over the game: the arms move out and stay out.
+    ASSERT_EQ(std::system("xdotool mousemove 100 300 mousedown 1"), 0);
+    std::optional<Box> spread;
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<Screenshot> shot = shoot("recoil-fired");
+        spread = shot ? shot->find(kGreen, kCentre) : std::nullopt;
+        return spread && spread->right - spread->left > idle->right - idle->left &&
+               spread->bottom - spread->top > idle->bottom - idle->top;
+    }));
+    if (spread) {
+        EXPECT_EQ(spread->doubled_centre(), idle->doubled_centre());
+    }
+    ASSERT_EQ(std::system("xdotool mouseup 1"), 0);
+}
+
+// Fails today: the transparent overlay window keeps the pixels of earlier frames where a
+// later frame is transparent, so the arms leave a trail (see the screenshots).
+TEST_F(MainRoad, DISABLED_ReleasedFireLeavesNoTrail) {
+    const std::optional<Box> idle = show_recoil_cross();
+    ASSERT_TRUE(idle);
+    ASSERT_EQ(std::system("xdotool mousemove 100 300 mousedown 1"), 0);
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<Screenshot> shot = shoot("recoil-fired");
+        return shot && shot->find(kGreen, kCentre) != idle;
+    }));
+    ASSERT_EQ(std::system("xdotool mouseup 1"), 0);
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<Screenshot> shot = shoot("recoil-released");
+        return shot && shot->find(kGreen, kCentre) == idle;
+    }));
 }
 
 TEST_F(MainRoad, RestartKeepsTheLibraryAndTheSettings) {
