@@ -1,5 +1,6 @@
 #include "host/host_operations.h"
 
+#include <memory>
 #include <stdexcept>
 
 namespace tarvex {
@@ -18,6 +19,16 @@ void HostOperations::add_at_once(std::string name, OperationGroup group, Command
         [command = std::move(command)](const Invocation& call, Respond respond) {
             respond(run_command(command, call));
         });
+}
+
+void HostOperations::add_task(std::string name, OperationGroup group, AppHost& host,
+                              CommandBody body) {
+    auto command = std::make_shared<const Command>(Command{name, Route::task, std::move(body)});
+    add(std::move(name), group, [&host, command](const Invocation& call, Respond respond) {
+        host.run_task([command, call, respond = std::move(respond)] {
+            respond(run_command(*command, call));
+        });
+    });
 }
 
 const HostOperation* HostOperations::find(std::string_view name) const {

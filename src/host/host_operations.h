@@ -21,13 +21,16 @@ struct HostOperation {
 };
 
 // The host's own page-callable operations, each in its permission group. Names start
-// with "host." so they never meet a program command.
+// with "host." (the file operations keep the "plugin:fs|" names the pages call) so they
+// never meet a program command.
 class HostOperations {
   public:
     // Throws std::logic_error for a name that is already taken.
     void add(std::string name, OperationGroup group, OperationBody body);
     // For operations that answer before returning.
     void add_at_once(std::string name, OperationGroup group, CommandBody body);
+    // For operations that touch files or the network: the body runs on a worker.
+    void add_task(std::string name, OperationGroup group, AppHost& host, CommandBody body);
     const HostOperation* find(std::string_view name) const;
 
   private:

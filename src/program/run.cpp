@@ -18,13 +18,17 @@
 #include "assets/embedded_assets.h"
 #include "files/file_commands.h"
 #include "handoff/install_handoff.h"
+#include "host/autostart.h"
 #include "host/core_operations.h"
+#include "host/file_operations.h"
 #include "host/host_operations.h"
+#include "host/http_operations.h"
 #include "input/hotkey_poller.h"
 #include "overlay/watcher.h"
 #include "platform/gtk/file_dialogs.h"
 #include "platform/gtk/gtk_host.h"
 #include "platform/gtk/single_instance.h"
+#include "platform/gtk/window_operations.h"
 #include "platform/x11/x11_system.h"
 #include "program/standin_arcade.h"
 #if TARVEX_TEST_HOOKS
@@ -119,6 +123,12 @@ void run(int argc, char** argv) {
     HostOperations operations;
     register_app_info_operations(operations, config, host.host_version());
     register_event_operations(operations, host.listeners(), host);
+    register_autostart_operations(operations, host, autostart_entry_path(),
+                                  std::string(config.product_name));
+    const auto http_requests = register_http_operations(
+        operations, host, page_http_scopes(config.service_base_url, config.attribution_base_url));
+    register_file_operations(operations, host, app_data_folder());
+    gtk::register_window_operations(operations, host);
 
     host.set_page_call_handler([&](Invocation call, Respond respond) {
         route_page_call(operations, commands, host, std::move(call), std::move(respond));

@@ -201,6 +201,14 @@ HostStatus GtkHost::add_window(const WindowSettings& settings) {
             [this](std::string_view from, bool mapped) {
                 set_visibility(from, mapped ? WindowVisibility::visible : WindowVisibility::hidden);
             },
+        .on_resized =
+            [this](std::string_view from) {
+                if (WebWindow* window = find_window(from)) {
+                    deliver(from, std::string(kResizedEvent),
+                            json_text(Json{{"maximized",
+                                            gtk_window_is_maximized(window->window()) != FALSE}}));
+                }
+            },
     };
     auto window = std::make_unique<WebWindow>(settings, context_, web_settings_, related,
                                               std::move(callbacks));

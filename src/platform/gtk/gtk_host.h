@@ -19,6 +19,10 @@
 
 namespace tarvex::gtk {
 
+// Sent to a window whose page listens when its size or maximised state changes:
+// {"maximized": bool}.
+inline constexpr std::string_view kResizedEvent = "host://window-resized";
+
 // Takes one page call (already read from its channel) and answers it.
 using PageCallHandler = std::function<void(Invocation, Respond)>;
 // A window asks to close; true keeps it open.

@@ -113,6 +113,30 @@ WebWindow::WebWindow(const WindowSettings& settings, WebKitWebContext* context,
                      }),
                      this);
 
+    g_signal_connect(
+        window_, "configure-event",
+        G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* event, gpointer self) -> gboolean {
+            auto* me = static_cast<WebWindow*>(self);
+            // Moves arrive here too; only a new size is a resize.
+            const std::pair size(event->width, event->height);
+            if (size != me->size_ && me->callbacks_.on_resized) {
+                me->size_ = size;
+                me->callbacks_.on_resized(me->label_);
+            }
+            return FALSE;
+        }),
+        this);
+    g_signal_connect(
+        window_, "window-state-event",
+        G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer self) -> gboolean {
+            auto* me = static_cast<WebWindow*>(self);
+            if ((event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) && me->callbacks_.on_resized) {
+                me->callbacks_.on_resized(me->label_);
+            }
+            return FALSE;
+        }),
+        this);
+
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     gtk_widget_show(GTK_WIDGET(view_));
 

@@ -23,6 +23,8 @@ struct WindowCallbacks {
     // A new document replaced the old one: its listeners are gone.
     std::function<void(std::string_view label)> on_page_replaced;
     std::function<void(std::string_view label, bool mapped)> on_mapped;
+    // The window's size or maximised state changed.
+    std::function<void(std::string_view label)> on_resized;
 };
 
 // Everything one window is built from: the settings of a WindowSpec plus those only
@@ -71,6 +73,7 @@ class WebWindow {
     GtkWidget* window_ = nullptr;
     WebKitUserContentManager* content_manager_ = nullptr;
     WebKitWebView* view_ = nullptr;
+    std::pair<int, int> size_{0, 0};  // as last configured
 };
 
 // The page address of a window: "tarvex://localhost/" followed by the page.

@@ -1,0 +1,90 @@
+#include "host/autostart.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "files/file_write.h"
+
+namespace tarvex {
+
+std::filesystem::path autostart_entry_path() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::filesystem::path base;
+    if (config && config[0] == '/') {
+        base = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::filesystem::path(home && *home ? home : ".") / ".config";
+    }
+    return base / "autostart" / "io.tarvex.desktop.desktop";
+}
+
+std::optional<std::string> autostart_exec_line(const std::filesystem::path& program) {
+    // Quoting rules first (inside double quotes, " ` $ \ take a backslash), then the
+    // string rules of the file itself (a backslash is written twice), and "%" is
+    // doubled so it is never read as a field code.
+    std::string quoted = "\"";
+    for (const char c : program.native()) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return std::nullopt;
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    std::string line;
+    for (const char c : quoted) {
+        if (c == '\\')
+            line += "\\\\";
+        else if (c == '%')
+            line += "%%";
+        else
+            line += c;
+    }
+    return line + " --minimized";
+}
+
+std::optional<std::string> autostart_entry(const std::filesystem::path& program,
+                                           std::string_view name) {
+    const auto exec = autostart_exec_line(program);
+    if (!exec)
+        return std::nullopt;
+    return "[Desktop Entry]\nType=Application\nName=" + std::string(name) + "\nExec=" + *exec +
+           "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
+}
+
+void register_autostart_operations(HostOperations& operations, AppHost& host,
+                                   std::filesystem::path entry, std::string name) {
+    operations.add_task("host.autostart.is_enabled", OperationGroup::autostart, host,
+                        [entry](const Invocation&) -> CommandResult {
+                            std::error_code error;
+                            return Json(std::filesystem::is_regular_file(entry, error));
+                        });
+    operations.add_task(
+        "host.autostart.enable", OperationGroup::autostart, host,
+        [&host, entry, name](const Invocation&) -> CommandResult {
+            const auto program = host.program_path();
+            if (const auto* error = std::get_if<HostError>(&program))
+                return CommandError{*error};
+            const auto text = autostart_entry(std::get<std::filesystem::path>(program), name);
+            if (!text)
+                return CommandError{"the program's path cannot be written in an autostart entry"};
+            std::error_code ignored;
+            std::filesystem::create_directories(entry.parent_path(), ignored);
+            if (auto error = replace_file_contents(entry, *text, FileAccess::usual))
+                return CommandError{"failed to write " + entry.string() + ": " + *error};
+            return Json(nullptr);
+        });
+    operations.add_task(
+        "host.autostart.disable", OperationGroup::autostart, host,
+        [entry](const Invocation&) -> CommandResult {
+            std::error_code error;
+            std::filesystem::remove(entry, error);
+            if (error) {
+                return CommandError{"failed to remove " + entry.string() + ": " + error.message()};
+            }
+            return Json(nullptr);
+        });
+}
+
+}  // namespace tarvex

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+
+#include "host/host_operations.h"
+
+namespace tarvex {
+
+// The largest text file a page may read.
+inline constexpr std::size_t kPageTextFileLimit = 64 * 1024 * 1024;
+
+// The page's file access, confined to the application-data folder and everything
+// below it; a relative path is taken relative to that folder:
+//   "plugin:fs|exists" {path} -> bool
+//   "plugin:fs|read_text_file" {path} -> the text
+//   "plugin:fs|write_text_file" {path, contents} -> null; the file is the user's alone
+//   "plugin:fs|rename" {from, to} -> null; replaces `to` (a safe save renames its
+//       temporary file over the real one), both paths in the folder
+// A path outside the folder is refused before anything is touched.
+void register_file_operations(HostOperations& operations, AppHost& host,
+                              std::filesystem::path folder);
+
+}  // namespace tarvex

@@ -1,0 +1,313 @@
+#include "host/http_operations.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
+
+namespace tarvex {
+
+// The requests the page has started and not yet read or cancelled.
+class HttpRequests {
+  public:
+    // What the page asked for, checked before it is kept.
+    struct Request {
+        HttpUrl url;
+        std::string method;
+        std::vector<std::string> header_lines;
+        std::optional<std::string> body;
+    };
+
+    struct Entry {
+        explicit Entry(Request r) : request(std::move(r)) {}
+        const Request request;
+        std::atomic<bool> cancelled{false};
+        std::atomic<bool> sent{false};
+        std::mutex mutex;
+        std::optional<std::string> body;  // once the answer has arrived
+    };
+
+    std::uint64_t add(Request request) {
+        std::lock_guard lock(mutex_);
+        const std::uint64_t id = ++last_id_;
+        entries_.emplace(id, std::make_shared<Entry>(std::move(request)));
+        return id;
+    }
+
+    std::shared_ptr<Entry> find(std::uint64_t id) {
+        std::lock_guard lock(mutex_);
+        const auto found = entries_.find(id);
+        return found == entries_.end() ? nullptr : found->second;
+    }
+
+    // Removes the entry; the caller may still hold it.
+    std::shared_ptr<Entry> take(std::uint64_t id) {
+        std::lock_guard lock(mutex_);
+        const auto found = entries_.find(id);
+        if (found == entries_.end())
+            return nullptr;
+        auto entry = found->second;
+        entries_.erase(found);
+        return entry;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::uint64_t last_id_ = 0;
+    std::map<std::uint64_t, std::shared_ptr<Entry>> entries_;
+};
+
+namespace {
+
+struct EasyFree {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct ListFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+struct Transfer {
+    std::string body;
+    std::size_t max_body = 0;
+    bool too_large = false;
+    std::vector<std::pair<std::string, std::string>> headers;
+    const std::atomic<bool>* cancelled = nullptr;
+};
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    if (transfer->body.size() + bytes > transfer->max_body) {
+        transfer->too_large = true;
+        return 0;
+    }
+    transfer->body.append(data, bytes);
+    return bytes;
+}
+
+std::string trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        // A new answer (after an interim one such as 100 Continue) starts over.
+        transfer->headers.clear();
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+        transfer->headers.emplace_back(trimmed(line.substr(0, colon)),
+                                       trimmed(line.substr(colon + 1)));
+    }
+    return size * count;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(user)->cancelled->load() ? 1 : 0;
+}
+
+bool token_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool valid_token(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), token_char);
+}
+
+bool valid_header_value(std::string_view text) {
+    return text.find_first_of("\r\n", 0) == std::string_view::npos &&
+           text.find('\0') == std::string_view::npos;
+}
+
+// The request headers as "Name: value" lines; throws for a malformed one, which could
+// otherwise smuggle a second header or request.
+std::vector<std::string> header_lines(const Invocation& call) {
+    std::vector<std::string> lines;
+    const Json* headers = arg_value(call, "headers");
+    if (!headers || headers->is_null())
+        return lines;
+    if (!headers->is_array())
+        throw InvalidArgument{"headers", "a list of [name, value] pairs"};
+    for (const Json& pair : *headers) {
+        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
+            throw InvalidArgument{"headers", "a list of [name, value] pairs"};
+        }
+        const std::string name = pair[0].get<std::string>();
+        const std::string value = pair[1].get<std::string>();
+        if (!valid_token(name) || !valid_header_value(value))
+            throw InvalidArgument{"headers", "valid header names and values"};
+        // An empty value needs curl's ";" form, or curl would drop the header.
+        lines.push_back(value.empty() ? name + ";" : name + ": " + value);
+    }
+    return lines;
+}
+
+std::optional<std::string> optional_string(const Invocation& call, std::string_view key) {
+    const Json* value = arg_value(call, key);
+    if (!value || value->is_null())
+        return std::nullopt;
+    return arg_string(call, key);
+}
+
+std::uint64_t request_id(const Invocation& call) {
+    const Json* value = arg_value(call, "rid");
+    if (!value || !value->is_number_unsigned())
+        throw InvalidArgument{"rid", "a request id"};
+    return value->get<std::uint64_t>();
+}
+
+HttpRequests::Request checked_request(const Invocation& call, HttpUrl url) {
+    HttpRequests::Request request{.url = std::move(url),
+                                  .method = optional_string(call, "method").value_or("GET"),
+                                  .header_lines = header_lines(call),
+                                  .body = optional_string(call, "body")};
+    if (!valid_token(request.method))
+        throw InvalidArgument{"method", "an HTTP method"};
+    return request;
+}
+
+CommandResult perform(const HttpLimits& limits, HttpRequests::Entry& entry) {
+    const HttpUrl& url = entry.request.url;
+    const std::string& method = entry.request.method;
+    const auto& lines = entry.request.header_lines;
+    const auto& body = entry.request.body;
+
+    std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
+    if (!easy)
+        return CommandError{"the request could not be prepared"};
+    std::unique_ptr<curl_slist, ListFree> headers;
+    for (const auto& line : lines) {
+        curl_slist* appended = curl_slist_append(headers.get(), line.c_str());
+        if (!appended)
+            return CommandError{"the request could not be prepared"};
+        static_cast<void>(headers.release());
+        headers.reset(appended);
+    }
+    Transfer transfer;
+    transfer.max_body = limits.max_body;
+    transfer.cancelled = &entry.cancelled;
+    const std::string text = url.text();
+    CURL* handle = easy.get();
+    curl_easy_setopt(handle, CURLOPT_URL, text.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, url.scheme == "http" ? "http" : "https");
+    // Every hop would need the scope check again: the page sees redirects instead.
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT,
+                     static_cast<long>(limits.connect_timeout.count()));
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall_limit.count()));
+    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    if (method == "HEAD") {
+        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    } else if (method != "GET" || body) {
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+    if (body) {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(body->size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body->data());
+    }
+
+    const CURLcode code = curl_easy_perform(handle);
+    if (entry.cancelled.load())
+        return CommandError{"the request was cancelled"};
+    if (transfer.too_large)
+        return CommandError{"the answer is too large"};
+    if (code != CURLE_OK)
+        return CommandError{std::string("the request failed: ") + curl_easy_strerror(code)};
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    Json header_list = Json::array();
+    for (auto& [name, value] : transfer.headers)
+        header_list.push_back(Json::array({name, value}));
+    {
+        std::lock_guard lock(entry.mutex);
+        entry.body = std::move(transfer.body);
+    }
+    return Json{{"status", status}, {"url", text}, {"headers", std::move(header_list)}};
+}
+
+}  // namespace
+
+std::vector<HttpScope> page_http_scopes(std::string_view service_base_url,
+                                        std::string_view attribution_base_url) {
+    return {HttpScope{std::string(attribution_base_url), "/"},
+            HttpScope{std::string(service_base_url), "/api/"}};
+}
+
+std::shared_ptr<HttpRequests> register_http_operations(HostOperations& operations, AppHost& host,
+                                                       std::vector<HttpScope> scopes,
+                                                       HttpLimits limits) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    auto requests = std::make_shared<HttpRequests>();
+    operations.add_at_once(
+        "host.http.fetch", OperationGroup::http,
+        [requests, scopes = std::move(scopes)](const Invocation& call) -> CommandResult {
+            const std::string requested = arg_string(call, "url");
+            auto url = http_url_in_scope(requested, scopes);
+            if (!url)
+                return CommandError{"url not allowed: " + requested};
+            return Json(requests->add(checked_request(call, *std::move(url))));
+        });
+    operations.add("host.http.fetch_send", OperationGroup::http,
+                   [&host, requests, limits](const Invocation& call, Respond respond) {
+                       std::uint64_t id = 0;
+                       try {
+                           id = request_id(call);
+                       } catch (const InvalidArgument& error) {
+                           respond(CommandError{invalid_args_message(call.command, error)});
+                           return;
+                       }
+                       auto entry = requests->find(id);
+                       if (!entry || entry->sent.exchange(true)) {
+                           respond(CommandError{"no such request"});
+                           return;
+                       }
+                       host.run_task([requests, id, entry, limits, respond = std::move(respond)] {
+                           CommandResult result = perform(limits, *entry);
+                           if (std::holds_alternative<CommandError>(result))
+                               requests->take(id);
+                           respond(std::move(result));
+                       });
+                   });
+    operations.add_at_once("host.http.fetch_read_body", OperationGroup::http,
+                           [requests](const Invocation& call) -> CommandResult {
+                               const std::uint64_t id = request_id(call);
+                               auto entry = requests->find(id);
+                               if (!entry)
+                                   return CommandError{"no such request"};
+                               std::lock_guard lock(entry->mutex);
+                               if (!entry->body)
+                                   return CommandError{"the answer has not arrived"};
+                               requests->take(id);
+                               return Json(std::move(*entry->body));
+                           });
+    operations.add_at_once("host.http.fetch_cancel", OperationGroup::http,
+                           [requests](const Invocation& call) -> CommandResult {
+                               if (auto entry = requests->take(request_id(call)))
+                                   entry->cancelled = true;
+                               return Json(nullptr);
+                           });
+    return requests;
+}
+
+}  // namespace tarvex

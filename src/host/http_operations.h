@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "files/url_scope.h"
+#include "host/host_operations.h"
+
+namespace tarvex {
+
+struct HttpLimits {
+    std::chrono::seconds connect_timeout{10};
+    // A transfer slower than one byte a second for this long is given up.
+    std::chrono::seconds stall_limit{30};
+    std::size_t max_body = 16 * 1024 * 1024;
+};
+
+class HttpRequests;
+
+// The page's HTTP, confined to the scopes, sent from a worker with libcurl (TLS
+// verified against the system's store, redirects not followed):
+//   "host.http.fetch" {url, method?, headers?: [[name, value]...], body?: string}
+//       -> rid: the request is checked and kept, not sent yet
+//   "host.http.fetch_send" {rid} -> {status, url, headers: [[name, value]...]}
+//   "host.http.fetch_read_body" {rid} -> the body as text, once
+//   "host.http.fetch_cancel" {rid} -> null: a request not yet answered ends with an
+//       error and is forgotten.
+// A URL outside the scopes is refused before anything is sent.
+// Returns the request table, which must outlive the operations.
+std::shared_ptr<HttpRequests> register_http_operations(HostOperations& operations, AppHost& host,
+                                                       std::vector<HttpScope> scopes,
+                                                       HttpLimits limits = {});
+
+// The scopes of the main window: every path of the attribution origin and the paths
+// below "/api/" of the service origin.
+std::vector<HttpScope> page_http_scopes(std::string_view service_base_url,
+                                        std::string_view attribution_base_url);
+
+}  // namespace tarvex

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "host/host_operations.h"
+#include "platform/gtk/gtk_host.h"
+
+namespace tarvex::gtk {
+
+// The title bar's operations, always on the calling window itself:
+// "host.window.is_maximized" -> bool, "host.window.minimize", "host.window.toggle_maximize",
+// "host.window.close" (a close request, as from the window manager) and
+// "host.window.start_dragging" (moves the window with the pressed button) -> null.
+// The resize notice is the event kResizedEvent.
+void register_window_operations(HostOperations& operations, GtkHost& host);
+
+}  // namespace tarvex::gtk

@@ -1,0 +1,245 @@
+// The main window's file, HTTP and start-with-the-session operations, called the way
+// pages call them: through the permission check, on the fake host's workers.
+#include <gtest/gtest.h>
+
+#include "app_fixture.h"
+#include "fakes/tiny_http_server.h"
+#include "files/scratch_folder.h"
+#include "host/autostart.h"
+#include "host/file_operations.h"
+#include "host/http_operations.h"
+
+namespace tarvex::testing {
+namespace {
+
+struct PageFacilities : AppFixture {
+    ScratchFolder scratch;
+    std::filesystem::path folder = scratch / "config" / "io.tarvex.desktop";
+    HostOperations operations;
+
+    CommandResult page_call(const std::string& name, const Json& args,
+                            std::string window = "main") {
+        std::optional<CommandResult> answer;
+        route_page_call(operations, table, host, call(name, args.dump(), std::move(window)),
+                        [&](CommandResult r) { answer = std::move(r); });
+        host.run_pending();
+        EXPECT_TRUE(answer.has_value()) << name;
+        return answer.value_or(CommandError{"<no answer>"});
+    }
+};
+
+struct FileAccess : PageFacilities {
+    FileAccess() { register_file_operations(operations, host, folder); }
+};
+
+TEST_F(FileAccess, WritesReadsAndRenamesInsideTheFolderWithPrivatePermissions) {
+    EXPECT_EQ(value_of(page_call("plugin:fs|exists", {{"path", "library.json"}})), false);
+    EXPECT_EQ(value_of(page_call("plugin:fs|write_text_file",
+                                 {{"path", "library.json.tmp"}, {"contents", "{\"v\":1}"}})),
+              Json(nullptr));
+    EXPECT_EQ(value_of(page_call("plugin:fs|rename",
+                                 {{"from", "library.json.tmp"}, {"to", "library.json"}})),
+              Json(nullptr));
+    EXPECT_EQ(value_of(page_call("plugin:fs|exists", {{"path", "library.json"}})), true);
+    EXPECT_EQ(value_of(page_call("plugin:fs|exists", {{"path", "library.json.tmp"}})), false);
+    EXPECT_EQ(value_of(page_call("plugin:fs|read_text_file",
+                                 {{"path", (folder / "library.json").string()}})),
+              Json("{\"v\":1}"));
+    EXPECT_EQ(permissions_of(folder / "library.json"), 0600u);
+    EXPECT_EQ(permissions_of(folder), 0700u);
+
+    // Two folders below is still inside.
+    scratch.write("config/io.tarvex.desktop/a/b/deep.txt", "deep");
+    EXPECT_EQ(value_of(page_call("plugin:fs|read_text_file", {{"path", "a/b/deep.txt"}})),
+              Json("deep"));
+}
+
+TEST_F(FileAccess, RefusesEverythingOutsideTheFolderAndTouchesNothing) {
+    const auto secret = scratch.write("config/secret.txt", "secret");
+    scratch.write("config/io.tarvex.desktop2/x.txt", "sibling");
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink(secret, folder / "link.txt");
+    std::filesystem::create_directory_symlink(scratch / "config", folder / "up");
+    const std::string outside[] = {
+        "../secret.txt",
+        secret.string(),
+        (scratch / "config" / "io.tarvex.desktop2" / "x.txt").string(),
+        "../io.tarvex.desktop2/x.txt",
+        "link.txt",
+        "up/secret.txt",
+        "./../secret.txt",
+        "/etc/passwd",
+    };
+    for (const std::string& path : outside) {
+        for (const char* op : {"plugin:fs|exists", "plugin:fs|read_text_file"}) {
+            EXPECT_NE(error_of(page_call(op, {{"path", path}})).find("outside"), std::string::npos)
+                << op << " " << path;
+        }
+        EXPECT_NE(error_of(page_call("plugin:fs|write_text_file",
+                                     {{"path", path}, {"contents", "overwritten"}}))
+                      .find("outside"),
+                  std::string::npos)
+            << path;
+    }
+    scratch.write("config/io.tarvex.desktop/inside.txt", "inside");
+    EXPECT_NE(error_of(page_call("plugin:fs|rename", {{"from", "inside.txt"}, {"to", "../moved"}}))
+                  .find("outside"),
+              std::string::npos);
+    EXPECT_NE(error_of(page_call("plugin:fs|rename", {{"from", "../secret.txt"}, {"to", "s.txt"}}))
+                  .find("outside"),
+              std::string::npos);
+    EXPECT_EQ(read_whole(secret), "secret");
+    EXPECT_EQ(read_whole(scratch / "config" / "io.tarvex.desktop2" / "x.txt"), "sibling");
+    EXPECT_TRUE(std::filesystem::exists(folder / "inside.txt"));
+    EXPECT_FALSE(std::filesystem::exists(scratch / "config" / "moved"));
+}
+
+TEST_F(FileAccess, IsRefusedToTheOtherPagesBeforeAnythingRuns) {
+    for (const char* window : {"overlay", "arcade"}) {
+        EXPECT_EQ(error_of(page_call("plugin:fs|write_text_file",
+                                     {{"path", "library.json"}, {"contents", "x"}}, window)),
+                  "`plugin:fs|write_text_file` is not allowed in the window `" +
+                      std::string(window) + "`");
+    }
+    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(folder / "library.json"));
+}
+
+TEST_F(FileAccess, ReportsAMissingFileAsAnError) {
+    EXPECT_NE(error_of(page_call("plugin:fs|read_text_file", {{"path", "missing.json"}}))
+                  .find("failed to read"),
+              std::string::npos);
+}
+
+struct Http : PageFacilities {
+    TinyHttpServer service;
+    TinyHttpServer attribution;
+    std::string service_url = "http://localhost:" + std::to_string(service.port());
+    std::string attribution_url = "http://localhost:" + std::to_string(attribution.port());
+
+    Http() {
+        register_http_operations(operations, host, page_http_scopes(service_url, attribution_url),
+                                 {.connect_timeout = std::chrono::seconds(2),
+                                  .stall_limit = std::chrono::seconds(1),
+                                  .max_body = 1024});
+    }
+
+    // Sends a request; returns the answer head with the body added, or the error.
+    CommandResult fetch(const Json& args, std::string window = "main") {
+        const CommandResult started = page_call("host.http.fetch", args, window);
+        if (!std::holds_alternative<Json>(started))
+            return started;
+        const Json rid = std::get<Json>(started);
+        CommandResult head = page_call("host.http.fetch_send", {{"rid", rid}});
+        if (!std::holds_alternative<Json>(head))
+            return head;
+        Json answer = std::get<Json>(head);
+        answer["body"] = value_of(page_call("host.http.fetch_read_body", {{"rid", rid}}));
+        return answer;
+    }
+};
+
+TEST_F(Http, SendsRequestsInsideTheScopes) {
+    const Json answer = value_of(
+        fetch({{"url", service_url + "/api/ping?x=1"},
+               {"method", "POST"},
+               {"headers", Json::array({Json::array({"Content-Type", "application/json"})})},
+               {"body", "{}"}}));
+    ASSERT_TRUE(answer.is_object()) << answer.dump();
+    EXPECT_EQ(answer["status"], 200);
+    EXPECT_EQ(answer["body"], "POST /api/ping?x=1 HTTP/1.1");
+    EXPECT_EQ(value_of(fetch({{"url", attribution_url + "/v1/installations"}}))["body"],
+              "GET /v1/installations HTTP/1.1");
+    // Dot segments are resolved before the scope test and the request goes out resolved.
+    EXPECT_EQ(value_of(fetch({{"url", service_url + "/api/a/../b"}}))["body"],
+              "GET /api/b HTTP/1.1");
+}
+
+TEST_F(Http, RefusesEverythingOutsideTheScopesWithoutSending) {
+    const int other_port = service.port() == 65535 ? 1 : service.port() + 1;
+    const std::string refused[] = {
+        service_url + "/",
+        service_url + "/apix",
+        service_url + "/api",
+        service_url + "/api/../admin",
+        service_url + "/%61pi/../admin",
+        "http://localhost:" + std::to_string(other_port) + "/api/ping",
+        "http://127.0.0.1:" + std::to_string(service.port()) + "/api/ping",
+        "http://user:pw@localhost:" + std::to_string(service.port()) + "/api/ping",
+        "https://localhost:" + std::to_string(service.port()) + "/api/ping",
+        "file:///etc/passwd",
+        "not a url",
+    };
+    for (const std::string& url : refused) {
+        EXPECT_EQ(error_of(fetch({{"url", url}})), "url not allowed: " + url);
+    }
+    EXPECT_EQ(error_of(fetch({{"url", service_url + "/api/ping"}}, "overlay")),
+              "`host.http.fetch` is not allowed in the window `overlay`");
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_TRUE(attribution.requests().empty());
+}
+
+TEST_F(Http, RefusesHeadersThatCouldSmuggleAnotherHeader) {
+    for (const Json& headers : {Json::array({Json::array({"X-A", "1\r\nX-B: 2"})}),
+                                Json::array({Json::array({"X A", "1"})}), Json("X-A: 1")}) {
+        EXPECT_NE(error_of(fetch({{"url", service_url + "/api/ping"}, {"headers", headers}}))
+                      .find("invalid args"),
+                  std::string::npos)
+            << headers.dump();
+    }
+    EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(Http, GivesUpOnASilentServerAndAnOversizedAnswer) {
+    EXPECT_NE(error_of(fetch({{"url", service_url + "/api/silent"}})).find("request failed"),
+              std::string::npos);
+    const std::string long_path = "/api/" + std::string(2000, 'a');
+    EXPECT_EQ(error_of(fetch({{"url", service_url + long_path}})), "the answer is too large");
+}
+
+TEST_F(Http, ACancelledRequestIsNeverSent) {
+    const Json rid = value_of(page_call("host.http.fetch", {{"url", service_url + "/api/ping"}}));
+    EXPECT_EQ(value_of(page_call("host.http.fetch_cancel", {{"rid", rid}})), Json(nullptr));
+    EXPECT_EQ(error_of(page_call("host.http.fetch_send", {{"rid", rid}})), "no such request");
+    EXPECT_TRUE(service.requests().empty());
+}
+
+TEST(AutostartEntry, QuotesTheProgramPathAndCarriesOnlyTheMinimizedFlag) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/opt/tarvex/tarvex", R"("/opt/tarvex/tarvex" --minimized)"},
+        {"/home/a b/Tarvex", R"("/home/a b/Tarvex" --minimized)"},
+        {R"(/x/q"uote)", R"("/x/q\\"uote" --minimized)"},
+        {"/x/$HOME`id`", R"("/x/\\$HOME\\`id\\`" --minimized)"},
+        {R"(/x/back\slash)", R"("/x/back\\\\slash" --minimized)"},
+        {"/x/100%u", R"("/x/100%%u" --minimized)"},
+    };
+    for (const auto& [path, exec] : cases) {
+        EXPECT_EQ(autostart_exec_line(path), std::optional<std::string>(exec)) << path;
+    }
+    EXPECT_EQ(autostart_exec_line("/x/line\nbreak"), std::nullopt);
+}
+
+struct Autostart : PageFacilities {
+    std::filesystem::path entry = scratch / "autostart" / "io.tarvex.desktop.desktop";
+    Autostart() { register_autostart_operations(operations, host, entry, "Tarvex"); }
+};
+
+TEST_F(Autostart, EnableWritesTheEntryAndDisableRemovesIt) {
+    EXPECT_EQ(value_of(page_call("host.autostart.is_enabled", Json::object())), false);
+    EXPECT_EQ(value_of(page_call("host.autostart.enable", Json::object())), Json(nullptr));
+    EXPECT_EQ(value_of(page_call("host.autostart.is_enabled", Json::object())), true);
+    EXPECT_EQ(read_whole(entry),
+              "[Desktop Entry]\nType=Application\nName=Tarvex\n"
+              "Exec=\"/opt/tarvex/tarvex\" --minimized\nTerminal=false\n"
+              "X-GNOME-Autostart-enabled=true\n");
+    EXPECT_EQ(value_of(page_call("host.autostart.disable", Json::object())), Json(nullptr));
+    EXPECT_EQ(value_of(page_call("host.autostart.is_enabled", Json::object())), false);
+    // Disabling what is already off is no error.
+    EXPECT_EQ(value_of(page_call("host.autostart.disable", Json::object())), Json(nullptr));
+    EXPECT_EQ(error_of(page_call("host.autostart.enable", Json::object(), "overlay")),
+              "`host.autostart.enable` is not allowed in the window `overlay`");
+    EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+}  // namespace
+}  // namespace tarvex::testing
