@@ -19,6 +19,8 @@ bool sodium_ready() {
 }
 
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
+    if (text.empty())
+        return std::vector<std::uint8_t>{};
     std::vector<std::uint8_t> bytes(text.size());
     std::size_t length = 0;
     if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length,

@@ -44,7 +44,7 @@ TEST(Minisign, ShowsTheKeyIdAsMinisignDoes) {
 TEST(Minisign, RefusesPublicKeysThatAreNotMinisignEd25519Keys) {
     const std::string line = "Xd" + std::string(40, 'a');
     for (const std::string& base64_file :
-         {std::string("not base64!"), testing::base64("just one line"),
+         {std::string(), std::string("not base64!"), testing::base64("just one line"),
           testing::base64("untrusted comment: x\n" + testing::base64(line) + "\n"),
           testing::base64("untrusted comment: x\n" +
                           testing::base64("Ed" + std::string(8, 'a')))}) {

@@ -263,6 +263,15 @@ TEST_F(UpdateCommands, TwoInstallsAtOnceAreSerialised) {
     EXPECT_EQ(testing::count_entries(folder.path()), 1);
 }
 
+TEST(UpdaterSettingsOfTheProgram, BuildAnUpdaterForTheRunningProgram) {
+    const UpdaterSettings settings = updater_settings(build_app_config());
+    EXPECT_TRUE(settings.endpoint.ends_with("/api/v1/updater/latest.json"));
+    EXPECT_EQ(settings.current_version, "0.1.0");
+    EXPECT_EQ(settings.executable, std::filesystem::canonical("/proc/self/exe"));
+    const auto built = Updater::build(settings);
+    EXPECT_FALSE(failure_of(built)) << std::get<UpdaterError>(built).description;
+}
+
 TEST(UpdaterCommandTable, HoldsBothCommandsAsTasks) {
     UpdaterSettings settings;
     settings.public_key = "bm90IGEga2V5";
