@@ -15,5 +15,7 @@ export default defineConfig({
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["node_modules/**", "dist/**", "e2e/**"],
     environment: "node",
+    // Property tests do real work; a loaded CI machine must not turn them into time-outs.
+    testTimeout: 30_000,
   },
 });

@@ -1,12 +1,17 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { MainPlaceholder } from "./MainPlaceholder";
+import { installBrowserGuard } from "./browserGuard";
+import { BODY_CLASS, windowRole } from "./role";
+import { RoleRoot } from "./RoleRoot";
+
+installBrowserGuard();
+document.body.classList.add(BODY_CLASS[windowRole]);
 
 const root = document.getElementById("root");
 if (root) {
   createRoot(root).render(
     <StrictMode>
-      <MainPlaceholder />
+      <RoleRoot role={windowRole} />
     </StrictMode>,
   );
 }

@@ -1,3 +1,4 @@
+import { afterAll, beforeAll } from "vitest";
 import { chromium, type Browser } from "playwright-core";
 import { preview, type PreviewServer } from "vite";
 import { fileURLToPath } from "node:url";
@@ -31,4 +32,22 @@ export function launchChromium(): Promise<Browser> {
       "--disable-sync",
     ],
   });
+}
+
+/**
+ * Serves the bundle and starts Chromium once for the calling test file; the fields
+ * are filled before its first test runs.
+ */
+export function useServedBundle(): { readonly url: string; readonly browser: Browser } {
+  const served = { url: "", browser: undefined as unknown as Browser };
+  let server: PreviewServer | undefined;
+  beforeAll(async () => {
+    ({ server, url: served.url } = await servePreview());
+    served.browser = await launchChromium();
+  });
+  afterAll(async () => {
+    await served.browser?.close();
+    await server?.close();
+  });
+  return served;
 }

@@ -1,0 +1,107 @@
+#include "files/bounded_read.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "files/unique_fd.h"
+
+namespace tarvex {
+namespace {
+
+std::string describe(int error) {
+    return std::system_category().message(error);
+}
+
+ReadError error_from_errno(ReadFailure failure) {
+    return {failure, describe(errno)};
+}
+
+// A path with a NUL inside would be cut short by the system and name another file.
+bool has_nul(const std::filesystem::path& path) {
+    return path.native().find('\0') != std::string::npos;
+}
+
+struct OpenedFile {
+    UniqueFd fd;
+    std::size_t size = 0;
+};
+
+// Opens without blocking (a FIFO with no writer would otherwise wait for ever) and
+// accepts only a regular file, judged on the open descriptor itself.
+std::variant<OpenedFile, ReadError> open_regular(const std::filesystem::path& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd)
+        return error_from_errno(ReadFailure::unreadable);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return error_from_errno(ReadFailure::unreadable);
+    if (S_ISDIR(info.st_mode))
+        return ReadError{ReadFailure::unreadable, describe(EISDIR)};
+    if (!S_ISREG(info.st_mode))
+        return ReadError{ReadFailure::unreadable, "not a regular file"};
+    return OpenedFile{std::move(fd), static_cast<std::size_t>(info.st_size)};
+}
+
+// Reads up to `count` bytes from `offset`; fewer only at the end of the file.
+std::optional<std::string> read_at(int fd, std::size_t offset, std::size_t count) {
+    std::string bytes(count, '\0');
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got =
+            ::pread(fd, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+}  // namespace
+
+std::variant<std::string, ReadError> read_regular_file(const std::filesystem::path& path,
+                                                       std::size_t limit) {
+    if (has_nul(path))
+        return ReadError{ReadFailure::metadata, describe(EINVAL)};
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return error_from_errno(ReadFailure::metadata);
+    const ReadError too_large{ReadFailure::too_large, describe(EFBIG)};
+    if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > limit)
+        return too_large;
+
+    auto opened = open_regular(path);
+    if (auto* error = std::get_if<ReadError>(&opened))
+        return *error;
+    auto& file = std::get<OpenedFile>(opened);
+    if (file.size > limit)
+        return too_large;
+    auto bytes = read_at(file.fd.get(), 0, limit + 1);
+    if (!bytes)
+        return error_from_errno(ReadFailure::unreadable);
+    if (bytes->size() > limit)
+        return too_large;
+    return std::move(*bytes);
+}
+
+std::optional<std::string> read_regular_file_tail(const std::filesystem::path& path,
+                                                  std::size_t window) {
+    if (has_nul(path))
+        return std::nullopt;
+    auto opened = open_regular(path);
+    auto* file = std::get_if<OpenedFile>(&opened);
+    if (!file)
+        return std::nullopt;
+    const std::size_t start = file->size > window ? file->size - window : 0;
+    return read_at(file->fd.get(), start, window);
+}
+
+}  // namespace tarvex

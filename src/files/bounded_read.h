@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace tarvex {
+
+enum class ReadFailure {
+    metadata,   // the file's metadata could not be read (missing, say)
+    too_large,  // more than the limit, by its metadata or by what was read
+    unreadable  // opening or reading failed, or it is not a regular file
+};
+
+struct ReadError {
+    ReadFailure failure;
+    std::string description;  // the system's description of the error
+};
+
+// Reads a regular file whole, never more than limit + 1 bytes, so neither a FIFO, a
+// device nor a file that grows while it is read can hang or exhaust the program.
+std::variant<std::string, ReadError> read_regular_file(const std::filesystem::path& path,
+                                                       std::size_t limit);
+
+// The last `window` bytes of a regular file (all of it when it is smaller), read in one
+// pass from the offset computed from the open file's size. nullopt on any failure.
+std::optional<std::string> read_regular_file_tail(const std::filesystem::path& path,
+                                                  std::size_t window);
+
+}  // namespace tarvex

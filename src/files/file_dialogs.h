@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tarvex {
+
+// One named filter of a file dialog; extensions without their dot.
+struct FileFilter {
+    std::string_view name;
+    std::vector<std::string_view> extensions;
+
+    bool operator==(const FileFilter&) const = default;
+};
+
+// The native file dialogs, owned by the window with the given label. Both block the
+// calling thread until the user has chosen or cancelled (nullopt), so they are called
+// from task threads only; the host runs the dialog itself on its event-loop thread.
+// No title or starting folder is set: the host's defaults apply.
+class FileDialogs {
+  public:
+    virtual ~FileDialogs() = default;
+    virtual std::optional<std::filesystem::path> open_file(std::string_view window_label,
+                                                           const FileFilter& filter) = 0;
+    virtual std::optional<std::filesystem::path> save_file(std::string_view window_label,
+                                                           const FileFilter& filter,
+                                                           std::string_view suggested_name) = 0;
+};
+
+}  // namespace tarvex

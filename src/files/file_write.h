@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvex {
+
+enum class FileAccess {
+    // A file the user chose: an existing file keeps its permissions, a new one gets the
+    // usual ones (0666 less the umask).
+    usual,
+    // A file in the application-data folder: it may hold tokens, so 0600.
+    owner_only,
+};
+
+// Replaces the contents of `target` (creating it when missing) by writing a temporary
+// file in the same folder and renaming it over the target, so a failed write never
+// destroys what was there. A symbolic link is written through, like an ordinary write.
+// Returns the system's description of the error on failure.
+std::optional<std::string> replace_file_contents(const std::filesystem::path& target,
+                                                 std::string_view bytes, FileAccess access);
+
+// Creates the folder and its missing parents as 0700 and narrows an existing folder
+// of ours to 0700. Returns whether the folder exists afterwards.
+bool ensure_private_folder(const std::filesystem::path& folder);
+
+// Deletes a file; every error, a missing file included, is ignored.
+void remove_file_quietly(const std::filesystem::path& path);
+
+}  // namespace tarvex

@@ -1,0 +1,101 @@
+#include "files/unicode_text.h"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace tarvex {
+namespace {
+
+// Walks the code points of well-formed or ill-formed UTF-8; ill-formed ones come as < 0.
+template <typename Visit>
+void for_each_code_point(std::string_view text, Visit visit) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t at = 0;
+    while (at < length) {
+        const std::int32_t start = at;
+        UChar32 c = 0;
+        U8_NEXT(bytes, at, length, c);
+        visit(c,
+              text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
+    }
+}
+
+bool keeps_in_file_name(UChar32 c) {
+    switch (c) {
+        case ' ':
+        case '-':
+        case '_':
+        case '.':
+        case '(':
+        case ')':
+            return true;
+        default:
+            return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || (U_GET_GC_MASK(c) & U_GC_N_MASK);
+    }
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+    bool valid = true;
+    for_each_code_point(bytes, [&](UChar32 c, std::string_view) { valid = valid && c >= 0; });
+    return valid;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+    std::string text;
+    const auto unicode = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(bytes.data(), static_cast<std::int32_t>(bytes.size())));
+    unicode.toUTF8String(text);
+    return text;
+}
+
+std::string unicode_lower(std::string_view utf8) {
+    auto unicode = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
+    unicode.toLower(icu::Locale::getRoot());
+    std::string text;
+    unicode.toUTF8String(text);
+    return text;
+}
+
+std::string_view trim_white_space(std::string_view utf8, bool nul_too) {
+    std::size_t begin = utf8.size();
+    std::size_t end = 0;
+    std::size_t offset = 0;
+    for_each_code_point(utf8, [&](UChar32 c, std::string_view encoded) {
+        if (!(u_isUWhiteSpace(c) || (nul_too && c == 0))) {
+            begin = std::min(begin, offset);
+            end = offset + encoded.size();
+        }
+        offset += encoded.size();
+    });
+    return begin < end ? utf8.substr(begin, end - begin) : std::string_view();
+}
+
+std::string export_file_name(std::string_view name) {
+    std::string result;
+    for_each_code_point(name, [&](UChar32 c, std::string_view encoded) {
+        if (c >= 0 && keeps_in_file_name(c)) {
+            result += encoded;
+        } else {
+            result += '_';
+        }
+    });
+    const auto first = result.find_first_not_of(' ');
+    result = first == std::string::npos
+                 ? std::string()
+                 : result.substr(first, result.find_last_not_of(' ') - first + 1);
+    constexpr std::string_view suffix = ".json";
+    while (result.ends_with(suffix))
+        result.resize(result.size() - suffix.size());
+    return result + std::string(suffix);
+}
+
+}  // namespace tarvex

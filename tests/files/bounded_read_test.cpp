@@ -1,0 +1,82 @@
+#include "files/bounded_read.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "files/scratch_folder.h"
+
+namespace tarvex {
+namespace {
+
+ReadFailure failure_of(const std::variant<std::string, ReadError>& result) {
+    const auto* error = std::get_if<ReadError>(&result);
+    return error ? error->failure : static_cast<ReadFailure>(-1);
+}
+
+TEST(ReadRegularFile, ReadsUpToTheLimitAndRefusesOneByteMore) {
+    ScratchFolder folder;
+    const auto at_limit = folder.write("at", std::string(100, 'a'));
+    const auto over = folder.write("over", std::string(101, 'a'));
+    const auto empty = folder.write("empty", "");
+
+    EXPECT_EQ(std::get<std::string>(read_regular_file(at_limit, 100)), std::string(100, 'a'));
+    EXPECT_EQ(std::get<std::string>(read_regular_file(empty, 100)), "");
+    EXPECT_EQ(failure_of(read_regular_file(over, 100)), ReadFailure::too_large);
+}
+
+TEST(ReadRegularFile, SizeIsJudgedOnWhatIsReadNotOnlyOnMetadata) {
+    // /proc files claim a size of 0 and still have contents.
+    EXPECT_EQ(failure_of(read_regular_file("/proc/self/status", 10)), ReadFailure::too_large);
+}
+
+TEST(ReadRegularFile, RefusesWhatIsNotARegularFileWithoutWaiting) {
+    ScratchFolder folder;
+    const auto fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder / "dir");
+
+    struct Case {
+        std::filesystem::path path;
+        ReadFailure failure;
+        std::string description;
+    };
+    const Case cases[] = {
+        {fifo, ReadFailure::unreadable, "not a regular file"},         // no writer: would block
+        {"/dev/zero", ReadFailure::unreadable, "not a regular file"},  // endless
+        {folder / "dir", ReadFailure::unreadable, "Is a directory"},
+        {folder / "missing", ReadFailure::metadata, "No such file or directory"},
+        {std::string("a\0b", 3), ReadFailure::metadata, "Invalid argument"},
+    };
+    for (const auto& c : cases) {
+        const auto result = read_regular_file(c.path, 1000);
+        ASSERT_TRUE(std::holds_alternative<ReadError>(result)) << c.path;
+        EXPECT_EQ(std::get<ReadError>(result).failure, c.failure) << c.path;
+        EXPECT_EQ(std::get<ReadError>(result).description, c.description) << c.path;
+    }
+}
+
+TEST(ReadRegularFile, UnreadableFileIsAReadFailure) {
+    if (running_as_root())
+        GTEST_SKIP() << "root reads any file";
+    ScratchFolder folder;
+    const auto locked = folder.write("locked", "x");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    const auto result = read_regular_file(locked, 10);
+    EXPECT_EQ(failure_of(result), ReadFailure::unreadable);
+    EXPECT_EQ(std::get<ReadError>(result).description, "Permission denied");
+}
+
+TEST(ReadRegularFileTail, ReadsTheLastBytesOrTheWholeSmallerFile) {
+    ScratchFolder folder;
+    const auto file = folder.write("f", "0123456789");
+    EXPECT_EQ(read_regular_file_tail(file, 4), "6789");
+    EXPECT_EQ(read_regular_file_tail(file, 10), "0123456789");
+    EXPECT_EQ(read_regular_file_tail(file, 64), "0123456789");
+    EXPECT_EQ(read_regular_file_tail(folder.write("e", ""), 64), "");
+    EXPECT_EQ(read_regular_file_tail(folder / "missing", 4), std::nullopt);
+    EXPECT_EQ(read_regular_file_tail("/dev/zero", 4), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tarvex

@@ -1,0 +1,90 @@
+#include "files/unicode_text.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvex {
+namespace {
+
+TEST(ExportFileName, KeepsLettersAndNumbersOfEveryScriptAndReplacesTheRest) {
+    struct Case {
+        std::string_view name;
+        std::string_view file;
+    };
+    const Case cases[] = {
+        {"Red Dot", "Red Dot.json"},
+        {"a/b:c*?", "a_b_c__.json"},
+        {"  spaced  ", "spaced.json"},
+        {"Mine.json.json", "Mine.json"},
+        {"Mine.JSON", "Mine.JSON.json"},
+        {"Ünïcødé ½", "Ünïcødé ½.json"},    // ½ is a number (No)
+        {"日本語 ٣ Ⅻ", "日本語 ٣ Ⅻ.json"},  // CJK letters, Arabic-Indic digit, Roman numeral
+        {"ok \U0001F3AF", "ok _.json"},     // an emoji is one character, one "_"
+        {"", ".json"},
+        {"   .json  ", ".json"},
+        {"one\ttwo", "one_two.json"},
+        {"(x)-y_z.v2", "(x)-y_z.v2.json"},
+        {"\xE2\x80\x83wide\xE2\x80\x83", "_wide_.json"},  // em spaces are not spaces here
+        {"a\nb", "a_b.json"},
+        {".json.json", ".json"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(export_file_name(c.name), c.file) << c.name;
+    }
+}
+
+TEST(UnicodeLower, UsesTheFullMapping) {
+    struct Case {
+        std::string_view text;
+        std::string_view lower;
+    };
+    const Case cases[] = {
+        {"ShooterGame.EXE", "shootergame.exe"},
+        {"ÉCOLE.EXE", "école.exe"},
+        {"ΟΔΟΣ.EXE", "οδοσ.exe"},  // a letter follows the dot: not a final sigma
+        {"ΟΔΟΣ", "οδος"},
+        {"İ.exe", "i̇.exe"},  // one letter becomes two code points
+        {"ǅ", "ǆ"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(unicode_lower(c.text), c.lower) << c.text;
+    }
+}
+
+TEST(Utf8, StrictValidationAndLossyConversion) {
+    struct Case {
+        std::string_view bytes;
+        bool valid;
+        std::string_view lossy;
+    };
+    const Case cases[] = {
+        {"plain", true, "plain"},
+        {"\xC3\xA9", true, "é"},
+        {"a\xFF"
+         "b",
+         false,
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong "/"
+        {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+        {"\xF4\x90\x80\x80", false,
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
+        {"cut \xE2\x82", false, "cut \xEF\xBF\xBD"},
+        {std::string_view("nul\0inside", 10), true, std::string_view("nul\0inside", 10)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
+        EXPECT_EQ(utf8_lossy(c.bytes), c.lossy) << c.bytes;
+    }
+}
+
+TEST(TrimWhiteSpace, TrimsUnicodeWhiteSpaceAndOptionallyNul) {
+    EXPECT_EQ(trim_white_space(" \t\r\n x y \xC2\xA0\xE3\x80\x80"), "x y");
+    EXPECT_EQ(trim_white_space(std::string_view("\0x\0", 3)), std::string_view("\0x\0", 3));
+    EXPECT_EQ(trim_white_space(std::string_view("\0 x \0", 5), true), "x");
+    EXPECT_EQ(trim_white_space(" \n "), "");
+    EXPECT_EQ(trim_white_space("\xE2\x80\x8Bx"),
+              "\xE2\x80\x8Bx");  // zero width space is not White_Space
+}
+
+}  // namespace
+}  // namespace tarvex

@@ -1,0 +1,511 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Crosshair } from "../model/crosshair";
+import type { HostInterface } from "../model/hostInterface";
+
+type Library = typeof import("./library");
+type Settings = typeof import("./settings");
+
+const NOW = Date.UTC(2024, 4, 1, 12, 0, 0);
+const STAMP = "2024-05-01T12-00-00-000Z";
+
+/** The application-data folder of a fake host, with failures to order. */
+class FakeFolder {
+  readonly files = new Map<string, string>();
+  readonly calls: string[] = [];
+  /** Commands ("exists", "rename" ...) that fail while listed. */
+  readonly failing = new Set<string>();
+
+  invoke = async (command: string, args: Record<string, unknown>): Promise<unknown> => {
+    const op = command.replace("plugin:fs|", "");
+    const path = String(args.path ?? args.from);
+    this.calls.push(args.to === undefined ? `${op} ${path}` : `${op} ${path} -> ${String(args.to)}`);
+    if (this.failing.has(op)) throw `${op} failed`;
+    switch (op) {
+      case "exists":
+        return this.files.has(path);
+      case "read_text_file":
+        if (!this.files.has(path)) throw "No such file or directory";
+        return this.files.get(path);
+      case "write_text_file":
+        this.files.set(path, String(args.contents));
+        return null;
+      case "rename": {
+        if (!this.files.has(path)) throw "No such file or directory";
+        this.files.set(String(args.to), this.files.get(path)!);
+        this.files.delete(path);
+        return null;
+      }
+      default:
+        throw `unknown command ${command}`;
+    }
+  };
+
+  writes(): string[] {
+    return this.calls.filter((call) => !call.startsWith("exists") && !call.startsWith("read"));
+  }
+}
+
+class FakeStorage {
+  readonly items = new Map<string, string>();
+  getItem(key: string): string | null {
+    return this.items.get(key) ?? null;
+  }
+  setItem(key: string, value: string): void {
+    this.items.set(key, value);
+  }
+}
+
+let folder: FakeFolder;
+let storage: FakeStorage;
+
+/** Fresh modules; inside the desktop host unless `desktop` is false. */
+async function start(desktop = true): Promise<Library & Settings> {
+  vi.resetModules();
+  const win: Record<string, unknown> = { location: { search: "" } };
+  if (desktop) {
+    const host: Partial<HostInterface> = { invoke: folder.invoke };
+    win.__TARVEX__ = host;
+  }
+  vi.stubGlobal("window", win);
+  vi.stubGlobal("localStorage", storage);
+  const library = await import("./library");
+  const settings = await import("./settings");
+  return { ...library, ...settings };
+}
+
+/** Lets every pending host call finish. */
+const flush = () => new Promise<void>((resolve) => setImmediate(resolve));
+
+async function startLoaded(desktop = true) {
+  const m = await start(desktop);
+  await m.loadLibrary();
+  folder.calls.length = 0;
+  return m;
+}
+
+function crosshair(id: string, members: Partial<Crosshair> = {}): Crosshair {
+  return {
+    id,
+    name: id,
+    category: "Custom",
+    favorite: false,
+    author: "Unknown",
+    source: "local",
+    created: 1,
+    modified: 1,
+    layers: [{ kind: "dot" } as never],
+    adjust: { scale: 1, opacity: 1, tint: "#ffffff", offsetX: 0, offsetY: 0, halfPixel: false },
+    ...members,
+  };
+}
+
+const ids = (list: readonly { id: string }[]) => list.map((c) => c.id);
+
+beforeEach(() => {
+  folder = new FakeFolder();
+  storage = new FakeStorage();
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+  vi.setSystemTime(NOW);
+  vi.spyOn(console, "error").mockImplementation(() => {});
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
+
+describe("mergeLibrary", () => {
+  let m: Library;
+  let builtins: Crosshair[];
+  let builtinIds: string[];
+  beforeEach(async () => {
+    m = await start(false);
+    builtins = (await import("./presets")).buildBuiltinPresets();
+    builtinIds = ids(builtins);
+  });
+
+  it("starts a first run from every built-in, the first active", () => {
+    for (const stored of [undefined, null, 5, "text", [crosshair("a")]]) {
+      expect(m.mergeLibrary(stored, builtins)).toEqual({
+        loaded: true,
+        crosshairs: builtins,
+        activeId: "builtin-001",
+        categories: [],
+        seenBuiltins: builtinIds,
+      });
+    }
+  });
+
+  it("does not bring back a built-in the user deleted", () => {
+    const state = m.mergeLibrary(
+      { crosshairs: [builtins[1], crosshair("mine")], seenBuiltins: builtinIds },
+      builtins,
+    );
+    expect(ids(state.crosshairs)).toEqual(["builtin-002", "mine"]);
+  });
+
+  it("counts only the stored built-ins as seen when the file has no seen list", () => {
+    const edited = { ...builtins[0]!, name: "My green" };
+    const state = m.mergeLibrary({ crosshairs: [crosshair("mine"), edited] }, builtins);
+    expect(ids(state.crosshairs)).toEqual(["mine", "builtin-001", ...builtinIds.slice(1)]);
+    expect(state.crosshairs[1]!.name).toBe("My green");
+    expect(state.seenBuiltins).toEqual(builtinIds);
+  });
+
+  it("appends built-ins new to this version after the stored ones", () => {
+    const state = m.mergeLibrary(
+      { crosshairs: [crosshair("mine")], seenBuiltins: builtinIds.slice(0, 127) },
+      builtins,
+    );
+    expect(ids(state.crosshairs)).toEqual(["mine", "builtin-128", "builtin-129"]);
+  });
+
+  it("keeps categories and the seen list of an object without a valid crosshair", () => {
+    const state = m.mergeLibrary(
+      {
+        crosshairs: [{ layers: [] }, "junk"],
+        activeId: "builtin-129",
+        categories: ["Mine", 3, "Other"],
+        seenBuiltins: builtinIds.slice(0, 128),
+      },
+      builtins,
+    );
+    expect(ids(state.crosshairs)).toEqual(["builtin-129"]);
+    expect(state.activeId).toBeNull();
+    expect(state.categories).toEqual(["Mine", "Other"]);
+  });
+
+  it.each([
+    ["a stored active id", "b", "b"],
+    ["an active id no crosshair has", "zzz", "a"],
+    ["an active id that is not a text", 7, "a"],
+  ])("chooses the active crosshair from %s", (_name, activeId, expected) => {
+    const state = m.mergeLibrary(
+      { crosshairs: [crosshair("a"), crosshair("b")], activeId, seenBuiltins: builtinIds },
+      builtins,
+    );
+    expect(state.activeId).toBe(expected);
+  });
+
+  it("reads at most 50 categories, untrimmed", () => {
+    const categories = Array.from({ length: 60 }, (_, i) => ` c${i} `);
+    const state = m.mergeLibrary({ crosshairs: [], categories, seenBuiltins: [] }, []);
+    expect(state.categories).toEqual(categories.slice(0, 50));
+  });
+});
+
+describe("libraryActions", () => {
+  let m: Library & Settings;
+  beforeEach(async () => {
+    m = await start(false);
+    m.libraryStore.set({
+      loaded: true,
+      crosshairs: [crosshair("a", { category: "Old" }), crosshair("b"), crosshair("c", { category: "Old" })],
+      activeId: "a",
+      categories: ["Old", "Keep"],
+      seenBuiltins: [],
+    });
+  });
+  const state = () => m.libraryStore.get();
+
+  it("update stamps the change with the time; an unknown id still notifies", () => {
+    const listener = vi.fn();
+    m.libraryStore.subscribe(listener);
+    m.libraryActions.update("b", (c) => ({ ...c, name: "Bee" }));
+    expect(state().crosshairs[1]).toMatchObject({ name: "Bee", modified: NOW });
+    expect(state().crosshairs[0]!.modified).toBe(1);
+    const before = state().crosshairs;
+    m.libraryActions.update("nope", (c) => c);
+    expect(listener).toHaveBeenCalledTimes(2);
+    expect(state().crosshairs).toEqual(before);
+  });
+
+  it("add puts the crosshair first and activates it unless told not to", () => {
+    expect(m.libraryActions.add(crosshair("n"))).toMatchObject({ id: "n" });
+    expect(ids(state().crosshairs)).toEqual(["n", "a", "b", "c"]);
+    expect(state().activeId).toBe("n");
+    m.libraryActions.add(crosshair("q"), false);
+    expect(ids(state().crosshairs)[0]).toBe("q");
+    expect(state().activeId).toBe("n");
+  });
+
+  it("duplicate places a deep copy by You right after the original, not active", () => {
+    const original = state().crosshairs[1]!;
+    const copy = m.libraryActions.duplicate("b")!;
+    expect(ids(state().crosshairs)).toEqual(["a", "b", copy.id, "c"]);
+    expect(copy).toMatchObject({
+      name: "b (copy)", source: "local", author: "You", favorite: false, created: NOW, modified: NOW,
+    });
+    expect(copy.id).toMatch(/^[0-9a-f]{16}$/);
+    expect(copy.layers[0]!.id).toMatch(/^[0-9a-f]{16}$/);
+    expect(copy.layers[0]).not.toBe(original.layers[0]);
+    expect(copy.adjust).not.toBe(original.adjust);
+    expect(state().activeId).toBe("a");
+    expect(m.libraryActions.duplicate("nope")).toBeNull();
+  });
+
+  it.each([
+    ["the active crosshair", "a", ["b", "c"], "b"],
+    ["another crosshair", "b", ["a", "c"], "a"],
+  ])("remove of %s", (_name, id, left, active) => {
+    m.libraryActions.remove(id);
+    expect(ids(state().crosshairs)).toEqual(left);
+    expect(state().activeId).toBe(active);
+  });
+
+  it("remove of the last crosshair leaves none active", () => {
+    for (const id of ["a", "b", "c"]) m.libraryActions.remove(id);
+    expect(state()).toMatchObject({ crosshairs: [], activeId: null });
+  });
+
+  it("remove clears the crosshair from the aim switch and every switch binding", () => {
+    m.updateHotkeys({
+      aimSwitchTo: "b",
+      switches: [
+        { id: "s1", vk: 49, mode: "press", crosshairs: ["b", "c"] },
+        { id: "s2", vk: 50, mode: "cycle", crosshairs: ["a"] },
+      ],
+    });
+    m.updateSettings({ appCrosshairs: [{ exe: "game.exe", crosshairId: "b" }] });
+    const untouched = m.settingsStore.get().hotkeys.switches[1];
+    m.libraryActions.remove("b");
+    const { hotkeys, appCrosshairs } = m.settingsStore.get();
+    expect(hotkeys.aimSwitchTo).toBeNull();
+    expect(hotkeys.switches.map((s) => s.crosshairs)).toEqual([["c"], ["a"]]);
+    expect(hotkeys.switches[1]).toBe(untouched);
+    expect(appCrosshairs).toEqual([{ exe: "game.exe", crosshairId: "b" }]);
+  });
+
+  it("remove leaves the settings alone when nothing names the crosshair", () => {
+    const settings = m.settingsStore.get();
+    m.libraryActions.remove("c");
+    expect(m.settingsStore.get()).toBe(settings);
+  });
+
+  it("toggleFavorite flips the mark and keeps the time", () => {
+    m.libraryActions.toggleFavorite("c");
+    expect(state().crosshairs[2]).toMatchObject({ favorite: true, modified: 1 });
+    m.libraryActions.toggleFavorite("c");
+    expect(state().crosshairs[2]!.favorite).toBe(false);
+  });
+
+  it.each([
+    ["  New  ", ["Old", "Keep", "New"]],
+    ["x".repeat(40), ["Old", "Keep", "x".repeat(30)]],
+    [`${"y".repeat(29)} z`, ["Old", "Keep", "y".repeat(29)]],
+    ["   ", ["Old", "Keep"]],
+  ])("addCategory %j", (name, categories) => {
+    m.libraryActions.addCategory(name);
+    expect(state().categories).toEqual(categories);
+  });
+
+  it("addCategory of a name already there notifies nobody", () => {
+    const listener = vi.fn();
+    m.libraryStore.subscribe(listener);
+    m.libraryActions.addCategory(" Keep ");
+    expect(listener).not.toHaveBeenCalled();
+  });
+
+  it("renameCategory moves the crosshairs and merges with an existing name", () => {
+    m.libraryActions.renameCategory("Old", " Keep ");
+    expect(state().categories).toEqual(["Keep"]);
+    expect(state().crosshairs.map((c) => c.category)).toEqual(["Keep", "Custom", "Keep"]);
+    expect(state().crosshairs[0]!.modified).toBe(1);
+  });
+
+  it.each(["", "  ", "Old"])("renameCategory to %j does nothing", (name) => {
+    const before = state();
+    m.libraryActions.renameCategory("Old", name);
+    expect(state()).toBe(before);
+  });
+
+  it("removeCategory moves its crosshairs to Custom", () => {
+    m.libraryActions.removeCategory("Old");
+    expect(state().categories).toEqual(["Keep"]);
+    expect(state().crosshairs.map((c) => c.category)).toEqual(["Custom", "Custom", "Custom"]);
+  });
+
+  it("restoreBuiltins replaces edited built-ins by fresh ones at the end", async () => {
+    const builtins = (await import("./presets")).buildBuiltinPresets();
+    m.libraryStore.set({
+      ...state(),
+      crosshairs: [{ ...builtins[0]!, name: "Edited", favorite: true }, crosshair("a")],
+      activeId: "builtin-001",
+      seenBuiltins: ["builtin-001"],
+    });
+    m.libraryActions.restoreBuiltins();
+    expect(ids(state().crosshairs)).toEqual(["a", ...ids(builtins)]);
+    expect(state().crosshairs[1]).toEqual(builtins[0]);
+    expect(state()).toMatchObject({ activeId: "builtin-001", seenBuiltins: ["builtin-001"] });
+  });
+
+  it("setActive takes any id and activeCrosshair finds it or gives null", () => {
+    m.libraryActions.setActive("c");
+    expect(m.activeCrosshair()?.id).toBe("c");
+    m.libraryActions.setActive("gone");
+    expect(m.activeCrosshair()).toBeNull();
+  });
+});
+
+describe("the library file", () => {
+  const stored = (activeId: string, extra: Record<string, unknown> = {}) =>
+    JSON.stringify({
+      version: 1,
+      activeId,
+      categories: ["Mine"],
+      seenBuiltins: [],
+      crosshairs: [crosshair("a"), crosshair("b")],
+      ...extra,
+    });
+
+  it("starts from the built-ins without a file and writes nothing on load", async () => {
+    const m = await start();
+    await m.loadLibrary();
+    expect(m.libraryStore.get()).toMatchObject({ loaded: true, activeId: "builtin-001" });
+    expect(m.libraryStore.get().crosshairs).toHaveLength(129);
+    expect(folder.writes()).toEqual([]);
+  });
+
+  it("saves nothing before the load", async () => {
+    const m = await start();
+    m.scheduleLibrarySave();
+    await m.saveLibrary();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(folder.calls).toEqual([]);
+  });
+
+  it("writes once, 400 ms after the last of ten quick edits, through a temporary file", async () => {
+    const m = await startLoaded();
+    m.libraryStore.subscribe(m.scheduleLibrarySave);
+    for (let i = 0; i < 10; i++) {
+      if (i > 0) await vi.advanceTimersByTimeAsync(30);
+      m.libraryActions.update("builtin-001", (c) => ({ ...c, name: `Edit ${i}` }));
+    }
+    await vi.advanceTimersByTimeAsync(399);
+    await flush();
+    expect(folder.writes()).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    await flush();
+    expect(folder.writes()).toEqual([
+      "write_text_file library.json.tmp",
+      "rename library.json.tmp -> library.json",
+    ]);
+    const text = folder.files.get("library.json")!;
+    expect(text).not.toContain("\n");
+    const file = JSON.parse(text);
+    expect(Object.keys(file)).toEqual(["version", "activeId", "categories", "seenBuiltins", "crosshairs"]);
+    expect(file).toMatchObject({ version: 1, activeId: "builtin-001", categories: [] });
+    expect(file.crosshairs[0].name).toBe("Edit 9");
+  });
+
+  it("comes back the same after a restart", async () => {
+    folder.files.set("library.json", stored("b"));
+    let m = await startLoaded();
+    m.libraryActions.addCategory("Extra");
+    m.libraryActions.toggleFavorite("a");
+    await m.saveLibrary();
+    const saved = m.libraryStore.get();
+    m = await start();
+    await m.loadLibrary();
+    const again = m.libraryStore.get();
+    expect(again).toMatchObject({ activeId: "b", categories: ["Mine", "Extra"], seenBuiltins: saved.seenBuiltins });
+    expect(ids(again.crosshairs)).toEqual(ids(saved.crosshairs));
+    expect(again.crosshairs[0]!.favorite).toBe(true);
+  });
+
+  it.each([
+    ["cannot be read", (f: FakeFolder) => f.failing.add("read_text_file")],
+    ["is not JSON", (f: FakeFolder) => f.files.set("library.json", '{"version":1,')],
+    ["holds no object", (f: FakeFolder) => f.files.set("library.json", "[1,2]")],
+    ["cannot even be checked", (f: FakeFolder) => f.failing.add("exists")],
+  ])("keeps a file that %s beside it before the first save", async (_name, damage) => {
+    folder.files.set("library.json", stored("a"));
+    damage(folder);
+    const original = folder.files.get("library.json");
+    const m = await start();
+    await m.loadLibrary();
+    expect(m.libraryStore.get().crosshairs).toHaveLength(129);
+    folder.failing.clear();
+    folder.calls.length = 0;
+    await m.saveLibrary();
+    expect(folder.writes()).toEqual([
+      `rename library.json -> library-unreadable-${STAMP}.json`,
+      "write_text_file library.json.tmp",
+      "rename library.json.tmp -> library.json",
+    ]);
+    expect(folder.files.get(`library-unreadable-${STAMP}.json`)).toBe(original);
+    folder.calls.length = 0;
+    await m.saveLibrary();
+    expect(folder.writes()).toHaveLength(2);
+  });
+
+  it("does not save over a file it could not move aside, and tries again later", async () => {
+    folder.files.set("library.json", "garbage");
+    const m = await startLoaded();
+    folder.failing.add("rename");
+    await m.saveLibrary();
+    expect(folder.files.get("library.json")).toBe("garbage");
+    expect(console.error).toHaveBeenCalledWith("saving the library", "rename failed");
+    folder.failing.clear();
+    await m.saveLibrary();
+    expect(folder.files.get(`library-unreadable-${STAMP}.json`)).toBe("garbage");
+    expect(JSON.parse(folder.files.get("library.json")!).version).toBe(1);
+  });
+
+  it("keeps a copy of a file from a newer version before the first save", async () => {
+    const newer = stored("b", { version: 2, futureMember: true });
+    folder.files.set("library.json", newer);
+    const m = await startLoaded();
+    expect(m.libraryStore.get().activeId).toBe("b");
+    await m.saveLibrary();
+    await m.saveLibrary();
+    expect(folder.files.get(`library-v2-backup-${STAMP}.json`)).toBe(newer);
+    expect(folder.writes().filter((w) => w.includes("backup"))).toHaveLength(1);
+    expect(JSON.parse(folder.files.get("library.json")!).version).toBe(1);
+  });
+
+  it("keeps a copy of a file with crosshairs it had to drop, and none for a clean file", async () => {
+    const withBad = stored("a", { crosshairs: [crosshair("a"), { id: "pic", layers: [{ kind: "image" }] }] });
+    folder.files.set("library.json", withBad);
+    let m = await startLoaded();
+    expect(ids(m.libraryStore.get().crosshairs)[0]).toBe("a");
+    await m.saveLibrary();
+    expect(folder.files.get(`library-dropped-backup-${STAMP}.json`)).toBe(withBad);
+
+    folder.calls.length = 0;
+    m = await startLoaded();
+    await m.saveLibrary();
+    expect(folder.writes()).toEqual([
+      "write_text_file library.json.tmp",
+      "rename library.json.tmp -> library.json",
+    ]);
+  });
+
+  it("keeps the library in memory when a write fails and writes it with the next change", async () => {
+    const m = await startLoaded();
+    m.libraryStore.subscribe(m.scheduleLibrarySave);
+    folder.failing.add("write_text_file");
+    m.libraryActions.setActive("builtin-002");
+    await vi.advanceTimersByTimeAsync(400);
+    await flush();
+    expect(console.error).toHaveBeenCalledWith("saving the library", "write_text_file failed");
+    expect(folder.files.has("library.json")).toBe(false);
+    folder.failing.clear();
+    m.libraryActions.setActive("builtin-003");
+    await vi.advanceTimersByTimeAsync(400);
+    await flush();
+    expect(JSON.parse(folder.files.get("library.json")!).activeId).toBe("builtin-003");
+  });
+
+  it("uses browser storage outside the desktop app", async () => {
+    storage.items.set("tarvex.library.v1", stored("b"));
+    let m = await startLoaded(false);
+    expect(m.libraryStore.get().activeId).toBe("b");
+    m.libraryActions.setActive("a");
+    await m.saveLibrary();
+    expect(folder.calls).toEqual([]);
+    m = await startLoaded(false);
+    expect(m.libraryStore.get().activeId).toBe("a");
+  });
+});

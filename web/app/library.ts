@@ -1,0 +1,387 @@
+import { isDesktop, newId } from "../model/bridge";
+import type { Crosshair } from "../model/crosshair";
+import { normaliseCrosshair } from "../model/normalise";
+import { createStore } from "../model/store";
+import { isRecord, member, readString } from "../model/valueRules";
+import * as files from "./appDataFiles";
+import { buildBuiltinPresets } from "./presets";
+import { pageStorage, settingsStore, updateHotkeys } from "./settings";
+
+export const LIBRARY_FILE = "library.json";
+export const LIBRARY_STORAGE_KEY = "tarvex.library.v1";
+export const LIBRARY_SAVE_DELAY_MS = 400;
+export const LIBRARY_VERSION = 1;
+/** Category names are cut to this length, as the crosshair's own category is. */
+export const CATEGORY_NAME_LIMIT = 30;
+/** Stored user categories read at most. */
+const MAX_CATEGORIES = 50;
+const FALLBACK_CATEGORY = "Custom";
+/** Saves go here first, so the library file is replaced whole or not at all. */
+const TEMP_FILE = `${LIBRARY_FILE}.tmp`;
+
+export interface LibraryState {
+  readonly loaded: boolean;
+  readonly crosshairs: readonly Crosshair[];
+  readonly activeId: string | null;
+  readonly categories: readonly string[];
+  readonly seenBuiltins: readonly string[];
+}
+
+export interface LibraryFile {
+  readonly version: typeof LIBRARY_VERSION;
+  readonly activeId: string | null;
+  readonly categories: readonly string[];
+  readonly seenBuiltins: readonly string[];
+  readonly crosshairs: readonly Crosshair[];
+}
+
+const UNLOADED: LibraryState = Object.freeze({
+  loaded: false,
+  crosshairs: Object.freeze([]),
+  activeId: null,
+  categories: Object.freeze([]),
+  seenBuiltins: Object.freeze([]),
+});
+
+export const libraryStore = createStore<LibraryState>(UNLOADED);
+
+export function activeCrosshair(state: LibraryState = libraryStore.get()): Crosshair | null {
+  return state.crosshairs.find((crosshair) => crosshair.id === state.activeId) ?? null;
+}
+
+// ---- Loading -------------------------------------------------------------------------
+
+function texts(value: unknown): string[] | undefined {
+  return Array.isArray(value)
+    ? value.filter((entry): entry is string => typeof entry === "string")
+    : undefined;
+}
+
+/**
+ * The library from a stored value (anything: what the file or browser storage held, or
+ * undefined when there was nothing usable) and the current built-ins.
+ */
+export function mergeLibrary(stored: unknown, builtins: readonly Crosshair[]): LibraryState {
+  return merge(stored, builtins).state;
+}
+
+/** The merged library, and how many stored crosshairs the normaliser had to drop. */
+function merge(
+  stored: unknown,
+  builtins: readonly Crosshair[],
+): { state: LibraryState; dropped: number } {
+  const builtinIds = builtins.map((crosshair) => crosshair.id);
+  if (!isRecord(stored)) {
+    const state: LibraryState = {
+      loaded: true,
+      crosshairs: builtins,
+      activeId: builtins[0]?.id ?? null,
+      categories: [],
+      seenBuiltins: builtinIds,
+    };
+    return { state, dropped: 0 };
+  }
+  const list = member(stored, "crosshairs");
+  const entries: readonly unknown[] = Array.isArray(list) ? list : [];
+  const crosshairs = entries
+    .map((entry) => normaliseCrosshair(entry))
+    .filter((crosshair): crosshair is Crosshair => crosshair !== undefined);
+  const ids = new Set(crosshairs.map((crosshair) => crosshair.id));
+  const storedActive = member(stored, "activeId");
+  const activeId =
+    typeof storedActive === "string" && ids.has(storedActive)
+      ? storedActive
+      : (crosshairs[0]?.id ?? null);
+  const seen = new Set(
+    texts(member(stored, "seenBuiltins")) ??
+      crosshairs.filter((crosshair) => crosshair.source === "builtin").map((c) => c.id),
+  );
+  const newBuiltins = builtins.filter(
+    (crosshair) => !seen.has(crosshair.id) && !ids.has(crosshair.id),
+  );
+  const state: LibraryState = {
+    loaded: true,
+    crosshairs: [...crosshairs, ...newBuiltins],
+    activeId,
+    categories: (texts(member(stored, "categories")) ?? []).slice(0, MAX_CATEGORIES),
+    seenBuiltins: builtinIds,
+  };
+  return { state, dropped: entries.length - crosshairs.length };
+}
+
+/**
+ * What the first save must do before it replaces the library file, so that a file
+ * this version could not use is never lost.
+ */
+type FileGuard =
+  | { readonly kind: "none" }
+  /** The file could not be checked, read or parsed: move it aside if it is there. */
+  | { readonly kind: "moveAside" }
+  /** The file holds what this version cannot keep: save a copy of its text first. */
+  | { readonly kind: "backup"; readonly text: string; readonly label: string };
+
+const NO_GUARD: FileGuard = { kind: "none" };
+let fileGuard: FileGuard = NO_GUARD;
+
+interface StoredFile {
+  readonly stored: unknown;
+  readonly text?: string;
+}
+
+async function readLibraryFile(): Promise<StoredFile> {
+  let text: string;
+  try {
+    if (!(await files.exists(LIBRARY_FILE))) return { stored: undefined };
+    text = await files.readText(LIBRARY_FILE);
+  } catch (error) {
+    console.error("reading the library", error);
+    fileGuard = { kind: "moveAside" };
+    return { stored: undefined };
+  }
+  let stored: unknown;
+  try {
+    stored = JSON.parse(text);
+  } catch (error) {
+    console.error("reading the library", error);
+  }
+  if (!isRecord(stored)) {
+    fileGuard = { kind: "moveAside" };
+    return { stored: undefined };
+  }
+  const version = member(stored, "version");
+  if (typeof version === "number" && version > LIBRARY_VERSION) {
+    fileGuard = { kind: "backup", text, label: `v${version}-backup` };
+  }
+  return { stored, text };
+}
+
+function readLibraryStorage(): unknown {
+  try {
+    return JSON.parse(pageStorage()?.getItem(LIBRARY_STORAGE_KEY) ?? "null");
+  } catch {
+    return undefined;
+  }
+}
+
+/** Reads the stored library, merges in new built-ins and sets the store once. Writes nothing. */
+export async function loadLibrary(): Promise<void> {
+  fileGuard = NO_GUARD;
+  const { stored, text } = isDesktop ? await readLibraryFile() : { stored: readLibraryStorage() };
+  const { state, dropped } = merge(stored, buildBuiltinPresets());
+  // A crosshair this version cannot read would vanish with the next save; keep the file.
+  if (dropped > 0 && text !== undefined && fileGuard.kind === "none") {
+    fileGuard = { kind: "backup", text, label: "dropped-backup" };
+  }
+  libraryStore.set(state);
+}
+
+// ---- Saving --------------------------------------------------------------------------
+
+export function serialiseLibrary(state: LibraryState): string {
+  const file: LibraryFile = {
+    version: LIBRARY_VERSION,
+    activeId: state.activeId,
+    categories: state.categories,
+    seenBuiltins: state.seenBuiltins,
+    crosshairs: state.crosshairs,
+  };
+  return JSON.stringify(file);
+}
+
+/** A name beside the library file that no other save will take. */
+function keptName(label: string): string {
+  const stamp = new Date().toISOString().replace(/[:.]/g, "-");
+  return `library-${label}-${stamp}.json`;
+}
+
+async function keepStoredFile(): Promise<void> {
+  const guard = fileGuard;
+  if (guard.kind === "moveAside") {
+    if (await files.exists(LIBRARY_FILE)) {
+      await files.rename(LIBRARY_FILE, keptName("unreadable"));
+    }
+  } else if (guard.kind === "backup") {
+    await files.writeText(keptName(guard.label), guard.text);
+  }
+  fileGuard = NO_GUARD;
+}
+
+async function writeLibrary(): Promise<void> {
+  const state = libraryStore.get();
+  // An unloaded store is empty; writing it would wipe the user's library.
+  if (!state.loaded) return;
+  const text = serialiseLibrary(state);
+  if (!isDesktop) {
+    try {
+      pageStorage()?.setItem(LIBRARY_STORAGE_KEY, text);
+    } catch {
+      // Outside the desktop app the library is a convenience; a full storage is ignored.
+    }
+    return;
+  }
+  await keepStoredFile();
+  await files.writeText(TEMP_FILE, text);
+  await files.rename(TEMP_FILE, LIBRARY_FILE);
+}
+
+let saveTimer: ReturnType<typeof setTimeout> | undefined;
+let saving: Promise<void> = Promise.resolve();
+
+/**
+ * Writes the current library now, after any save still running. A failure is logged
+ * and the library stays in memory; the next change tries again.
+ */
+export function saveLibrary(): Promise<void> {
+  saving = saving.then(writeLibrary).catch((error: unknown) => {
+    console.error("saving the library", error);
+  });
+  return saving;
+}
+
+/** (Re)starts the wait before the library is written; nothing is saved before it has loaded. */
+export function scheduleLibrarySave(): void {
+  if (!libraryStore.get().loaded) return;
+  if (saveTimer !== undefined) clearTimeout(saveTimer);
+  saveTimer = setTimeout(() => {
+    saveTimer = undefined;
+    void saveLibrary();
+  }, LIBRARY_SAVE_DELAY_MS);
+}
+
+// ---- Actions -------------------------------------------------------------------------
+
+function setLibrary(change: (state: LibraryState) => Partial<LibraryState>): void {
+  libraryStore.set((state) => ({ ...state, ...change(state) }));
+}
+
+/** A category name as the crosshair records keep it, or empty. */
+function categoryName(name: string): string {
+  return readString(name.trim(), "", CATEGORY_NAME_LIMIT, true);
+}
+
+function setActive(id: string | null): void {
+  setLibrary(() => ({ activeId: id }));
+}
+
+function update(id: string, change: (crosshair: Crosshair) => Crosshair): void {
+  setLibrary((state) => ({
+    crosshairs: state.crosshairs.map((crosshair) =>
+      crosshair.id === id ? { ...change(crosshair), modified: Date.now() } : crosshair,
+    ),
+  }));
+}
+
+function add(crosshair: Crosshair, activate = true): Crosshair {
+  setLibrary((state) => ({
+    crosshairs: [crosshair, ...state.crosshairs],
+    ...(activate ? { activeId: crosshair.id } : {}),
+  }));
+  return crosshair;
+}
+
+function duplicate(id: string): Crosshair | null {
+  const state = libraryStore.get();
+  const index = state.crosshairs.findIndex((crosshair) => crosshair.id === id);
+  const original = state.crosshairs[index];
+  if (!original) return null;
+  const now = Date.now();
+  const deep = structuredClone(original);
+  const copy: Crosshair = {
+    ...deep,
+    id: newId(),
+    name: `${original.name} (copy)`,
+    source: "local",
+    author: "You",
+    favorite: false,
+    created: now,
+    modified: now,
+    layers: deep.layers.map((layer) => ({ ...layer, id: newId() })),
+  };
+  setLibrary(() => ({
+    crosshairs: [
+      ...state.crosshairs.slice(0, index + 1),
+      copy,
+      ...state.crosshairs.slice(index + 1),
+    ],
+  }));
+  return copy;
+}
+
+function remove(id: string): void {
+  setLibrary((state) => {
+    const crosshairs = state.crosshairs.filter((crosshair) => crosshair.id !== id);
+    return {
+      crosshairs,
+      activeId: state.activeId === id ? (crosshairs[0]?.id ?? null) : state.activeId,
+    };
+  });
+  const { aimSwitchTo, switches } = settingsStore.get().hotkeys;
+  const namedBySwitch = switches.some((binding) => binding.crosshairs.includes(id));
+  if (aimSwitchTo !== id && !namedBySwitch) return;
+  updateHotkeys({
+    aimSwitchTo: aimSwitchTo === id ? null : aimSwitchTo,
+    switches: switches.map((binding) =>
+      binding.crosshairs.includes(id)
+        ? { ...binding, crosshairs: binding.crosshairs.filter((other) => other !== id) }
+        : binding,
+    ),
+  });
+}
+
+function toggleFavorite(id: string): void {
+  setLibrary((state) => ({
+    crosshairs: state.crosshairs.map((crosshair) =>
+      crosshair.id === id ? { ...crosshair, favorite: !crosshair.favorite } : crosshair,
+    ),
+  }));
+}
+
+function addCategory(name: string): void {
+  const category = categoryName(name);
+  if (category === "" || libraryStore.get().categories.includes(category)) return;
+  setLibrary((state) => ({ categories: [...state.categories, category] }));
+}
+
+function renameCategory(oldName: string, newName: string): void {
+  const category = categoryName(newName);
+  if (category === "" || category === oldName) return;
+  setLibrary((state) => ({
+    categories: [
+      ...new Set(state.categories.map((name) => (name === oldName ? category : name))),
+    ],
+    crosshairs: state.crosshairs.map((crosshair) =>
+      crosshair.category === oldName ? { ...crosshair, category } : crosshair,
+    ),
+  }));
+}
+
+function removeCategory(name: string): void {
+  setLibrary((state) => ({
+    categories: state.categories.filter((category) => category !== name),
+    crosshairs: state.crosshairs.map((crosshair) =>
+      crosshair.category === name ? { ...crosshair, category: FALLBACK_CATEGORY } : crosshair,
+    ),
+  }));
+}
+
+function restoreBuiltins(): void {
+  const fresh = buildBuiltinPresets();
+  const ids = new Set(fresh.map((crosshair) => crosshair.id));
+  setLibrary((state) => ({
+    crosshairs: [...state.crosshairs.filter((crosshair) => !ids.has(crosshair.id)), ...fresh],
+  }));
+}
+
+/** The only writers of the library once it has loaded; each replaces the store's value. */
+export const libraryActions = Object.freeze({
+  setActive,
+  update,
+  add,
+  duplicate,
+  remove,
+  toggleFavorite,
+  addCategory,
+  renameCategory,
+  removeCategory,
+  restoreBuiltins,
+});

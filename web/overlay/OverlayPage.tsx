@@ -1,0 +1,38 @@
+import { useEffect, useRef } from "react";
+import { emitToQuiet, listenApp } from "../model/bridge";
+import { onPictureCacheChange } from "../model/pictures";
+import { prepareCanvas } from "../model/render";
+import { pageStorage, readStoredPayload } from "./activePayload";
+import { drawOverlayScene } from "./drawOverlay";
+import { OVERLAY_READY_EVENT, startOverlay, type OverlayHost } from "./overlayLoop";
+
+function windowHost(canvas: HTMLCanvasElement): OverlayHost {
+  return {
+    requestFrame: (callback) => window.requestAnimationFrame(callback),
+    cancelFrame: (handle) => window.cancelAnimationFrame(handle),
+    setInterval: (callback, ms) => window.setInterval(callback, ms),
+    clearInterval: (handle) => window.clearInterval(handle),
+    listen: listenApp,
+    onResize(listener) {
+      window.addEventListener("resize", listener);
+      return () => window.removeEventListener("resize", listener);
+    },
+    onPictureChange: onPictureCacheChange,
+    readStored: () => readStoredPayload(pageStorage()),
+    emitReady: () => emitToQuiet("main", OVERLAY_READY_EVENT, null),
+    draw(scene) {
+      const { ctx, w, h } = prepareCanvas(canvas, window.innerWidth, window.innerHeight);
+      drawOverlayScene(ctx, w, h, scene);
+    },
+  };
+}
+
+/** The overlay window: one full-window canvas with the published crosshair. */
+export function OverlayPage() {
+  const canvas = useRef<HTMLCanvasElement>(null);
+  useEffect(() => {
+    if (!canvas.current) return undefined;
+    return startOverlay(windowHost(canvas.current));
+  }, []);
+  return <canvas ref={canvas} className="overlay-canvas" />;
+}

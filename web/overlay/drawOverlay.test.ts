@@ -1,0 +1,63 @@
+import { describe, expect, it } from "vitest";
+import { poseLayer } from "../model/animation";
+import { DEFAULT_ADJUST, newLayer } from "../model/crosshair";
+import { newHudItem } from "../model/hud";
+import type { DrawContext } from "../model/render";
+import { drawOverlayScene } from "./drawOverlay";
+import type { OverlayScene } from "./overlayLoop";
+
+/** Records every method call, with the properties set before it. */
+function recordingContext(width: number) {
+  const calls: unknown[][] = [];
+  const state: Record<string | symbol, unknown> = {
+    canvas: { width },
+    measureText: (text: string) => ({ width: text.length * 7 }),
+  };
+  const ctx = new Proxy(state, {
+    get: (target, key) =>
+      key in target ? target[key] : (...args: unknown[]) => calls.push([key, ...args]),
+    set(target, key, value) {
+      target[key] = value;
+      calls.push([`${String(key)}=`, value]);
+      return true;
+    },
+  });
+  const named = (name: string) => calls.filter(([key]) => key === name);
+  return { ctx: ctx as unknown as DrawContext, calls, named };
+}
+
+const empty: OverlayScene = { target: undefined, hud: [], moveMode: false };
+
+describe("drawOverlayScene", () => {
+  it("draws nothing for an empty scene", () => {
+    const { ctx, calls } = recordingContext(511);
+    drawOverlayScene(ctx, 511, 511, empty);
+    expect(calls).toEqual([]);
+  });
+
+  it("centres the crosshair on the whole device pixel below the middle", () => {
+    const { ctx, named } = recordingContext(511);
+    const dot = newLayer("dot", { thickness: 4, round: false, outline: { ...newLayer("dot").outline, enabled: false } });
+    const target = { poses: [poseLayer(dot, undefined)], adjust: DEFAULT_ADJUST };
+    drawOverlayScene(ctx, 511, 301, { ...empty, target });
+    expect(named("fillRect")).toEqual([["fillRect", 253, 148, 4, 4]]);
+  });
+
+  it("draws the heads-up items around the same centre", () => {
+    const { ctx, named } = recordingContext(512);
+    drawOverlayScene(ctx, 512, 512, { ...empty, hud: [{ ...newHudItem("text"), outline: false }] });
+    expect(named("fillText")).toEqual([["fillText", "gg", 256, 256 + 26]]);
+  });
+
+  it("frames the window's edge in move mode", () => {
+    const { ctx, calls } = recordingContext(512);
+    drawOverlayScene(ctx, 512, 400, { ...empty, moveMode: true });
+    expect(calls).toEqual([
+      ["save"],
+      ["lineWidth=", 2],
+      ["strokeStyle=", "rgba(255,59,74,0.95)"],
+      ["strokeRect", 1, 1, 510, 398],
+      ["restore"],
+    ]);
+  });
+});

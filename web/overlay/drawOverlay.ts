@@ -1,0 +1,26 @@
+import { drawHud } from "../model/hudDraw";
+import { drawCrosshair, type DrawContext } from "../model/render";
+import type { OverlayScene } from "./overlayLoop";
+
+const MOVE_FRAME_COLOR = "rgba(255,59,74,0.95)";
+
+/**
+ * Paints one overlay frame on a cleared canvas of w × h device pixels. One crosshair
+ * unit is one device pixel; the crosshair's offsets are not drawn, the window moves
+ * by them instead.
+ */
+export function drawOverlayScene(ctx: DrawContext, w: number, h: number, scene: OverlayScene): void {
+  const cx = Math.floor(w / 2);
+  const cy = Math.floor(h / 2);
+  if (scene.target) {
+    drawCrosshair(ctx, scene.target.poses, { zoom: 1, cx, cy, adjust: scene.target.adjust });
+  }
+  if (scene.hud.length > 0) drawHud(ctx, scene.hud, cx, cy, 1);
+  if (scene.moveMode) {
+    ctx.save();
+    ctx.lineWidth = 2;
+    ctx.strokeStyle = MOVE_FRAME_COLOR;
+    ctx.strokeRect(1, 1, w - 2, h - 2);
+    ctx.restore();
+  }
+}

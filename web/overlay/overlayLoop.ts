@@ -1,0 +1,153 @@
+import { AnimationPlayer, type AnimInput, type LayerPose } from "../model/animation";
+import type { CrosshairAdjust } from "../model/crosshair";
+import { hudNeedsTick, type HudItem } from "../model/hud";
+import { parseActivePayload, type ActivePayload } from "./activePayload";
+
+export const OVERLAY_EVENTS = {
+  active: "tarvex://active",
+  fire: "tarvex://fire",
+  aim: "tarvex://aim",
+  moveMode: "tarvex://move-mode",
+} as const;
+export const OVERLAY_READY_EVENT = "tarvex://overlay-ready";
+
+/** Longest step of a frame: a stalled page advances animations by no more. */
+export const MAX_STEP_MS = 100;
+/** The step of the first frame after an idle period. */
+export const IDLE_STEP_MS = 16;
+/** While animating, draws are at least this far apart in frame time. */
+export const MIN_DRAW_INTERVAL_MS = 15;
+/** How often the page redraws while heads-up items show the time. */
+export const HUD_TICK_MS = 500;
+
+/** Everything one drawn frame shows. */
+export interface OverlayScene {
+  readonly target: { readonly poses: readonly LayerPose[]; readonly adjust: CrosshairAdjust } | undefined;
+  readonly hud: readonly HudItem[];
+  readonly moveMode: boolean;
+}
+
+/** What the overlay page needs from its window; tests pass fakes. */
+export interface OverlayHost {
+  requestFrame(callback: (time: number) => void): number;
+  cancelFrame(handle: number): void;
+  setInterval(callback: () => void, ms: number): number;
+  clearInterval(handle: number): void;
+  listen(event: string, handler: (payload: unknown) => void): () => void;
+  onResize(listener: () => void): () => void;
+  onPictureChange(listener: () => void): () => void;
+  /** The payload kept in page storage, undefined when there is none or it cannot be read. */
+  readStored(): ActivePayload | undefined;
+  emitReady(): void;
+  draw(scene: OverlayScene): void;
+}
+
+/** Which crosshair shows, given the aim mode and whether the user aims. */
+export function drawTarget(payload: ActivePayload | undefined, aiming: boolean): "main" | "aim" | undefined {
+  if (!payload?.crosshair) return undefined;
+  switch (payload.aimMode) {
+    case "hide":
+      // The game's own sight takes over.
+      return aiming ? undefined : "main";
+    case "showOnly":
+      return aiming ? "main" : undefined;
+    case "switch":
+      return aiming && payload.aimCrosshair ? "aim" : "main";
+    case "none":
+      return "main";
+  }
+}
+
+const layersOf = (payload: ActivePayload | undefined, which: "crosshair" | "aimCrosshair") =>
+  payload?.[which]?.layers ?? [];
+
+/**
+ * Runs the overlay page: follows the published payload and the hotkey events, and
+ * steps and draws the crosshair in animation frames, requested only while something
+ * moves. Events, timers and notices only change state and ask for a frame; all
+ * stepping and drawing happens in the frame callback. Returns the teardown.
+ */
+export function startOverlay(host: OverlayHost): () => void {
+  let payload = host.readStored();
+  let aiming = false;
+  let moveMode = false;
+  const mainPlayer = new AnimationPlayer(layersOf(payload, "crosshair"));
+  const aimPlayer = new AnimationPlayer(layersOf(payload, "aimCrosshair"));
+  let pending: number | undefined;
+  let lastStep: number | undefined;
+  let lastDraw = Number.NEGATIVE_INFINITY;
+
+  const scene = (): OverlayScene => {
+    const which = drawTarget(payload, aiming);
+    const crosshair = which === "aim" ? payload?.aimCrosshair : payload?.crosshair;
+    const player = which === "aim" ? aimPlayer : mainPlayer;
+    return {
+      target: which && crosshair ? { poses: player.pose(), adjust: crosshair.adjust } : undefined,
+      hud: payload?.hud ?? [],
+      moveMode,
+    };
+  };
+
+  const frame = (time: number) => {
+    pending = undefined;
+    const dt = lastStep === undefined ? IDLE_STEP_MS : Math.min(MAX_STEP_MS, time - lastStep);
+    lastStep = time;
+    // Both players step, so a hidden crosshair shows its current pose when it shows again.
+    const mainMoves = mainPlayer.step(dt);
+    const aimMoves = aimPlayer.step(dt);
+    const moving = mainMoves || aimMoves;
+    // The final pose of an animation is always drawn.
+    if (time - lastDraw >= MIN_DRAW_INTERVAL_MS || !moving) {
+      lastDraw = time;
+      host.draw(scene());
+    }
+    if (moving) requestFrame();
+    else lastStep = undefined;
+  };
+
+  function requestFrame() {
+    if (pending === undefined) pending = host.requestFrame(frame);
+  }
+
+  const input = (trigger: AnimInput, down: boolean) => {
+    mainPlayer.input(trigger, down);
+    aimPlayer.input(trigger, down);
+  };
+
+  const unsubscribe = [
+    host.listen(OVERLAY_EVENTS.active, (value) => {
+      payload = parseActivePayload(value);
+      mainPlayer.reset(layersOf(payload, "crosshair"));
+      aimPlayer.reset(layersOf(payload, "aimCrosshair"));
+      requestFrame();
+    }),
+    host.listen(OVERLAY_EVENTS.fire, (value) => {
+      input("fire", value === true);
+      requestFrame();
+    }),
+    host.listen(OVERLAY_EVENTS.aim, (value) => {
+      aiming = value === true;
+      input("aim", aiming);
+      requestFrame();
+    }),
+    host.listen(OVERLAY_EVENTS.moveMode, (value) => {
+      moveMode = value === true;
+      requestFrame();
+    }),
+    host.onResize(requestFrame),
+    host.onPictureChange(requestFrame),
+  ];
+  const ticker = host.setInterval(() => {
+    if (payload && hudNeedsTick(payload.hud)) requestFrame();
+  }, HUD_TICK_MS);
+
+  requestFrame();
+  host.emitReady();
+
+  return () => {
+    for (const stop of unsubscribe) stop();
+    host.clearInterval(ticker);
+    if (pending !== undefined) host.cancelFrame(pending);
+    pending = undefined;
+  };
+}
