@@ -17,7 +17,7 @@ struct Update {
     std::string pub_date;
     std::string notes;
     std::string url;
-    std::string signature;  // the text of the package's minisign signature file
+    std::string signature;  // the text of the package's minisign signature file; empty: none
 };
 
 // The manifest's key for packages of this build, such as "linux-x86_64".
@@ -25,7 +25,7 @@ std::string_view update_target();
 
 // The update the manifest announces when its version has a higher precedence than
 // `current`; nothing for the same or an older version. The entry for `target` is needed
-// only when there is an update.
+// only when there is an update. A missing signature is left for the install to refuse.
 Outcome<std::optional<Update>> read_update_manifest(std::string_view text, const SemVer& current,
                                                     std::string_view target);
 

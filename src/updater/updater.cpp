@@ -76,6 +76,8 @@ Outcome<std::string> Updater::download(const Update& update) const {
 }
 
 std::optional<UpdaterError> Updater::install(const Update& update, std::string_view package) const {
+    if (update.signature.empty())
+        return UpdaterError{"the update has no signature"};
     const std::span bytes(reinterpret_cast<const std::uint8_t*>(package.data()), package.size());
     if (auto rejected = verify_minisign(key_, update.signature, bytes))
         return rejected;

@@ -195,8 +195,10 @@ TEST_F(UpdateCommands, APackageThatDoesNotVerifyIsNeverInstalled) {
          "installing update: the signature does not match the package"},
         {"tampered trusted comment", std::string(kNewProgram), changed_comment,
          "installing update: the trusted comment's signature does not verify"},
-        {"no signature file", std::string(kNewProgram),
+        {"not a signature file", std::string(kNewProgram),
          "RWQ=", "installing update: the signature is not a minisign signature"},
+        {"no signature", std::string(kNewProgram), "",
+         "installing update: the update has no signature"},
     };
     for (const auto& each : cases) {
         publish_signed("0.2.0", each.package, each.signature);

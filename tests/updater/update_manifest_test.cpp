@@ -69,8 +69,6 @@ TEST(UpdateManifest, ReportsEachFault) {
          "the update manifest has no entry for linux-x86_64"},
         {R"({"version": "0.2.0", "platforms": {"linux-x86_64": {"signature": "s"}}})",
          "the update manifest entry for linux-x86_64 has no url"},
-        {R"({"version": "0.2.0", "platforms": {"linux-x86_64": {"url": "https://x.example/p", "signature": ""}}})",
-         "the update manifest entry for linux-x86_64 has no signature"},
         {R"({"version": "0.2.0", "platforms": {"linux-x86_64": {"url": "http://x.example/p", "signature": "s"}}})",
          "the address http://x.example/p does not use https"},
         {R"({"version": "0.2.0", "platforms": {"linux-x86_64": {"url": "file:///bin/sh", "signature": "s"}}})",
@@ -79,6 +77,17 @@ TEST(UpdateManifest, ReportsEachFault) {
     for (auto [text, expected] : cases) {
         EXPECT_TRUE(read(text).starts_with(expected)) << text << "\n  gave: " << read(text);
     }
+}
+
+// Only the install needs the signature; the check still tells the version.
+TEST(UpdateManifest, LeavesAMissingSignatureToTheInstall) {
+    const auto read = read_update_manifest(
+        R"({"version": "0.2.0", "platforms": {"linux-x86_64": {"url": "https://x.example/p"}}})",
+        kRunning, kTarget);
+    ASSERT_FALSE(failure_of(read));
+    const auto& update = std::get<std::optional<Update>>(read);
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->signature, "");
 }
 
 TEST(UpdateManifest, NeedsNoEntryForThisPlatformWithoutAnUpdate) {
