@@ -24,8 +24,9 @@ inline constexpr std::chrono::seconds kUpdateCheckInterval{21600};
 using RestartSeam = std::function<void(const std::filesystem::path& executable)>;
 
 struct UpdaterContext {
-    explicit UpdaterContext(UpdaterSettings settings_, RestartSeam restart_ = restart_program)
-        : settings(std::move(settings_)), restart(std::move(restart_)) {}
+    explicit UpdaterContext(UpdaterSettings given_settings,
+                            RestartSeam given_restart = restart_program)
+        : settings(std::move(given_settings)), restart(std::move(given_restart)) {}
 
     const UpdaterSettings settings;
     const RestartSeam restart;
