@@ -1,6 +1,7 @@
 #include "updater/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -91,10 +92,18 @@ std::optional<std::string> ChildProcess::read_line() {
     }
 }
 
-std::string ChildProcess::read_all() {
-    char chunk[4096];
-    ssize_t got;
-    while ((got = ::read(stdout_, chunk, sizeof chunk)) > 0) {
+std::string ChildProcess::read_all(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{.fd = stdout_, .events = POLLIN, .revents = 0};
+        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char chunk[4096];
+        const ssize_t got = ::read(stdout_, chunk, sizeof chunk);
+        if (got <= 0)
+            break;
         buffered_.append(chunk, static_cast<std::size_t>(got));
     }
     return std::exchange(buffered_, {});
@@ -121,8 +130,8 @@ Finished run_to_end(const std::vector<std::string>& argv,
                     const std::vector<std::string>& environment, std::chrono::milliseconds limit) {
     ChildProcess child(argv, environment);
     Finished finished;
-    finished.output = child.read_all();
-    finished.exit_code = child.wait(limit);
+    finished.output = child.read_all(limit);
+    finished.exit_code = child.wait(std::chrono::seconds(1));
     return finished;
 }
 

@@ -22,8 +22,8 @@ class ChildProcess {
 
     // One line of standard output without its line end; nothing at its end.
     std::optional<std::string> read_line();
-    // Standard output up to its end.
-    std::string read_all();
+    // Standard output up to its end, or what came within the limit.
+    std::string read_all(std::chrono::milliseconds limit);
     // The exit code, or nothing when it did not end in time or died by a signal.
     std::optional<int> wait(std::chrono::milliseconds limit);
 
