@@ -294,7 +294,7 @@ function answer(request) {
 
 // ---------- scripted faults ----------
 
-// A fault: { path, method?, kind, status?, body?, contentType?, bytes?, times? }.
+// A fault: { path, method?, kind, status?, body?, contentType?, bytes?, ms?, times? }.
 // `path` matches exactly, or as a prefix when it ends in "*". The latest fault added for a
 // request wins. `times` limits how many requests it applies to (default: all).
 //   status     answer `status` with `body` (default a JSON message) as `contentType`
@@ -304,7 +304,8 @@ function answer(request) {
 //              headers and that many bytes of the real answer
 //   truncate   send the headers of the real answer and `bytes` of its body (default half),
 //              then close the connection
-const FAULT_KINDS = new Set(["status", "malformed", "drop", "stall", "truncate"]);
+//   delay      send the real answer after `ms` milliseconds
+const FAULT_KINDS = new Set(["status", "malformed", "drop", "stall", "truncate", "delay"]);
 
 function faultFor(request) {
   for (let i = state.faults.length - 1; i >= 0; i -= 1) {
@@ -352,6 +353,9 @@ function respondWithFault(request, response, fault) {
       response.write(real.body.subarray(0, Math.min(fault.bytes, real.body.length)));
       return;
     }
+    case "delay":
+      setTimeout(() => respond(response, answer(request)), fault.ms ?? 0);
+      return;
     case "truncate": {
       const real = answer(request);
       const bytes = Math.min(fault.bytes ?? Math.floor(real.body.length / 2), real.body.length - 1);

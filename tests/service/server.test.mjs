@@ -295,6 +295,13 @@ describe("request log and scripted faults", () => {
     await assert.rejects(reader.read());
   });
 
+  test("a delay answers normally, later", async () => {
+    await standIn.fault({ path: "/api/v1/updater/latest.json", kind: "delay", ms: 300 });
+    const started = Date.now();
+    assert.equal((await request("GET", "/api/v1/updater/latest.json")).status, 404);
+    assert.ok(Date.now() - started >= 250);
+  });
+
   test("control refuses an unknown fault kind", async () => {
     await assert.rejects(standIn.fault({ path: "/x", kind: "explode" }), /known kind/);
   });

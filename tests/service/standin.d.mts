@@ -4,12 +4,14 @@ export interface StandInFault {
   /** Exact path, or a prefix when it ends in "*". */
   path: string;
   method?: string;
-  kind: "status" | "malformed" | "drop" | "stall" | "truncate";
+  kind: "status" | "malformed" | "drop" | "stall" | "truncate" | "delay";
   status?: number;
   body?: unknown;
   contentType?: string;
   /** Bytes of the real answer sent before a stall or a truncation. */
   bytes?: number;
+  /** Milliseconds a delayed answer waits. */
+  ms?: number;
   /** How many requests the fault applies to; all when absent. */
   times?: number;
 }
