@@ -1,7 +1,8 @@
-import { lazy, Suspense } from "react";
+import { lazy, Suspense, useEffect } from "react";
 import { invokeQuiet } from "../model/bridge";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { MainPlaceholder } from "./MainPlaceholder";
+import { listenMainEvents, startMainWindow } from "./mainWindowStart";
 import type { WindowRole } from "./role";
 import { useTheme } from "./theme";
 
@@ -14,6 +15,10 @@ const ArcadePage = lazy(() => import("./ArcadePlaceholder"));
 const closeArcade = () => void invokeQuiet("arcade_close");
 
 function MainRoot() {
+  useEffect(() => {
+    void startMainWindow();
+    return listenMainEvents();
+  }, []);
   // The stored theme and accent take over here once the settings store exists.
   useTheme("dark", "laser");
   return <MainPlaceholder />;

@@ -5,7 +5,9 @@ import { createStore } from "../model/store";
 import { isRecord, member, readString } from "../model/valueRules";
 import * as files from "./appDataFiles";
 import { buildBuiltinPresets } from "./presets";
-import { pageStorage, settingsStore, updateHotkeys } from "./settings";
+import { pageStorage } from "../model/pageStorage";
+import { debounce } from "../model/debounce";
+import { settingsStore, updateHotkeys } from "./settings";
 
 export const LIBRARY_FILE = "library.json";
 export const LIBRARY_STORAGE_KEY = "tarvex.library.v1";
@@ -224,7 +226,6 @@ async function writeLibrary(): Promise<void> {
   await files.rename(TEMP_FILE, LIBRARY_FILE);
 }
 
-let saveTimer: ReturnType<typeof setTimeout> | undefined;
 let saving: Promise<void> = Promise.resolve();
 
 /**
@@ -241,12 +242,10 @@ export function saveLibrary(): Promise<void> {
 /** (Re)starts the wait before the library is written; nothing is saved before it has loaded. */
 export function scheduleLibrarySave(): void {
   if (!libraryStore.get().loaded) return;
-  if (saveTimer !== undefined) clearTimeout(saveTimer);
-  saveTimer = setTimeout(() => {
-    saveTimer = undefined;
-    void saveLibrary();
-  }, LIBRARY_SAVE_DELAY_MS);
+  librarySave.schedule();
 }
+
+const librarySave = debounce(LIBRARY_SAVE_DELAY_MS, () => void saveLibrary());
 
 // ---- Actions -------------------------------------------------------------------------
 

@@ -1,6 +1,9 @@
 import { newId } from "../model/bridge";
 import type { HotkeyCode } from "../model/hotkeys";
 import { createStore } from "../model/store";
+import { debounce } from "../model/debounce";
+import { pageStorage } from "../model/pageStorage";
+import { AIM_MODES } from "../overlay/activePayload";
 import {
   cutText,
   isRecord,
@@ -10,7 +13,7 @@ import {
   readPicture,
   readRecord,
 } from "../model/valueRules";
-import { normaliseHud, type HudItem } from "./settingsHud";
+import { normaliseHud, type HudItem } from "../model/hud";
 
 export const SETTINGS_STORAGE_KEY = "tarvex.settings.v1";
 export const SETTINGS_SAVE_DELAY_MS = 150;
@@ -20,7 +23,6 @@ export const ACCENTS = ["laser", "mint", "sky", "amber", "violet"] as const;
 export const CENTER_MODES = ["screen", "window"] as const;
 export const FILTER_MODES = ["blacklist", "whitelist"] as const;
 export const LIBRARY_SORTS = ["default", "name", "modified"] as const;
-export const AIM_MODES = ["none", "hide", "showOnly", "switch"] as const;
 export const SWITCH_MODES = ["press", "cycle"] as const;
 export const BACKDROP_IDS = [
   "studio",
@@ -41,7 +43,7 @@ export const BACKDROP_IDS = [
 /** A saved position's name is at most this long. */
 export const POSITION_NAME_LIMIT = 30;
 /** The native side keeps the nudge within this many pixels of the centre. */
-const NUDGE_LIMIT = 4000;
+export const NUDGE_LIMIT = 4000;
 /** Virtual-key code in bits 0-15, modifiers in bits 16-19. */
 const MAX_HOTKEY = 0xfffff;
 
@@ -262,15 +264,6 @@ const checkSettings = recordOf<Settings>({
   hud: (value) => normaliseHud(value),
 });
 
-/** Browser storage shared by the windows, or undefined where the page may not use it. */
-export function pageStorage(): Storage | undefined {
-  try {
-    return globalThis.localStorage ?? undefined;
-  } catch {
-    return undefined;
-  }
-}
-
 /**
  * The stored settings over the defaults. Every field is checked on its own: one that
  * has the wrong type or an unknown value takes its default, so a damaged entry can
@@ -310,7 +303,6 @@ export function updateHotkeys(patch: Partial<HotkeySettings>): void {
 export type SaveErrorListener = (error: Error) => void;
 
 const saveErrorListeners = new Set<SaveErrorListener>();
-let saveTimer: ReturnType<typeof setTimeout> | undefined;
 
 /**
  * Lets the page show a failed settings save (an error toast, say). The listener gets
@@ -329,12 +321,10 @@ export function onSettingsSaveError(listener: SaveErrorListener): () => void {
  * changes made before that are written with the first save after it.
  */
 export function scheduleSettingsSave(): void {
-  if (saveTimer !== undefined) clearTimeout(saveTimer);
-  saveTimer = setTimeout(() => {
-    saveTimer = undefined;
-    saveSettings();
-  }, SETTINGS_SAVE_DELAY_MS);
+  settingsSave.schedule();
 }
+
+const settingsSave = debounce(SETTINGS_SAVE_DELAY_MS, () => saveSettings());
 
 /**
  * Writes the current settings now. A failure (storage full) leaves the record in

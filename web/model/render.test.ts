@@ -151,29 +151,21 @@ describe("passes and colours", () => {
 
   it("draws the first layer last, on top, and resets filter and alpha afterwards", () => {
     const top = bar({ fill: { ...RED, color: "#0000ff" } });
-    const bottom = bar({ fill: { ...RED, blur: 1 } });
-    const ctx = draw([top, bottom]);
+    const bottom = bar();
+    const ctx = recordingContext();
+    ctx.filter = "blur(3px)";
+    ctx.globalAlpha = 0.3;
+    drawCrosshairStatic(ctx, [top, bottom], AT);
     expect(rects(ctx.painted).map((r) => r.color)).toEqual(["rgba(255,0,0,1)", "rgba(0,0,255,1)"]);
-    expect(ctx.filters).toEqual(["blur(1.00px)", "none", "none"]);
     expect(ctx.state.filter).toBe("none");
     expect(ctx.state.globalAlpha).toBe(1);
   });
 });
 
 describe("blur", () => {
-  it("sets the filter per pass from the paint's blur times the zoom", () => {
-    const layer = bar({
-      fill: { ...RED, blur: 1.234 },
-      outline: { enabled: true, color: "#000000", opacity: 1, thickness: 1, blur: 0 },
-    });
-    const ctx = draw([layer], { ...AT, zoom: 2 });
-    expect(ctx.painted.map((p) => p.state.filter)).toEqual(["none", "blur(2.47px)"]);
-  });
-
-  it("falls back to a shadow of twice the blur where the context has no filter", () => {
+  it.each([true, false])("blurs shapes through a shadow of twice the blur (filter present: %s)", (filter) => {
     const layer = bar({ fill: { ...RED, blur: 1.5 } });
-    const ctx = draw([layer], { ...AT, zoom: 2 }, false);
-    expect("filter" in ctx).toBe(false);
+    const ctx = draw([layer], { ...AT, zoom: 2 }, filter);
     expect(ctx.painted).toHaveLength(1);
     const [painted] = ctx.painted as [Extract<Painted, { op: "fillRect" }>];
     const shift = painted.state.transform[4];
@@ -185,10 +177,24 @@ describe("blur", () => {
       shadowOffsetY: 0,
       fillStyle: "#000000",
     });
+    if (filter) expect(painted.state.filter).toBe("none");
+    else expect("filter" in ctx).toBe(false);
     // The shape stays where it belongs; only the transform moves it away.
     expect(painted.rect).toEqual([50, 50, 20, 2]);
     expect(ctx.state.shadowBlur).toBe(0);
     expect(ctx.state.transform).toEqual([1, 0, 0, 1, 0, 0]);
+  });
+
+  it("blurs each pass by its own paint", () => {
+    const layer = bar({
+      fill: { ...RED, blur: 0 },
+      outline: { enabled: true, color: "#000000", opacity: 1, thickness: 1, blur: 0.5 },
+    });
+    const ctx = draw([layer]);
+    expect(ctx.painted.map((p) => [p.state.shadowBlur, p.state.fillStyle])).toEqual([
+      [1, "#000000"],
+      [0, "rgba(255,0,0,1)"],
+    ]);
   });
 
   it("keeps the caller's transform under the shadow shift", () => {
@@ -198,12 +204,6 @@ describe("blur", () => {
     const [a, b, c, d, e, f] = ctx.painted[0]!.state.transform;
     expect([a, b, c, d, f]).toEqual([2, 0, 0, 2, 7]);
     expect(e - 5).toBe(-ctx.painted[0]!.state.shadowOffsetX);
-  });
-
-  it("draws without a shadow when the paint has no blur", () => {
-    const ctx = draw([bar()], AT, false);
-    expect(ctx.painted[0]!.state.shadowBlur).toBe(0);
-    expect(ctx.painted[0]!.state.fillStyle).toBe("rgba(255,0,0,1)");
   });
 });
 
@@ -292,6 +292,18 @@ describe("pictures", () => {
     const [painted] = ctx.painted as [Extract<Painted, { op: "drawImage" }>];
     expect(painted.state.imageSmoothingEnabled).toBe(true);
     expect(painted.state.transform.map((v) => Math.round(v * 1e9) / 1e9 + 0)).toEqual([0, 1, -1, 0, 50, 50]);
+  });
+
+  it("blurs a picture with the filter where there is one, and only inside its own state", () => {
+    const blurred = { fill: { color: "#38f28b", opacity: 1, blur: 1.5 } };
+    const ctx = drawPicture(blurred);
+    expect(ctx.painted[0]!.state.filter).toBe("blur(1.50px)");
+    expect(ctx.filters).toEqual(["blur(1.50px)", "none"]);
+    expect(ctx.state.filter).toBe("none");
+    const sharp = recordingContext({ filter: false });
+    drawCrosshair(sharp, [poseLayer(newLayer("image", { image: SRC, ...blurred }), undefined)], AT);
+    expect(sharp.painted[0]!.state.shadowBlur).toBe(0);
+    expect("filter" in sharp).toBe(false);
   });
 
   it("draws nothing before the picture has loaded", () => {

@@ -17,9 +17,13 @@ export interface DrawOptions {
 export type DrawContext = CanvasRenderingContext2D;
 
 /**
- * Engines without the canvas `filter` (WebKitGTK) blur through the shadow instead:
- * the shape is drawn far off the canvas and only its shadow lands in place. A shadow
- * blur of 2B has the Gaussian deviation of the filter blur(B).
+ * Shapes are blurred through the shadow, not the canvas `filter`: the shape is drawn
+ * far off the canvas and only its shadow lands in place. A shadow blur of 2B has the
+ * Gaussian deviation of the filter blur(B) and gives the same edge. Some engines
+ * (WebKitGTK) have no filter at all, and where it exists (Chromium) each filtered draw
+ * works on a layer the size of the whole canvas: tens of milliseconds per shape on a
+ * software canvas, against tens of microseconds for a shadow. Only pictures, whose
+ * shadow would be a one-coloured silhouette, use the filter, where there is one.
  */
 const SHADOW_SHIFT = 1 << 16;
 const filterSupport = new WeakMap<object, boolean>();
@@ -140,13 +144,12 @@ function paintPass(
   adjust: CrosshairAdjust,
 ): void {
   const { ctx } = place;
-  const filter = hasFilter(ctx);
-  if (filter) ctx.filter = pass.blur > 0 ? `blur(${pass.blur.toFixed(2)}px)` : "none";
-  const shadow = pass.blur > 0 && !filter;
+  // A picture layer is its picture alone; the filter blurs that, never a shadow.
+  const shadow = pass.blur > 0 && primitives.every((primitive) => primitive.t !== "image");
+  if (shadow) beginShadow(ctx, pass.blur);
   for (const primitive of primitives) {
     if (primitive.t === "image") {
-      // A shadow would blur a one-coloured silhouette: without the filter pictures stay sharp.
-      if (!pass.outline) drawPicture(place, primitive.src, pose, pass.alpha);
+      if (!pass.outline) drawPicture(place, primitive.src, pose, pass);
       continue;
     }
     const own = pass.outline || !("color" in primitive) ? undefined : primitive.color;
@@ -155,18 +158,18 @@ function paintPass(
         ? pass.color
         : tintedColor(own, adjust.tint, pass.alpha, pass.rainbow ? pose.hue : 0, pass.rainbow);
     if (shadow) {
-      beginShadow(ctx, color, pass.blur);
-      drawPrimitive(place, primitive, pass);
-      ctx.restore();
+      ctx.shadowColor = color;
     } else {
       ctx.fillStyle = color;
       ctx.strokeStyle = color;
-      drawPrimitive(place, primitive, pass);
     }
+    drawPrimitive(place, primitive, pass);
   }
+  if (shadow) ctx.restore();
 }
 
-function beginShadow(ctx: DrawContext, color: string, blur: number): void {
+/** Until the matching restore, shapes paint only their blurred shadow, in place. */
+function beginShadow(ctx: DrawContext, blur: number): void {
   ctx.save();
   const m = ctx.getTransform();
   // Shift in device pixels, so that the shadow offset (never transformed) brings it back.
@@ -174,7 +177,7 @@ function beginShadow(ctx: DrawContext, color: string, blur: number): void {
   ctx.shadowOffsetX = -SHADOW_SHIFT;
   ctx.shadowOffsetY = 0;
   ctx.shadowBlur = 2 * blur;
-  ctx.shadowColor = color;
+  // An opaque shape gives a shadow of exactly the shadow colour.
   ctx.fillStyle = "#000000";
   ctx.strokeStyle = "#000000";
 }
@@ -283,7 +286,7 @@ function tracePath(ctx: DrawContext, points: readonly Point[], closed: boolean):
   if (closed) ctx.closePath();
 }
 
-function drawPicture(place: Placement, src: string, pose: LayerPose, alpha: number): void {
+function drawPicture(place: Placement, src: string, pose: LayerPose, pass: Pass): void {
   const frame = pictureFrameAt(src, pose.clock);
   const size = pictureNaturalSize(src);
   if (frame === undefined || size === undefined) return;
@@ -293,7 +296,9 @@ function drawPicture(place: Placement, src: string, pose: LayerPose, alpha: numb
   const h = size.h * scale;
   const [x, y] = place.pixels([0, 0]);
   ctx.save();
-  ctx.globalAlpha = alpha;
+  // Without a filter the picture stays sharp.
+  if (pass.blur > 0 && hasFilter(ctx)) ctx.filter = `blur(${pass.blur.toFixed(2)}px)`;
+  ctx.globalAlpha = pass.alpha;
   ctx.imageSmoothingEnabled = scale < 1;
   ctx.translate(x, y);
   ctx.rotate((pose.rotation * Math.PI) / 180);

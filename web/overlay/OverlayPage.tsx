@@ -2,7 +2,8 @@ import { useEffect, useRef } from "react";
 import { emitToQuiet, listenApp } from "../model/bridge";
 import { onPictureCacheChange } from "../model/pictures";
 import { prepareCanvas } from "../model/render";
-import { pageStorage, readStoredPayload } from "./activePayload";
+import { pageStorage } from "../model/pageStorage";
+import { readStoredPayload } from "./activePayload";
 import { drawOverlayScene } from "./drawOverlay";
 import { OVERLAY_READY_EVENT, startOverlay, type OverlayHost } from "./overlayLoop";
 

@@ -36,15 +36,6 @@ export function parseActivePayload(value: unknown): ActivePayload | undefined {
   };
 }
 
-/** The page storage shared by the windows, or undefined where the page may not use it. */
-export function pageStorage(): Storage | undefined {
-  try {
-    return globalThis.localStorage ?? undefined;
-  } catch {
-    return undefined;
-  }
-}
-
 /** The stored payload, or undefined when there is none or it cannot be read. */
 export function readStoredPayload(storage: Pick<Storage, "getItem"> | undefined): ActivePayload | undefined {
   try {

@@ -1,0 +1,125 @@
+import { afterEach, beforeEach, vi } from "vitest";
+import type { HostInterface } from "../model/hostInterface";
+
+/*
+ * A desktop host for page tests: records every command and event send, answers the
+ * application-data file operations from memory, and lets a test deliver native events.
+ */
+
+export interface Sent {
+  readonly kind: "invoke" | "emit";
+  /** Command name, or "label event" for an event send. */
+  readonly name: string;
+  readonly payload: unknown;
+}
+
+export class FakeStorage {
+  readonly items = new Map<string, string>();
+  failWrites = false;
+  getItem(key: string): string | null {
+    return this.items.get(key) ?? null;
+  }
+  setItem(key: string, value: string): void {
+    if (this.failWrites) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+    this.items.set(key, value);
+  }
+  removeItem(key: string): void {
+    this.items.delete(key);
+  }
+}
+
+export class FakeDesktop {
+  readonly files = new Map<string, string>();
+  readonly sent: Sent[] = [];
+  /** Answers of commands other than the file operations, by name. */
+  readonly answers = new Map<string, unknown>();
+  private readonly handlers = new Map<string, Set<(payload: unknown) => void>>();
+
+  readonly host: HostInterface = {
+    invoke: async (command, args) => this.invoke(command, args),
+    listen: async (event, handler) => {
+      let set = this.handlers.get(event);
+      if (!set) this.handlers.set(event, (set = new Set()));
+      set.add(handler);
+      return () => set.delete(handler);
+    },
+    emitTo: async (label, event, payload) => {
+      this.sent.push({ kind: "emit", name: `${label} ${event}`, payload });
+    },
+    version: async () => "1.2.3",
+  };
+
+  private invoke(command: string, args: Record<string, unknown>): unknown {
+    if (command.startsWith("plugin:fs|")) return this.file(command.slice(10), args);
+    this.sent.push({ kind: "invoke", name: command, payload: args });
+    if (!this.answers.has(command)) throw `unknown command ${command}`;
+    return this.answers.get(command);
+  }
+
+  private file(op: string, args: Record<string, unknown>): unknown {
+    const path = String(args.path ?? args.from);
+    switch (op) {
+      case "exists":
+        return this.files.has(path);
+      case "read_text_file":
+        if (!this.files.has(path)) throw "No such file or directory";
+        return this.files.get(path);
+      case "write_text_file":
+        this.files.set(path, String(args.contents));
+        return null;
+      case "rename":
+        if (!this.files.has(path)) throw "No such file or directory";
+        this.files.set(String(args.to), this.files.get(path)!);
+        this.files.delete(path);
+        return null;
+      default:
+        throw `unknown file operation ${op}`;
+    }
+  }
+
+  /** Delivers a native event to the page's listeners. */
+  deliver(event: string, payload: unknown): void {
+    for (const handler of this.handlers.get(event) ?? []) handler(payload);
+  }
+
+  listenerCount(event: string): number {
+    return this.handlers.get(event)?.size ?? 0;
+  }
+
+  /** The sends so far with that name, and forgets all of them. */
+  take(name?: string): Sent[] {
+    const matching = this.sent.filter((sent) => name === undefined || sent.name === name);
+    this.sent.length = 0;
+    return matching;
+  }
+
+  /** The names of the sends so far, in order, and forgets them. */
+  takeNames(): string[] {
+    return this.take().map((sent) => sent.name);
+  }
+}
+
+/** Installs the host and the storage as the page's globals; modules must be imported after. */
+export function installDesktop(desktop: FakeDesktop, storage: FakeStorage): void {
+  vi.resetModules();
+  vi.stubGlobal("window", { location: { search: "" }, __TARVEX__: desktop.host });
+  vi.stubGlobal("localStorage", storage);
+}
+
+/** Lets every pending host call and promise callback finish (safe under fake timers). */
+export async function flush(): Promise<void> {
+  for (let i = 0; i < 50; i += 1) await Promise.resolve();
+}
+
+/** Fake timers for each test (optionally from a fixed time) and globals undone after it. */
+export function usePageTestHooks(now?: number): void {
+  beforeEach(() => {
+    vi.useFakeTimers(now === undefined ? undefined : { now });
+    vi.spyOn(console, "error").mockImplementation(() => {});
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+}

@@ -1,0 +1,94 @@
+import { emitToQuiet, invokeQuiet, listenApp } from "../model/bridge";
+import { debounce } from "../model/debounce";
+import { pageStorage } from "../model/pageStorage";
+import { storeActivePayload } from "../overlay/activePayload";
+import { appCrosshairFor, setForegroundFromStatus } from "./foreground";
+import { libraryStore, scheduleLibrarySave } from "./library";
+import { buildActivePayload, buildOverlayConfig, int32 } from "./publishingMessages";
+import { scheduleSettingsSave, settingsStore, type NudgeOffset } from "./settings";
+
+/** A burst of changes closer together than this publishes once. */
+export const PUBLISH_DELAY_MS = 16;
+
+/** (Re)starts the wait before the overlay and the native side get the current state. */
+export function scheduleOverlayPublish(): void {
+  overlayPublish.schedule();
+}
+
+const overlayPublish = debounce(PUBLISH_DELAY_MS, () => publishActive());
+
+/**
+ * Sends the full state now: the payload to page storage (for an overlay that starts
+ * later) and to the overlay window, and the configuration to the native side. Nothing
+ * goes out before the library has loaded: an empty library would hide the crosshair.
+ */
+export function publishActive(): void {
+  if (!libraryStore.get().loaded) return;
+  const payload = buildActivePayload();
+  storeActivePayload(pageStorage(), payload);
+  emitToQuiet("overlay", "tarvex://active", payload);
+  void invokeQuiet("overlay_configure", { config: buildOverlayConfig() });
+}
+
+/** For an overlay page that has just started: the current state without waiting. */
+export function republishActive(): void {
+  publishActive();
+}
+
+function sendNudge(nudge: NudgeOffset): void {
+  void invokeQuiet("overlay_set_nudge", { x: int32(nudge.x, 0), y: int32(nudge.y, 0) });
+}
+
+function sendCloseToTray(enabled: boolean): void {
+  void invokeQuiet("set_close_to_tray", { enabled: enabled === true });
+}
+
+let syncStarted = false;
+
+/**
+ * Starts saving both stores and keeping the overlay and the native side in step with
+ * them. Runs once, after the library has loaded; later calls do nothing.
+ */
+export function startConfigSync(): void {
+  if (syncStarted) return;
+  syncStarted = true;
+
+  libraryStore.subscribe(() => {
+    scheduleLibrarySave();
+    scheduleOverlayPublish();
+  });
+
+  // Compared by identity: every new nudge record is sent, also one with equal values.
+  let sentNudge = settingsStore.get().nudge;
+  settingsStore.subscribe(() => {
+    scheduleSettingsSave();
+    const settings = settingsStore.get();
+    if (settings.nudge !== sentNudge) {
+      sentNudge = settings.nudge;
+      sendNudge(sentNudge);
+    }
+    sendCloseToTray(settings.closeToTray);
+    scheduleOverlayPublish();
+  });
+
+  // Only a change of the per-app crosshair needs a publish; visibility and monitor
+  // changes are the native side's own news.
+  let appCrosshairId: string | null = null;
+  listenApp("tarvex://overlay-status", (status) => {
+    setForegroundFromStatus(status);
+    const id = appCrosshairFor()?.id ?? null;
+    if (id !== appCrosshairId) {
+      appCrosshairId = id;
+      scheduleOverlayPublish();
+    }
+  });
+
+  void invokeQuiet("overlay_status").then((status) => {
+    if (status !== undefined) setForegroundFromStatus(status);
+  });
+
+  const settings = settingsStore.get();
+  sendNudge(settings.nudge);
+  sendCloseToTray(settings.closeToTray);
+  scheduleOverlayPublish();
+}

@@ -1,0 +1,229 @@
+import { GIFEncoder } from "gifenc";
+import type { Browser, Page } from "playwright-core";
+import type { ViteDevServer } from "vite";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { CrosshairLayer, LayerKind } from "../model/crosshair";
+import { launchChromium } from "./browser";
+import { serveSources } from "./sourceServer";
+
+type LayerSpec = Partial<CrosshairLayer> & { kind: LayerKind };
+type Rgba = [number, number, number, number];
+
+const SIZE = 64;
+const NO_OUTLINE = { enabled: false, color: "#000000", opacity: 1, thickness: 1, blur: 0 };
+
+interface Drawing {
+  readonly specs: LayerSpec[];
+  /** Hide the canvas filter, as engines without it do. */
+  readonly noFilter?: boolean;
+  readonly clock?: number;
+}
+
+/** Draws the layers centred on a 64 × 64 canvas and returns its pixels. */
+function drawInPage({ specs, noFilter, clock }: Drawing & { size: number }): number[] {
+  const { crosshair, render, animation } = window.tarvex;
+  const canvas = document.createElement("canvas");
+  canvas.width = canvas.height = 64;
+  const ctx = canvas.getContext("2d")!;
+  const target = noFilter
+    ? (new Proxy(ctx, {
+        has: (object, key) => key !== "filter" && Reflect.has(object, key),
+        get: (object, key) => {
+          const value = Reflect.get(object, key, object);
+          return typeof value === "function" ? value.bind(object) : value;
+        },
+        set: (object, key, value) => Reflect.set(object, key, value, object),
+      }) as CanvasRenderingContext2D)
+    : ctx;
+  const layers = specs.map(({ kind, ...rest }) => crosshair.newLayer(kind, rest));
+  const poses = layers.map((layer) => animation.poseLayer(layer, undefined, clock ?? 0));
+  render.drawCrosshair(target, poses, { zoom: 1, cx: 32, cy: 32 });
+  return Array.from(ctx.getImageData(0, 0, 64, 64).data);
+}
+
+class Pixels {
+  constructor(private readonly data: number[]) {}
+  at(x: number, y: number): Rgba {
+    const i = (y * SIZE + x) * 4;
+    return this.data.slice(i, i + 4) as Rgba;
+  }
+  alpha(x: number, y: number): number {
+    return this.at(x, y)[3];
+  }
+}
+
+let server: ViteDevServer;
+let url: string;
+let browser: Browser;
+
+beforeAll(async () => {
+  ({ server, url } = await serveSources());
+  browser = await launchChromium();
+});
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function openHarness(beforeLoad?: (page: Page) => Promise<void>): Promise<Page> {
+  const page = await browser.newPage();
+  await beforeLoad?.(page);
+  await page.goto(`${url}/e2e/render.html`);
+  await page.waitForFunction(() => "tarvex" in window);
+  return page;
+}
+
+describe("renderer in Chromium", () => {
+  let page: Page;
+  beforeAll(async () => {
+    page = await openHarness();
+  });
+
+  const draw = async (drawing: Drawing) =>
+    new Pixels(await page.evaluate(drawInPage, { ...drawing, size: SIZE }));
+
+  it("draws a cross of odd thickness on whole pixels, up and down rays in one column", async () => {
+    const red = { color: "#ff0000", opacity: 1, blur: 0 };
+    const px = await draw({
+      specs: [{ kind: "cross", gap: 4, length: 6, thickness: 1, fill: red, outline: NO_OUTLINE }],
+    });
+    for (const x of [36, 41, 22, 27]) expect(px.at(x, 32)).toEqual([255, 0, 0, 255]);
+    for (const y of [22, 27, 36, 41]) expect(px.at(32, y)).toEqual([255, 0, 0, 255]);
+    // Hard edges: nothing bleeds into the neighbouring rows, columns or the gap.
+    for (const [x, y] of [
+      [38, 31],
+      [38, 33],
+      [31, 24],
+      [33, 24],
+      [31, 38],
+      [33, 38],
+      [42, 32],
+      [21, 32],
+      [32, 32],
+      [35, 32],
+    ] as const) {
+      expect(px.alpha(x, y)).toBe(0);
+    }
+  });
+
+  it("draws a circle at its radius", async () => {
+    const px = await draw({
+      specs: [{ kind: "circle", gap: 10, thickness: 2, fill: { color: "#00ff00", opacity: 1, blur: 0 }, outline: NO_OUTLINE }],
+    });
+    for (const [x, y] of [
+      [41, 32],
+      [22, 32],
+      [32, 22],
+      [32, 41],
+    ] as const) {
+      expect(px.at(x, y)[1]).toBe(255);
+      expect(px.alpha(x, y)).toBeGreaterThan(200);
+    }
+    for (const [x, y] of [
+      [32, 32],
+      [36, 32],
+      [46, 32],
+      [32, 18],
+    ] as const) {
+      expect(px.alpha(x, y)).toBe(0);
+    }
+  });
+
+  it("draws the outline around and under the fill", async () => {
+    const px = await draw({
+      specs: [
+        {
+          kind: "dot",
+          thickness: 4,
+          fill: { color: "#ffffff", opacity: 1, blur: 0 },
+          outline: { enabled: true, color: "#0000ff", opacity: 1, thickness: 2, blur: 0 },
+        },
+      ],
+    });
+    expect(px.at(30, 32)).toEqual([255, 255, 255, 255]);
+    expect(px.at(33, 29)).toEqual([0, 0, 255, 255]);
+    expect(px.at(28, 35)).toEqual([0, 0, 255, 255]);
+    expect(px.at(31, 31)).toEqual([255, 255, 255, 255]);
+    expect(px.alpha(27, 32)).toBe(0);
+    expect(px.alpha(36, 32)).toBe(0);
+  });
+
+  it("blurs the edge as the canvas filter does, with or without a filter", async () => {
+    const specs: LayerSpec[] = [
+      {
+        kind: "cross",
+        rays: 1,
+        gap: -20,
+        length: 40,
+        thickness: 8,
+        fill: { color: "#ff0000", opacity: 1, blur: 2 },
+        outline: NO_OUTLINE,
+      },
+    ];
+    const reference = new Pixels(
+      await page.evaluate(() => {
+        const ctx = document.createElement("canvas").getContext("2d")!;
+        ctx.canvas.width = ctx.canvas.height = 64;
+        ctx.filter = "blur(2px)";
+        ctx.fillStyle = "#ff0000";
+        ctx.fillRect(12, 28, 40, 8);
+        return Array.from(ctx.getImageData(0, 0, 64, 64).data);
+      }),
+    );
+    const sharp = await draw({ specs: [{ ...specs[0]!, fill: { color: "#ff0000", opacity: 1, blur: 0 } }] });
+    // The bar covers rows 28..35; the blur fades it over a few pixels on each side.
+    expect(sharp.alpha(32, 26)).toBe(0);
+    expect(sharp.alpha(32, 28)).toBe(255);
+    const column = (px: Pixels) => Array.from({ length: 16 }, (_, i) => px.alpha(32, 24 + i));
+    const expected = column(reference);
+    expect(expected[2]).toBeGreaterThan(10); // row 26, outside the bar
+    expect(expected[4]).toBeLessThan(255); // row 28, the bar's soft edge
+    for (const noFilter of [false, true]) {
+      const blurred = await draw({ specs, noFilter });
+      column(blurred).forEach((alpha, i) => expect(Math.abs(alpha - expected[i]!)).toBeLessThanOrEqual(2));
+      expect(blurred.at(32, 32)[0]).toBe(255);
+      expect(blurred.alpha(10, 32)).toBe(reference.alpha(10, 32));
+    }
+  });
+});
+
+describe("animated pictures in Chromium", () => {
+  const gif = (() => {
+    const encoder = GIFEncoder();
+    const palette = [
+      [0, 0, 0],
+      [255, 0, 0],
+      [0, 0, 255],
+      [0, 255, 0],
+    ];
+    [1, 2, 3].forEach((index, i) =>
+      encoder.writeFrame(new Uint8Array(16).fill(index), 4, 4, {
+        ...(i === 0 ? { palette } : {}),
+        delay: [40, 10, 250][i],
+      }),
+    );
+    encoder.finish();
+    return `data:image/gif;base64,${Buffer.from(encoder.bytes()).toString("base64")}`;
+  })();
+
+  it.each([
+    ["with the native decoder", false],
+    ["with the script decoder", true],
+  ])("plays the frames of a GIF %s", async (_, withoutDecoder) => {
+    const page = await openHarness(async (p) => {
+      if (withoutDecoder) await p.addInitScript(() => delete (window as { ImageDecoder?: unknown }).ImageDecoder);
+    });
+    await page.evaluate((src) => window.tarvex.pictures.pictureFrameAt(src), gif);
+    await expect
+      .poll(() => page.evaluate((src) => window.tarvex.pictures.isAnimatedPicture(src), gif))
+      .toBe(true);
+    const specs: LayerSpec[] = [{ kind: "image", image: gif, scale: 4, outline: NO_OUTLINE }];
+    const colourAt = async (clock: number) =>
+      (await page.evaluate(drawInPage, { specs, clock, size: SIZE })).slice((32 * SIZE + 32) * 4, (32 * SIZE + 32) * 4 + 4);
+    expect(await colourAt(0)).toEqual([255, 0, 0, 255]);
+    expect(await colourAt(100)).toEqual([0, 0, 255, 255]);
+    expect(await colourAt(300)).toEqual([0, 255, 0, 255]);
+    expect(await colourAt(390 + 20)).toEqual([255, 0, 0, 255]);
+    await page.close();
+  });
+});
