@@ -40,6 +40,8 @@ function freshState() {
 }
 
 let state = freshState();
+// Answers of held requests, waiting for the test to let them go.
+let held = [];
 const now = () => Date.now() + state.clockOffsetMs;
 
 // ---------- answers ----------
@@ -305,7 +307,8 @@ function answer(request) {
 //   truncate   send the headers of the real answer and `bytes` of its body (default half),
 //              then close the connection
 //   delay      send the real answer after `ms` milliseconds
-const FAULT_KINDS = new Set(["status", "malformed", "drop", "stall", "truncate", "delay"]);
+//   hold       keep the request until POST /__standin/held/release, then answer it
+const FAULT_KINDS = new Set(["status", "malformed", "drop", "stall", "truncate", "delay", "hold"]);
 
 function faultFor(request) {
   for (let i = state.faults.length - 1; i >= 0; i -= 1) {
@@ -353,6 +356,9 @@ function respondWithFault(request, response, fault) {
       response.write(real.body.subarray(0, Math.min(fault.bytes, real.body.length)));
       return;
     }
+    case "hold":
+      held.push(() => respond(response, answer(request)));
+      return;
     case "delay":
       setTimeout(() => respond(response, answer(request)), fault.ms ?? 0);
       return;
@@ -367,6 +373,13 @@ function respondWithFault(request, response, fault) {
 }
 
 // ---------- control ----------
+
+function releaseHeld() {
+  const released = held;
+  held = [];
+  for (const send of released) send();
+  return released.length;
+}
 
 function control(request) {
   const path = request.path.slice("/__standin".length);
@@ -391,6 +404,8 @@ function control(request) {
     state.faults = [];
     return json(200, {});
   }
+  if (route === "GET /held") return json(200, { count: held.length });
+  if (route === "POST /held/release") return json(200, { released: releaseHeld() });
   if (route === "PUT /release") {
     state.release = jsonBody(request);
     return json(200, {});
@@ -456,6 +471,7 @@ function control(request) {
     });
   }
   if (route === "POST /reset") {
+    releaseHeld();
     state = freshState();
     return json(200, {});
   }

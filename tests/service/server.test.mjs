@@ -302,6 +302,15 @@ describe("request log and scripted faults", () => {
     assert.ok(Date.now() - started >= 250);
   });
 
+  test("a held request is answered when the test lets it go", async () => {
+    await standIn.fault({ path: "/api/v1/updater/latest.json", kind: "hold" });
+    const pending = request("GET", "/api/v1/updater/latest.json");
+    while ((await standIn.heldCount()) === 0) await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.equal(await standIn.releaseHeld(), 1);
+    assert.equal((await pending).status, 404);
+    assert.equal(await standIn.heldCount(), 0);
+  });
+
   test("control refuses an unknown fault kind", async () => {
     await assert.rejects(standIn.fault({ path: "/x", kind: "explode" }), /known kind/);
   });

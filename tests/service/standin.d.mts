@@ -4,7 +4,7 @@ export interface StandInFault {
   /** Exact path, or a prefix when it ends in "*". */
   path: string;
   method?: string;
-  kind: "status" | "malformed" | "drop" | "stall" | "truncate" | "delay";
+  kind: "status" | "malformed" | "drop" | "stall" | "truncate" | "delay" | "hold";
   status?: number;
   body?: unknown;
   contentType?: string;
@@ -32,6 +32,10 @@ export interface StandIn {
   origin: string;
   fault(fault: StandInFault): Promise<unknown>;
   clearFaults(): Promise<unknown>;
+  /** Requests kept by a "hold" fault. */
+  heldCount(): Promise<number>;
+  /** Answers every held request; resolves to how many there were. */
+  releaseHeld(): Promise<number>;
   log(): Promise<StandInRequest[]>;
   clearLog(): Promise<unknown>;
   publishRelease(manifest: unknown): Promise<unknown>;

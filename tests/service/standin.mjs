@@ -45,6 +45,8 @@ export async function startStandIn() {
     origin,
     fault: (fault) => call("POST", "/faults", fault),
     clearFaults: () => call("DELETE", "/faults"),
+    heldCount: async () => (await call("GET", "/held")).count,
+    releaseHeld: async () => (await call("POST", "/held/release")).released,
     log: async () => (await call("GET", "/log")).requests,
     clearLog: () => call("DELETE", "/log"),
     publishRelease: (manifest) => call("PUT", "/release", manifest),
