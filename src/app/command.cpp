@@ -32,14 +32,16 @@ std::string invalid_args_message(std::string_view command, const InvalidArgument
 }
 
 const Json* arg_value(const Invocation& call, std::string_view key) {
-    if (!call.args || !call.args->value.is_object()) return nullptr;
+    if (!call.args || !call.args->value.is_object())
+        return nullptr;
     const auto found = call.args->value.find(key);
     return found == call.args->value.end() ? nullptr : &*found;
 }
 
 bool arg_bool(const Invocation& call, std::string_view key) {
     const Json& value = required(call, key, "a boolean");
-    if (!value.is_boolean()) wrong_type(key, value, "a boolean");
+    if (!value.is_boolean())
+        wrong_type(key, value, "a boolean");
     return value.get<bool>();
 }
 
@@ -49,10 +51,12 @@ std::int32_t arg_i32(const Invocation& call, std::string_view key) {
     constexpr auto max = std::numeric_limits<std::int32_t>::max();
     if (value.is_number_unsigned()) {
         const auto n = value.get<std::uint64_t>();
-        if (n <= static_cast<std::uint64_t>(max)) return static_cast<std::int32_t>(n);
+        if (n <= static_cast<std::uint64_t>(max))
+            return static_cast<std::int32_t>(n);
     } else if (value.is_number_integer()) {
         const auto n = value.get<std::int64_t>();
-        if (n >= min && n <= max) return static_cast<std::int32_t>(n);
+        if (n >= min && n <= max)
+            return static_cast<std::int32_t>(n);
     } else {
         wrong_type(key, value, "i32");
     }
@@ -62,7 +66,8 @@ std::int32_t arg_i32(const Invocation& call, std::string_view key) {
 
 std::string arg_string(const Invocation& call, std::string_view key) {
     const Json& value = required(call, key, "a string");
-    if (!value.is_string()) wrong_type(key, value, "a string");
+    if (!value.is_string())
+        wrong_type(key, value, "a string");
     return value.get<std::string>();
 }
 

@@ -11,15 +11,18 @@ namespace tarvex {
 StartupFlags scan_startup_flags(std::span<const std::string_view> arguments) {
     StartupFlags flags;
     for (std::string_view argument : arguments) {
-        if (argument == "--elevated-relaunch") flags.elevated_relaunch = true;
-        if (argument == "--minimized") flags.minimized = true;
+        if (argument == "--elevated-relaunch")
+            flags.elevated_relaunch = true;
+        if (argument == "--minimized")
+            flags.minimized = true;
     }
     return flags;
 }
 
 void wait_after_elevated_relaunch(const StartupFlags& flags,
                                   const std::function<void(std::chrono::milliseconds)>& sleep) {
-    if (flags.elevated_relaunch) sleep(kElevatedRelaunchWait);
+    if (flags.elevated_relaunch)
+        sleep(kElevatedRelaunchWait);
 }
 
 void fatal_exit(std::string_view message) {
@@ -38,8 +41,10 @@ AppConfig build_config_or_exit(const std::function<AppConfig()>& build) {
             failed = true;
         }
     });
-    if (!started) fatal_exit("unable to create thread with 8MiB stack");
-    if (failed || !config) fatal_exit("the generated application context failed during its creation");
+    if (!started)
+        fatal_exit("unable to create thread with 8MiB stack");
+    if (failed || !config)
+        fatal_exit("the generated application context failed during its creation");
     return std::move(*config);
 }
 

@@ -24,9 +24,8 @@ struct StartupFlags {
 StartupFlags scan_startup_flags(std::span<const std::string_view> arguments);
 
 // Gives the copy that relaunched us time to exit before our single-instance check.
-void wait_after_elevated_relaunch(
-    const StartupFlags& flags,
-    const std::function<void(std::chrono::milliseconds)>& sleep);
+void wait_after_elevated_relaunch(const StartupFlags& flags,
+                                  const std::function<void(std::chrono::milliseconds)>& sleep);
 
 // Builds the configuration on a thread with an 8 MiB stack, ending the process with
 // exit code 101 and one line on standard error when that fails.

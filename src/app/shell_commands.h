@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/app.h"
+#include "app/command_table.h"
+
+namespace tarvex {
+
+// The answer of runtime_info: constants of this build.
+Json runtime_info();
+
+inline constexpr std::string_view kElevationDeclined =
+    "Windows did not start Tarvex as administrator (the prompt was declined or failed).";
+
+// quit_app, is_elevated, runtime_info, set_close_to_tray, relaunch_as_admin.
+void register_shell_commands(CommandTable& table, App& app);
+
+}  // namespace tarvex

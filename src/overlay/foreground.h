@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "overlay/exe_info.h"
+#include "platform/system.h"
+
+namespace tarvex {
+
+// The window in front, its program and its client area.
+struct ForegroundInfo {
+    WindowHandle hwnd = 0;
+    std::uint32_t pid = 0;
+    std::string exe;     // lower-case program name, empty when unknown
+    bool valid = false;  // not minimised and a client area of positive size
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+
+    bool operator==(const ForegroundInfo&) const = default;
+};
+
+ForegroundInfo probe_foreground_window(System& system, ExeInfoCache& cache = exe_info_cache());
+
+// Whether this process runs with administrator rights.
+inline bool is_process_elevated(System& system) {
+    return system.process_elevated();
+}
+
+}  // namespace tarvex

@@ -1,0 +1,208 @@
+#include "platform/gtk/automation.h"
+
+#include <gio/gio.h>
+#include <gio/gunixsocketaddress.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <list>
+
+namespace tarvex::gtk {
+namespace {
+
+struct Channel;
+
+// One client connection; kept until the process ends, so late callbacks stay valid.
+struct Session {
+    Channel* channel;
+    GSocketConnection* connection;
+    GDataInputStream* input;
+    bool closed = false;
+};
+
+struct Channel {
+    GtkHost& host;
+    AutomationExtension extension;
+    GSocketService* service = nullptr;
+    std::list<Session> sessions;
+};
+
+void read_next(Session& session);
+
+void answer(Session& session, const Json& reply) {
+    if (session.closed)
+        return;
+    const std::string line = reply.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+    GOutputStream* output = g_io_stream_get_output_stream(G_IO_STREAM(session.connection));
+    if (!g_output_stream_write_all(output, line.data(), line.size(), nullptr, nullptr, nullptr)) {
+        session.closed = true;
+        return;
+    }
+    read_next(session);
+}
+
+Json ok(Json value) {
+    return Json{{"ok", true}, {"value", std::move(value)}};
+}
+Json failed(std::string message) {
+    return Json{{"ok", false}, {"error", std::move(message)}};
+}
+
+void evaluate(Session& session, WebWindow& window, const std::string& script) {
+    webkit_web_view_call_async_javascript_function(
+        window.view(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+            auto& session = *static_cast<Session*>(data);
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(view), result, &error);
+            if (!value) {
+                answer(session, failed(error ? error->message : "the script failed"));
+                if (error)
+                    g_error_free(error);
+                return;
+            }
+            Json reply = ok(nullptr);
+            if (char* text = jsc_value_to_json(value, 0)) {
+                auto parsed = parse_json_document(text);
+                if (auto* document = std::get_if<JsonDocument>(&parsed)) {
+                    reply = ok(std::move(document->value));
+                }
+                g_free(text);
+            }
+            g_object_unref(value);
+            answer(session, reply);
+        },
+        &session);
+}
+
+void handle(Session& session, const std::string& line) {
+    GtkHost& host = session.channel->host;
+    auto parsed = parse_json_document(line);
+    if (!std::holds_alternative<JsonDocument>(parsed))
+        return answer(session, failed("not JSON"));
+    const Json request = std::get<JsonDocument>(parsed).value;
+    const std::string op = request.value("op", "");
+    const std::string label = request.value("window", "");
+
+    if (op == "eval") {
+        WebWindow* window = host.find_window(label);
+        if (!window)
+            return answer(session, failed("no window " + label));
+        return evaluate(session, *window, request.value("script", ""));
+    }
+    if (op == "tray-menu" || op == "tray-icon") {
+        if (!host.tray())
+            return answer(session, failed("no tray icon"));
+        const TraySpec& spec = host.tray()->spec();
+        if (op == "tray-menu") {
+            spec.on_menu(request.value("id", ""));
+        } else {
+            const std::string kind = request.value("kind", "click");
+            const std::string button = request.value("button", "left");
+            TrayIconEvent event{kind == "double_click" ? TrayIconEvent::Kind::double_click
+                                                       : TrayIconEvent::Kind::click,
+                                button == "right"    ? MouseButton::right
+                                : button == "middle" ? MouseButton::middle
+                                                     : MouseButton::left,
+                                request.value("released", true)};
+            spec.on_icon(event);
+        }
+        return answer(session, ok(nullptr));
+    }
+    if (op == "close") {
+        WebWindow* window = host.find_window(label);
+        if (!window)
+            return answer(session, failed("no window " + label));
+        gtk_window_close(window->window());
+        return answer(session, ok(nullptr));
+    }
+    if (op == "windows") {
+        Json list = Json::array();
+        for (const char* name : {"main", "overlay", "arcade"}) {
+            if (!host.find_window(name))
+                continue;
+            auto handle = host.native_handle(name);
+            list.push_back({{"label", name},
+                            {"handle", std::holds_alternative<WindowHandle>(handle)
+                                           ? std::get<WindowHandle>(handle)
+                                           : 0},
+                            {"visible", host.visibility(name) == WindowVisibility::visible}});
+        }
+        return answer(session, ok(std::move(list)));
+    }
+    if (op == "events")
+        return answer(session, ok(host.sent_events()));
+    if (op == "open-window") {
+        WindowSpec spec;
+        spec.label = label;
+        spec.page = request.value("page", "index.html");
+        spec.title = label;
+        if (auto error = host.create_window(spec))
+            return answer(session, failed(*error));
+        return answer(session, ok(nullptr));
+    }
+    if (session.channel->extension) {
+        if (auto value = session.channel->extension(request))
+            return answer(session, ok(*value));
+    }
+    answer(session, failed("unknown op " + op));
+}
+
+void read_next(Session& session) {
+    g_data_input_stream_read_line_async(
+        session.input, G_PRIORITY_DEFAULT, nullptr,
+        [](GObject* stream, GAsyncResult* result, gpointer data) {
+            auto& session = *static_cast<Session*>(data);
+            gsize length = 0;
+            char* line = g_data_input_stream_read_line_finish_utf8(G_DATA_INPUT_STREAM(stream),
+                                                                   result, &length, nullptr);
+            if (!line) {
+                session.closed = true;
+                g_io_stream_close(G_IO_STREAM(session.connection), nullptr, nullptr);
+                return;
+            }
+            const std::string text(line, length);
+            g_free(line);
+            handle(session, text);
+        },
+        &session);
+}
+
+gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
+    auto& channel = *static_cast<Channel*>(data);
+    GInputStream* input = g_io_stream_get_input_stream(G_IO_STREAM(connection));
+    channel.sessions.push_back(Session{&channel, G_SOCKET_CONNECTION(g_object_ref(connection)),
+                                       g_data_input_stream_new(input)});
+    read_next(channel.sessions.back());
+    return TRUE;
+}
+
+}  // namespace
+
+bool start_automation_channel(GtkHost& host, AutomationExtension extension) {
+    const char* path = std::getenv("TARVEX_AUTOMATION_SOCKET");
+    if (!path || !*path)
+        return true;
+    // Lives as long as the process, like the host it serves.
+    static std::list<Channel> channels;
+    Channel& channel = channels.emplace_back(Channel{host, std::move(extension), nullptr, {}});
+    channel.service = g_socket_service_new();
+    ::unlink(path);  // left by an earlier run of the tests
+    GSocketAddress* address = g_unix_socket_address_new(path);
+    GError* error = nullptr;
+    const bool listening = g_socket_listener_add_address(
+        G_SOCKET_LISTENER(channel.service), address, G_SOCKET_TYPE_STREAM,
+        G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error);
+    g_object_unref(address);
+    if (!listening) {
+        g_error_free(error);
+        return false;
+    }
+    g_signal_connect(channel.service, "incoming", G_CALLBACK(on_incoming), &channel);
+    g_socket_service_start(channel.service);
+    return true;
+}
+
+}  // namespace tarvex::gtk

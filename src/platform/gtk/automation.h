@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "common/json_document.h"
+#include "platform/gtk/gtk_host.h"
+
+namespace tarvex::gtk {
+
+// Test builds only: a line-based JSON channel on the Unix socket named by
+// TARVEX_AUTOMATION_SOCKET, through which end-to-end tests read and drive what cannot
+// be observed from outside. One request per line, one answer per line:
+//   {"op": "eval", "window": "main", "script": "return await ..."} -> the script's
+//       JSON result (the script is the body of an async function, run in the page)
+//   {"op": "tray-menu", "id": "toggle"}                              -> the menu callback
+//   {"op": "tray-icon", "kind": "click", "button": "left", "released": true}
+//   {"op": "close", "window": "main"}                                -> a close request
+//   {"op": "windows"}       -> [{"label", "handle", "visible"}]
+//   {"op": "events"}        -> the names of the events sent so far, in order
+//   {"op": "open-window", "window": "arcade", "page": "index.html?arcade=1"}
+//   anything else goes to `extension`, which answers a value or nothing (unknown op).
+// Answers are {"ok": true, "value": ...} or {"ok": false, "error": "..."}.
+using AutomationExtension = std::function<std::optional<Json>(const Json& request)>;
+
+// Starts listening when the variable is set; returns false when it is set but the
+// socket cannot be opened.
+bool start_automation_channel(GtkHost& host, AutomationExtension extension);
+
+}  // namespace tarvex::gtk

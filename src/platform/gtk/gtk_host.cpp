@@ -1,0 +1,483 @@
+#include "platform/gtk/gtk_host.h"
+
+#include <gdk/gdkx.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/gtk/asset_scheme.h"
+#include "platform/gtk/elevation.h"
+#include "platform/gtk/main_thread.h"
+
+namespace tarvex::gtk {
+namespace {
+
+using Work = std::function<void()>;
+
+std::string xdg_folder(const char* variable, const char* fallback_below_home) {
+    const char* value = std::getenv(variable);
+    std::string base;
+    if (value && value[0] == '/') {
+        base = value;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && *home ? home : ".") + "/" + fallback_below_home;
+    }
+    return base + "/io.tarvex.desktop";
+}
+
+bool on_main_thread() {
+    return g_main_context_is_owner(g_main_context_default());
+}
+
+std::string json_text(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// One page call's way back. Answers once, on the event-loop thread; the WebKit objects
+// are released there too, whichever thread drops the last copy.
+class ReplyChannel {
+  public:
+    ReplyChannel(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply_(webkit_script_message_reply_ref(reply)),
+          context_(JSC_CONTEXT(g_object_ref(context))) {}
+    ~ReplyChannel() {
+        auto release = [reply = reply_, context = context_] {
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        };
+        if (on_main_thread()) {
+            release();
+        } else {
+            post_to_main(release);
+        }
+    }
+    ReplyChannel(const ReplyChannel&) = delete;
+    ReplyChannel& operator=(const ReplyChannel&) = delete;
+
+    void answer(const CommandResult& result) {
+        if (answered_)
+            return;
+        answered_ = true;
+        Json envelope = Json::object();
+        if (const auto* value = std::get_if<Json>(&result)) {
+            envelope["ok"] = true;
+            envelope["value"] = *value;
+        } else {
+            envelope["ok"] = false;
+            envelope["error"] = std::get<CommandError>(result).message;
+        }
+        const std::string text = json_text(envelope);
+        JSCValue* reply_value = jsc_value_new_string(context_, text.c_str());
+        webkit_script_message_reply_return_value(reply_, reply_value);
+        g_object_unref(reply_value);
+    }
+
+  private:
+    WebKitScriptMessageReply* reply_;
+    JSCContext* context_;
+    bool answered_ = false;
+};
+
+std::optional<std::string> string_at(JSCValue* array, unsigned index) {
+    JSCValue* item = jsc_value_object_get_property_at_index(array, index);
+    std::optional<std::string> text;
+    if (item && jsc_value_is_string(item)) {
+        char* raw = jsc_value_to_string(item);
+        if (raw)
+            text = raw;
+        g_free(raw);
+    }
+    if (item)
+        g_object_unref(item);
+    return text;
+}
+
+}  // namespace
+
+GtkHost::GtkHost(const GtkHostOptions& options)
+    : config_(options.config), related_views_(options.related_views) {
+    const std::string data = xdg_folder("XDG_DATA_HOME", ".local/share");
+    const std::string cache = xdg_folder("XDG_CACHE_HOME", ".cache");
+    WebKitWebsiteDataManager* storage = webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    context_ = webkit_web_context_new_with_website_data_manager(storage);
+    g_object_unref(storage);
+    webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    register_asset_scheme(context_);
+
+    web_settings_ = webkit_settings_new();
+    // Software rendering costs far less memory per web process and suits the small pages.
+    webkit_settings_set_hardware_acceleration_policy(web_settings_,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_javascript_can_open_windows_automatically(web_settings_, FALSE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(web_settings_, FALSE);
+
+    HostError ignored;
+    if (GdkPixbuf* icon = decode_png(options.icon_png, ignored)) {
+        gtk_window_set_default_icon(icon);
+        g_object_unref(icon);
+    }
+
+    pool_ = g_thread_pool_new(
+        [](gpointer data, gpointer) {
+            std::unique_ptr<Work> work(static_cast<Work*>(data));
+            (*work)();
+        },
+        nullptr, -1, FALSE, nullptr);
+}
+
+GtkHost::~GtkHost() {
+    tray_.reset();
+    windows_.clear();
+    if (web_settings_)
+        g_object_unref(web_settings_);
+    if (context_)
+        g_object_unref(context_);
+    // Worker threads are never joined: the pool is left to the end of the process.
+}
+
+std::string GtkHost::host_version() const {
+    return "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
+           std::to_string(webkit_get_minor_version()) + "." +
+           std::to_string(webkit_get_micro_version());
+}
+
+HostStatus GtkHost::create_main_window(const MainWindowConfig& config) {
+    WindowSettings settings{
+        .spec =
+            WindowSpec{
+                .label = std::string(config.label),
+                .page = std::string(config.page),
+                .title = std::string(config.title),
+                .transparent = config.transparent,
+                .decorations = config.decorations,
+                .always_on_top = false,
+                .skip_taskbar = false,
+                .shadow = config.shadow,
+                .resizable = config.resizable,
+                .visible = config.visible,
+                .focused = config.focused,
+            },
+        .size = std::pair{config.width, config.height},
+        .min_size = std::pair{config.min_width, config.min_height},
+        .centered = config.centered,
+    };
+    return add_window(settings);
+}
+
+int GtkHost::run_event_loop(std::function<void()> first) {
+    post_to_main_first(std::move(first));
+    gtk_main();
+    return exit_code_;
+}
+
+HostStatus GtkHost::add_window(const WindowSettings& settings) {
+    const std::string& label = settings.spec.label;
+    if (windows_.contains(label))
+        return "a window labelled `" + label + "` already exists";
+    WebKitWebView* related = nullptr;
+    if (related_views_ && label != "main") {
+        if (WebWindow* main = find_window("main"))
+            related = main->view();
+    }
+    WindowCallbacks callbacks{
+        .on_page_message =
+            [this](std::string_view from, WebKitWebView* view, JSCValue* message,
+                   WebKitScriptMessageReply* reply) {
+                on_page_message(from, view, message, reply);
+            },
+        .on_close_request =
+            [this](std::string_view from) {
+                // GTK never destroys a window behind the host's back: a window that is
+                // not kept is closed here, after its signal handler has returned.
+                if (!close_requests_ || !close_requests_(from)) {
+                    post_to_main([this, label = std::string(from)] { close_window(label); });
+                }
+                return true;
+            },
+        .on_page_replaced = [this](std::string_view from) { listeners_.clear(from); },
+        .on_mapped =
+            [this](std::string_view from, bool mapped) {
+                set_visibility(from, mapped ? WindowVisibility::visible : WindowVisibility::hidden);
+            },
+    };
+    auto window = std::make_unique<WebWindow>(settings, context_, web_settings_, related,
+                                              std::move(callbacks));
+    set_visibility(label, gtk_widget_get_mapped(GTK_WIDGET(window->window()))
+                              ? WindowVisibility::visible
+                              : WindowVisibility::hidden);
+    windows_.emplace(label, std::move(window));
+    return std::nullopt;
+}
+
+void GtkHost::close_window(const std::string& label) {
+    const auto found = windows_.find(label);
+    if (found == windows_.end())
+        return;
+    std::erase_if(handles_, [&](const auto& entry) { return entry.second == label; });
+    listeners_.clear(label);
+    windows_.erase(found);
+    std::lock_guard lock(state_mutex_);
+    visibility_.erase(label);
+}
+
+WebWindow* GtkHost::find_window(std::string_view label) {
+    const auto found = windows_.find(label);
+    return found == windows_.end() ? nullptr : found->second.get();
+}
+
+HostError GtkHost::missing_window(std::string_view label) {
+    return "no window labelled `" + std::string(label) + "`";
+}
+
+HostStatus GtkHost::with_window(std::string_view label,
+                                const std::function<void(WebWindow&)>& action) {
+    WebWindow* window = find_window(label);
+    if (!window)
+        return missing_window(label);
+    action(*window);
+    return std::nullopt;
+}
+
+WebWindow* GtkHost::find_window(WindowHandle handle) {
+    const auto found = handles_.find(handle);
+    return found == handles_.end() ? nullptr : find_window(found->second);
+}
+
+void GtkHost::set_visibility(std::string_view label, WindowVisibility visibility) {
+    std::lock_guard lock(state_mutex_);
+    visibility_.insert_or_assign(std::string(label), visibility);
+}
+
+HostStatus GtkHost::create_window(const WindowSpec& spec) {
+    WindowSettings settings;
+    settings.spec = spec;
+    return add_window(settings);
+}
+
+HostStatus GtkHost::set_physical_size(std::string_view label, int width, int height) {
+    return with_window(label, [&](WebWindow& window) {
+        const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window.window())));
+        const int logical_width = static_cast<int>(std::ceil(double(width) / scale));
+        const int logical_height = static_cast<int>(std::ceil(double(height) / scale));
+        if (!gtk_window_get_resizable(window.window())) {
+            // A fixed-size window takes its size from its content.
+            gtk_widget_set_size_request(GTK_WIDGET(window.view()), logical_width, logical_height);
+        }
+        gtk_window_resize(window.window(), logical_width, logical_height);
+    });
+}
+
+HostStatus GtkHost::ignore_cursor_events(std::string_view label) {
+    return with_window(label, [](WebWindow& window) {
+        cairo_region_t* nothing = cairo_region_create();
+        gtk_widget_input_shape_combine_region(GTK_WIDGET(window.window()), nothing);
+        cairo_region_destroy(nothing);
+        // A reparenting window manager puts its own frame around a managed window, and
+        // the frame would take the clicks the empty input region lets through. So the
+        // window stays unmanaged: it then never takes the focus, shows in no taskbar,
+        // and keeps on top by being raised with every placement.
+        window.realize();
+        if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window.window()))) {
+            gdk_window_set_override_redirect(gdk_window, TRUE);
+        }
+    });
+}
+
+std::variant<WindowHandle, HostError> GtkHost::native_handle(std::string_view label) {
+    WebWindow* window = find_window(label);
+    if (!window)
+        return missing_window(label);
+    window->realize();
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window->window()));
+    if (!gdk_window || !GDK_IS_X11_WINDOW(gdk_window)) {
+        return HostError("the window has no X11 window");
+    }
+    const auto handle = static_cast<WindowHandle>(gdk_x11_window_get_xid(gdk_window));
+    handles_[handle] = window->label();
+    return handle;
+}
+
+bool GtkHost::has_window(std::string_view label) {
+    return find_window(label) != nullptr;
+}
+
+HostStatus GtkHost::show_window(std::string_view label) {
+    return with_window(label,
+                       [](WebWindow& window) { gtk_widget_show(GTK_WIDGET(window.window())); });
+}
+
+HostStatus GtkHost::unminimize_window(std::string_view label) {
+    return with_window(label, [](WebWindow& window) { gtk_window_deiconify(window.window()); });
+}
+
+HostStatus GtkHost::focus_window(std::string_view label) {
+    return with_window(label, [](WebWindow& window) {
+        // A fresh server time lets the window manager accept the request although no
+        // input event of ours caused it (a tray click arrives through another client).
+        guint32 time = GDK_CURRENT_TIME;
+        if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window.window()));
+            gdk_window && GDK_IS_X11_WINDOW(gdk_window)) {
+            time = gdk_x11_get_server_time(gdk_window);
+        }
+        gtk_window_present_with_time(window.window(), time);
+    });
+}
+
+HostStatus GtkHost::hide_window(std::string_view label) {
+    return with_window(label,
+                       [](WebWindow& window) { gtk_widget_hide(GTK_WIDGET(window.window())); });
+}
+
+HostStatus GtkHost::create_tray(TraySpec spec) {
+    auto created = TrayIcon::create(std::move(spec));
+    if (auto* error = std::get_if<HostError>(&created))
+        return *error;
+    tray_ = std::move(std::get<std::unique_ptr<TrayIcon>>(created));
+    return std::nullopt;
+}
+
+void GtkHost::exit(int code) {
+    post_to_main([this, code] {
+        exit_code_ = code;
+        gtk_main_quit();
+    });
+}
+
+void GtkHost::run_task(std::function<void()> work) {
+    g_thread_pool_push(pool_, std::make_unique<Work>(std::move(work)).release(), nullptr);
+}
+
+void GtkHost::post(std::function<void()> work) {
+    post_to_main(std::move(work));
+}
+
+std::variant<std::filesystem::path, HostError> GtkHost::program_path() {
+    return own_program_path();
+}
+
+ElevatedStart GtkHost::start_elevated(const std::filesystem::path& program,
+                                      const std::string& argument) {
+    return start_with_pkexec(program, argument);
+}
+
+#if TARVEX_TEST_HOOKS
+std::vector<std::string> GtkHost::sent_events() {
+    std::lock_guard lock(state_mutex_);
+    return sent_events_;
+}
+#endif
+
+void GtkHost::emit_to(std::string_view label, std::string_view event, const Json& payload) {
+#if TARVEX_TEST_HOOKS
+    {
+        std::lock_guard lock(state_mutex_);
+        sent_events_.emplace_back(event);
+    }
+#endif
+    post_to_main([this, label = std::string(label), event = std::string(event),
+                  text = json_text(payload)] { deliver(label, event, text); });
+}
+
+void GtkHost::emit_all(std::string_view event, const Json& payload) {
+    post_to_main([this, event = std::string(event), text = json_text(payload)] {
+        for (const auto& [label, window] : windows_)
+            deliver(label, event, text);
+    });
+}
+
+void GtkHost::deliver(std::string_view label, const std::string& event,
+                      const std::string& payload) {
+    WebWindow* window = find_window(label);
+    if (window && listeners_.wants(label, event))
+        window->deliver(event, payload);
+}
+
+void GtkHost::place_topmost(WindowHandle handle, std::int32_t x, std::int32_t y) {
+    post_to_main([this, handle, x, y] {
+        WebWindow* window = find_window(handle);
+        if (!window)
+            return;
+        const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window->window())));
+        gtk_window_move(window->window(), x / scale, y / scale);
+        gtk_window_set_keep_above(window->window(), TRUE);
+        if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window->window()))) {
+            gdk_window_raise(gdk_window);
+        }
+    });
+}
+
+void GtkHost::show_no_activate(WindowHandle handle) {
+    post_to_main([this, handle] {
+        WebWindow* window = find_window(handle);
+        if (!window)
+            return;
+        const gboolean focus_on_map = gtk_window_get_focus_on_map(window->window());
+        gtk_window_set_focus_on_map(window->window(), FALSE);
+        gtk_widget_show(GTK_WIDGET(window->window()));
+        gtk_window_set_focus_on_map(window->window(), focus_on_map);
+    });
+}
+
+void GtkHost::hide(WindowHandle handle) {
+    post_to_main([this, handle] {
+        if (WebWindow* window = find_window(handle)) {
+            gtk_widget_hide(GTK_WIDGET(window->window()));
+        }
+    });
+}
+
+void GtkHost::set_capture_excluded(WindowHandle handle, bool excluded) {
+    // X11 has no way to keep a window out of screen captures: the wish is only kept.
+    std::lock_guard lock(state_mutex_);
+    capture_excluded_[handle] = excluded;
+}
+
+WindowVisibility GtkHost::visibility(std::string_view label) {
+    std::lock_guard lock(state_mutex_);
+    const auto found = visibility_.find(label);
+    return found == visibility_.end() ? WindowVisibility::absent : found->second;
+}
+
+void GtkHost::on_page_message(std::string_view label, WebKitWebView* view, JSCValue* message,
+                              WebKitScriptMessageReply* reply) {
+    auto channel = std::make_shared<ReplyChannel>(reply, jsc_value_get_context(message));
+    const char* uri = webkit_web_view_get_uri(view);
+    if (!uri || !is_app_uri(uri)) {
+        channel->answer(CommandError{"calls are accepted only from Tarvex's own pages"});
+        return;
+    }
+    std::optional<std::string> name;
+    std::optional<std::string> args_text;
+    if (jsc_value_is_array(message)) {
+        name = string_at(message, 0);
+        args_text = string_at(message, 1);
+    }
+    if (!name || !args_text) {
+        channel->answer(CommandError{"a call needs a command name and its arguments"});
+        return;
+    }
+    auto parsed = parse_json_document(*args_text);
+    if (auto* error = std::get_if<std::string>(&parsed)) {
+        channel->answer(CommandError{"invalid args for command `" + *name + "`: " + *error});
+        return;
+    }
+    Invocation call{std::move(*name),
+                    std::make_shared<const JsonDocument>(std::get<JsonDocument>(std::move(parsed))),
+                    std::string(label)};
+    Respond respond = [channel](CommandResult result) {
+        if (on_main_thread()) {
+            channel->answer(result);
+        } else {
+            post_to_main([channel, result = std::move(result)] { channel->answer(result); });
+        }
+    };
+    if (page_calls_) {
+        page_calls_(std::move(call), std::move(respond));
+    } else {
+        respond(CommandError{"the application is still starting"});
+    }
+}
+
+}  // namespace tarvex::gtk

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+
+#include "app/dispatcher.h"
+#include "config/app_config.h"
+#include "host/event_listeners.h"
+#include "platform/app_host.h"
+#include "platform/gtk/tray_icon.h"
+#include "platform/gtk/web_window.h"
+
+namespace tarvex::gtk {
+
+// Takes one page call (already read from its channel) and answers it.
+using PageCallHandler = std::function<void(Invocation, Respond)>;
+// A window asks to close; true keeps it open.
+using CloseRequestHandler = std::function<bool(std::string_view label)>;
+
+struct GtkHostOptions {
+    const AppConfig& config;
+    std::span<const std::uint8_t> icon_png;  // every window's icon
+    // Let the overlay and arcade pages share the main page's web process.
+    bool related_views = false;
+};
+
+// The desktop web-app host on GTK 3 and WebKitGTK: windows by label, the tarvex://
+// scheme, the page interface object, events, the tray, tasks and exit. Built after
+// gtk_init on the thread that will run the event loop.
+class GtkHost final : public AppHost {
+  public:
+    explicit GtkHost(const GtkHostOptions& options);
+    ~GtkHost() override;
+    GtkHost(const GtkHost&) = delete;
+    GtkHost& operator=(const GtkHost&) = delete;
+
+    void set_page_call_handler(PageCallHandler handler) { page_calls_ = std::move(handler); }
+    void set_close_request_handler(CloseRequestHandler handler) {
+        close_requests_ = std::move(handler);
+    }
+    EventListeners& listeners() { return listeners_; }
+    std::string host_version() const;
+
+    // The window the host builds from the configuration.
+    HostStatus create_main_window(const MainWindowConfig& config);
+
+    // Runs `first` once the loop runs, then the loop until exit(); returns the code.
+    int run_event_loop(std::function<void()> first);
+
+    // Test builds: the automation channel reaches into the host through these.
+    WebWindow* find_window(std::string_view label);
+    const TrayIcon* tray() const { return tray_.get(); }
+#if TARVEX_TEST_HOOKS
+    // The names of the events sent so far, in order (names only, never payloads).
+    std::vector<std::string> sent_events();
+#endif
+
+    // AppHost
+    HostStatus create_window(const WindowSpec& spec) override;
+    HostStatus set_physical_size(std::string_view label, int width, int height) override;
+    HostStatus ignore_cursor_events(std::string_view label) override;
+    std::variant<WindowHandle, HostError> native_handle(std::string_view label) override;
+    bool has_window(std::string_view label) override;
+    HostStatus show_window(std::string_view label) override;
+    HostStatus unminimize_window(std::string_view label) override;
+    HostStatus focus_window(std::string_view label) override;
+    HostStatus hide_window(std::string_view label) override;
+    HostStatus create_tray(TraySpec spec) override;
+    void exit(int code) override;
+    void run_task(std::function<void()> work) override;
+    void post(std::function<void()> work) override;
+    std::variant<std::filesystem::path, HostError> program_path() override;
+    ElevatedStart start_elevated(const std::filesystem::path& program,
+                                 const std::string& argument) override;
+
+    // EventSink
+    void emit_to(std::string_view label, std::string_view event, const Json& payload) override;
+    void emit_all(std::string_view event, const Json& payload) override;
+
+    // WindowOps
+    void place_topmost(WindowHandle window, std::int32_t x, std::int32_t y) override;
+    void show_no_activate(WindowHandle window) override;
+    void hide(WindowHandle window) override;
+    void set_capture_excluded(WindowHandle window, bool excluded) override;
+    WindowVisibility visibility(std::string_view label) override;
+
+  private:
+    HostStatus add_window(const WindowSettings& settings);
+    WebWindow* find_window(WindowHandle handle);
+    static HostError missing_window(std::string_view label);
+    // Runs action on the labelled window; the missing-window error when there is none.
+    HostStatus with_window(std::string_view label, const std::function<void(WebWindow&)>& action);
+    void on_page_message(std::string_view label, WebKitWebView* view, JSCValue* message,
+                         WebKitScriptMessageReply* reply);
+    void deliver(std::string_view label, const std::string& event, const std::string& payload);
+    void set_visibility(std::string_view label, WindowVisibility visibility);
+    void close_window(const std::string& label);
+
+    const AppConfig& config_;
+    bool related_views_;
+    WebKitWebContext* context_ = nullptr;
+    WebKitSettings* web_settings_ = nullptr;
+    GThreadPool* pool_ = nullptr;
+    std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
+    std::map<WindowHandle, std::string> handles_;
+    std::unique_ptr<TrayIcon> tray_;
+    EventListeners listeners_;
+    PageCallHandler page_calls_;
+    CloseRequestHandler close_requests_;
+    int exit_code_ = 0;
+
+    // Read and written from any thread (visibility, capture wishes).
+    std::mutex state_mutex_;
+    std::map<std::string, WindowVisibility, std::less<>> visibility_;
+    std::map<WindowHandle, bool> capture_excluded_;
+#if TARVEX_TEST_HOOKS
+    std::vector<std::string> sent_events_;
+#endif
+};
+
+}  // namespace tarvex::gtk

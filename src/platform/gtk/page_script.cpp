@@ -1,0 +1,88 @@
+#include "platform/gtk/page_script.h"
+
+namespace tarvex::gtk {
+
+std::string_view page_interface_script() {
+    // Calls go out as [name, JSON text of the arguments]; every answer comes back as
+    // the JSON text {"ok": true, "value": ...} or {"ok": false, "error": "..."}.
+    // Everything the object relies on is captured here, before page code runs.
+    static constexpr std::string_view kScript = R"JS((() => {
+  "use strict";
+  if (Object.prototype.hasOwnProperty.call(window, "__TARVEX__")) return;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const channel = handlers && handlers.tarvex;
+  if (!channel) return;
+  const post = channel.postMessage.bind(channel);
+  const parse = JSON.parse;
+  const stringify = JSON.stringify;
+  const listeners = new Map();
+
+  const call = async (name, args) => {
+    const text = stringify(args === undefined || args === null ? {} : args);
+    const reply = parse(await post([String(name), text === undefined ? "{}" : text]));
+    if (reply.ok) return reply.value;
+    throw reply.error;
+  };
+
+  const listen = async (event, handler) => {
+    event = String(event);
+    if (typeof handler !== "function") throw "listen needs a function";
+    let set = listeners.get(event);
+    if (!set) {
+      set = new Set();
+      listeners.set(event, set);
+    }
+    const entry = (payload) => handler(payload);
+    set.add(entry);
+    try {
+      await call("host.event.listen", { event });
+    } catch (error) {
+      set.delete(entry);
+      throw error;
+    }
+    let active = true;
+    return () => {
+      if (!active) return;
+      active = false;
+      set.delete(entry);
+      if (set.size === 0 && listeners.get(event) === set) listeners.delete(event);
+      call("host.event.unlisten", { event }).catch(() => {});
+    };
+  };
+
+  const deliver = (event, payloadText) => {
+    const set = listeners.get(event);
+    if (!set) return;
+    const payload = parse(payloadText);
+    for (const entry of Array.from(set)) {
+      try {
+        entry(payload);
+      } catch (error) {
+        setTimeout(() => {
+          throw error;
+        });
+      }
+    }
+  };
+
+  Object.defineProperty(window, "__TARVEX_DELIVER__", { value: deliver });
+  Object.defineProperty(window, "__TARVEX__", {
+    value: Object.freeze({
+      invoke: (command, args) => call(command, args),
+      listen,
+      emitTo: async (label, event, payload) => {
+        await call("host.event.emit_to", {
+          target: String(label),
+          event: String(event),
+          payload: payload === undefined ? null : payload,
+        });
+      },
+      version: () => call("host.app.version", {}),
+    }),
+  });
+})();
+)JS";
+    return kScript;
+}
+
+}  // namespace tarvex::gtk

@@ -1,0 +1,233 @@
+#include "platform/gtk/single_instance.h"
+
+#include <glib-unix.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace tarvex::gtk {
+namespace {
+
+constexpr std::string_view kGreeting = "TARVEX1";
+constexpr std::size_t kMaxMessage = 64 * 1024;
+constexpr int kReadTimeoutMs = 1000;
+constexpr int kAnswerTimeoutMs = 5000;
+
+std::string error_text(std::string_view what, int error) {
+    return std::string(what) + ": " + std::strerror(error);
+}
+
+// A folder that only this user can enter; refuses links and foreign or open folders.
+bool private_folder(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+  private:
+    int fd_;
+};
+
+std::optional<sockaddr_un> socket_address(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return std::nullopt;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return address;
+}
+
+bool wait_for(int fd, short events, int timeout_ms) {
+    pollfd entry{fd, events, 0};
+    int ready;
+    do {
+        ready = ::poll(&entry, 1, timeout_ms);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
+bool write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t written = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Reads until the peer closes its side, within a time and size limit.
+std::optional<std::string> read_all(int fd, int timeout_ms) {
+    std::string data;
+    char buffer[4096];
+    while (true) {
+        if (!wait_for(fd, POLLIN, timeout_ms))
+            return std::nullopt;
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            return data;
+        data.append(buffer, static_cast<std::size_t>(got));
+        if (data.size() > kMaxMessage)
+            return std::nullopt;
+    }
+}
+
+std::variant<SingleInstance::HandedOver, HostError> hand_over(
+    const std::string& socket_path, const std::vector<std::string>& arguments,
+    const std::string& working_folder) {
+    const auto address = socket_address(socket_path);
+    if (!address)
+        return HostError("the runtime folder's path is too long");
+    std::string message(kGreeting);
+    message += '\0';
+    message += working_folder;
+    for (const std::string& argument : arguments) {
+        message += '\0';
+        message += argument;
+    }
+    // The running copy may hold the lock a moment before it listens.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (fd.get() < 0)
+            return error_text("socket", errno);
+        if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) ==
+            0) {
+            if (!write_all(fd.get(), message) || ::shutdown(fd.get(), SHUT_WR) != 0)
+                break;
+            const auto answer = read_all(fd.get(), kAnswerTimeoutMs);
+            if (answer && *answer == "ok\n")
+                return SingleInstance::HandedOver{};
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return HostError("another copy of Tarvex is running but did not answer");
+}
+
+}  // namespace
+
+std::variant<std::filesystem::path, HostError> runtime_folder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/' && private_folder(runtime))
+        return std::filesystem::path(runtime);
+    const std::string fallback = "/tmp/io.tarvex.desktop-" + std::to_string(::getuid());
+    if (::mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) {
+        return HostError(error_text("creating " + fallback, errno));
+    }
+    if (!private_folder(fallback))
+        return HostError(fallback + " is not a private folder");
+    return std::filesystem::path(fallback);
+}
+
+std::variant<std::unique_ptr<SingleInstance>, SingleInstance::HandedOver, HostError>
+SingleInstance::claim(const std::string& identifier, const std::vector<std::string>& arguments,
+                      const std::string& working_folder) {
+    auto folder = runtime_folder();
+    if (auto* error = std::get_if<HostError>(&folder))
+        return HostError(*error);
+    const std::string base = (std::get<std::filesystem::path>(folder) / identifier).string();
+    const std::string socket_path = base + ".sock";
+
+    Fd lock(::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (lock.get() < 0)
+        return error_text("opening the instance lock", errno);
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            return error_text("locking the instance lock", errno);
+        auto handed = hand_over(socket_path, arguments, working_folder);
+        if (auto* error = std::get_if<HostError>(&handed))
+            return *error;
+        return HandedOver{};
+    }
+
+    // Holding the lock: a socket left by a copy that ended is stale.
+    ::unlink(socket_path.c_str());
+    const auto address = socket_address(socket_path);
+    if (!address)
+        return HostError("the runtime folder's path is too long");
+    Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (listener.get() < 0)
+        return error_text("socket", errno);
+    if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) !=
+            0 ||
+        ::listen(listener.get(), 8) != 0) {
+        return error_text("listening for later starts", errno);
+    }
+    return std::make_unique<SingleInstance>(lock.release(), listener.release());
+}
+
+SingleInstance::~SingleInstance() {
+    if (watch_)
+        g_source_remove(watch_);
+    ::close(listen_fd_);
+    ::close(lock_fd_);
+}
+
+void SingleInstance::serve(std::function<void(SecondStart)> on_second_start) {
+    on_second_start_ = std::move(on_second_start);
+    watch_ = g_unix_fd_add(
+        listen_fd_, G_IO_IN,
+        [](gint, GIOCondition, gpointer self) -> gboolean {
+            static_cast<SingleInstance*>(self)->accept_one();
+            return G_SOURCE_CONTINUE;
+        },
+        this);
+}
+
+void SingleInstance::accept_one() {
+    Fd peer(::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC));
+    if (peer.get() < 0)
+        return;
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(peer.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+        credentials.uid != ::getuid()) {
+        return;
+    }
+    const auto message = read_all(peer.get(), kReadTimeoutMs);
+    if (!message)
+        return;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = message->find('\0', start);
+        parts.push_back(message->substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    if (parts.size() < 2 || parts[0] != kGreeting)
+        return;
+    SecondStart start_info{{parts.begin() + 2, parts.end()}, parts[1]};
+    write_all(peer.get(), "ok\n");
+    if (on_second_start_)
+        on_second_start_(std::move(start_info));
+}
+
+}  // namespace tarvex::gtk

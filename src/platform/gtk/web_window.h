@@ -1,0 +1,81 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/app_host.h"
+
+namespace tarvex::gtk {
+
+// What a window tells its host. All run on the event-loop thread.
+struct WindowCallbacks {
+    // A page posted a call: the view it came from, the message and the reply to answer.
+    std::function<void(std::string_view label, WebKitWebView* view, JSCValue* message,
+                       WebKitScriptMessageReply* reply)>
+        on_page_message;
+    // The window manager or the user asks to close; true stops GTK from destroying it.
+    std::function<bool(std::string_view label)> on_close_request;
+    // A new document replaced the old one: its listeners are gone.
+    std::function<void(std::string_view label)> on_page_replaced;
+    std::function<void(std::string_view label, bool mapped)> on_mapped;
+};
+
+// Everything one window is built from: the settings of a WindowSpec plus those only
+// the configured main window has.
+struct WindowSettings {
+    WindowSpec spec;
+    std::optional<std::pair<int, int>> size;      // logical pixels
+    std::optional<std::pair<int, int>> min_size;  // logical pixels
+    bool centered = false;
+};
+
+// One top-level window holding one web view with its own user content manager, so a
+// call's window is known from the channel it arrived on.
+class WebWindow {
+  public:
+    WebWindow(const WindowSettings& settings, WebKitWebContext* context,
+              WebKitSettings* web_settings, WebKitWebView* related, WindowCallbacks callbacks);
+    ~WebWindow();
+    WebWindow(const WebWindow&) = delete;
+    WebWindow& operator=(const WebWindow&) = delete;
+
+    const std::string& label() const { return label_; }
+    GtkWindow* window() const { return GTK_WINDOW(window_); }
+    WebKitWebView* view() const { return view_; }
+
+    // Creates the X window now (GTK otherwise does on first show); its state is then
+    // visible from outside before the window is ever shown.
+    void realize();
+
+    // Hands one event to the page; its name and payload travel as call arguments.
+    void deliver(const std::string& event, const std::string& payload_json);
+
+  private:
+    static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
+                               WebKitScriptMessageReply* reply, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                                          gpointer);
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+
+    std::string label_;
+    WindowSpec spec_;
+    WindowCallbacks callbacks_;
+    GtkWidget* window_ = nullptr;
+    WebKitUserContentManager* content_manager_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+};
+
+// The page address of a window: "tarvex://localhost/" followed by the page.
+std::string page_uri(std::string_view page);
+// Whether a URI belongs to the embedded pages.
+bool is_app_uri(std::string_view uri);
+
+}  // namespace tarvex::gtk

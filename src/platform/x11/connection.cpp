@@ -1,0 +1,154 @@
+#include "platform/x11/connection.h"
+
+#include <xcb/randr.h>
+#include <xcb/res.h>
+#include <xcb/xfixes.h>
+#include <xcb/xinput.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace tarvex::x11 {
+
+void FreeDeleter::operator()(void* p) const {
+    std::free(p);
+}
+
+std::unique_ptr<Connection> Connection::open(const std::string& display) {
+    int screen_number = 0;
+    xcb_connection_t* raw =
+        xcb_connect(display.empty() ? nullptr : display.c_str(), &screen_number);
+    auto connection = std::make_unique<Connection>(Key{});
+    connection->connection_ = raw;
+    if (xcb_connection_has_error(raw))
+        return nullptr;
+
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(raw));
+    for (int i = 0; i < screen_number && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    if (screens.rem == 0)
+        return nullptr;
+    connection->root_ = screens.data->root;
+    connection->screen_width_ = screens.data->width_in_pixels;
+    connection->screen_height_ = screens.data->height_in_pixels;
+
+    xcb_intern_atom_cookie_t* ewmh_cookies = xcb_ewmh_init_atoms(raw, &connection->ewmh_);
+    const char wm_state_name[] = "WM_STATE";
+    const xcb_intern_atom_cookie_t wm_state_cookie =
+        xcb_intern_atom(raw, 0, sizeof wm_state_name - 1, wm_state_name);
+    connection->ewmh_ready_ =
+        xcb_ewmh_init_atoms_replies(&connection->ewmh_, ewmh_cookies, nullptr);
+    if (Reply<xcb_intern_atom_reply_t> atom{xcb_intern_atom_reply(raw, wm_state_cookie, nullptr)}) {
+        connection->wm_state_ = atom->atom;
+    }
+    if (!connection->ewmh_ready_)
+        return nullptr;
+    connection->query_extensions();
+    if (connection->broken())
+        return nullptr;
+    return connection;
+}
+
+// Each extension must be told which version the client speaks before its newer
+// requests work; all version queries go out together and cost one round trip.
+void Connection::query_extensions() {
+    const auto present = [&](xcb_extension_t* extension) {
+        const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection_, extension);
+        return data && data->present;
+    };
+    const bool res = present(&xcb_res_id);
+    const bool randr = present(&xcb_randr_id);
+    const bool xfixes = present(&xcb_xfixes_id);
+    const bool xinput = present(&xcb_input_id);
+
+    xcb_res_query_version_cookie_t res_cookie{};
+    xcb_randr_query_version_cookie_t randr_cookie{};
+    xcb_xfixes_query_version_cookie_t xfixes_cookie{};
+    xcb_input_xi_query_version_cookie_t xinput_cookie{};
+    if (res)
+        res_cookie = xcb_res_query_version(connection_, 1, 2);
+    if (randr)
+        randr_cookie = xcb_randr_query_version(connection_, 1, 5);
+    if (xfixes)
+        xfixes_cookie = xcb_xfixes_query_version(connection_, 4, 0);
+    if (xinput)
+        xinput_cookie = xcb_input_xi_query_version(connection_, 2, 0);
+
+    if (res) {
+        Reply<xcb_res_query_version_reply_t> reply{
+            xcb_res_query_version_reply(connection_, res_cookie, nullptr)};
+        has_client_ids_ = reply && (reply->server_major > 1 ||
+                                    (reply->server_major == 1 && reply->server_minor >= 2));
+    }
+    if (randr) {
+        Reply<xcb_randr_query_version_reply_t> reply{
+            xcb_randr_query_version_reply(connection_, randr_cookie, nullptr)};
+        has_monitors_ = reply && (reply->major_version > 1 ||
+                                  (reply->major_version == 1 && reply->minor_version >= 5));
+    }
+    if (xfixes) {
+        Reply<xcb_xfixes_query_version_reply_t> reply{
+            xcb_xfixes_query_version_reply(connection_, xfixes_cookie, nullptr)};
+        has_cursor_image_ = reply && reply->major_version >= 1;
+    }
+    if (xinput) {
+        Reply<xcb_input_xi_query_version_reply_t> reply{
+            xcb_input_xi_query_version_reply(connection_, xinput_cookie, nullptr)};
+        if (reply && reply->major_version >= 2) {
+            Reply<xcb_input_xi_get_client_pointer_reply_t> pointer{
+                xcb_input_xi_get_client_pointer_reply(
+                    connection_, xcb_input_xi_get_client_pointer(connection_, XCB_NONE), nullptr)};
+            // Device 2 is the server's first master pointer when no client pointer is set.
+            master_pointer_ = pointer && pointer->set ? pointer->deviceid : 2;
+        }
+    }
+}
+
+Connection::~Connection() {
+    if (ewmh_ready_)
+        xcb_ewmh_connection_wipe(&ewmh_);
+    if (connection_)
+        xcb_disconnect(connection_);
+}
+
+const KeyTable& Connection::key_table() {
+    if (!key_table_)
+        key_table_ = build_key_table(connection_);
+    return *key_table_;
+}
+
+namespace {
+
+struct ThreadSlot {
+    std::uint64_t owner = 0;
+    std::unique_ptr<Connection> connection;
+    std::chrono::steady_clock::time_point retry_after{};
+};
+
+thread_local ThreadSlot slot;
+
+constexpr std::chrono::seconds kRetryOpenAfter{1};
+
+}  // namespace
+
+Connection* thread_connection(std::uint64_t owner, const std::string& display) {
+    if (slot.owner != owner) {
+        slot.connection.reset();
+        slot.owner = owner;
+        slot.retry_after = {};
+    }
+    if (slot.connection && slot.connection->broken())
+        slot.connection.reset();
+    if (!slot.connection) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < slot.retry_after)
+            return nullptr;
+        slot.connection = Connection::open(display);
+        if (!slot.connection)
+            slot.retry_after = now + kRetryOpenAfter;
+    }
+    return slot.connection.get();
+}
+
+}  // namespace tarvex::x11

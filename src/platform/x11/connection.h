@@ -1,0 +1,81 @@
+#pragma once
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/x11/key_table.h"
+
+namespace tarvex::x11 {
+
+// One thread's connection to the X server, with the atoms and extensions the queries
+// use. XCB reports a broken connection as a state rather than ending the process; a
+// broken one is dropped and a new one opened on a later call.
+class Connection {
+  public:
+    // Nothing when the server cannot be reached. An empty display name means $DISPLAY.
+    static std::unique_ptr<Connection> open(const std::string& display);
+    ~Connection();
+
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    xcb_connection_t* get() const { return connection_; }
+    xcb_window_t root() const { return root_; }
+    xcb_ewmh_connection_t& ewmh() { return ewmh_; }
+    bool broken() const { return xcb_connection_has_error(connection_) != 0; }
+
+    xcb_atom_t wm_state_atom() const { return wm_state_; }
+    bool has_client_ids() const { return has_client_ids_; }
+    bool has_monitors() const { return has_monitors_; }
+    bool has_cursor_image() const { return has_cursor_image_; }
+    // The master pointer to read buttons from, when XInput 2 is there (it reports every
+    // button, the core protocol only the first five).
+    std::optional<std::uint16_t> master_pointer() const { return master_pointer_; }
+    std::uint16_t screen_width() const { return screen_width_; }
+    std::uint16_t screen_height() const { return screen_height_; }
+
+    // Virtual-key codes to keycodes and buttons, built on first use.
+    const KeyTable& key_table();
+
+  private:
+    // Only open() makes connections; the key keeps the constructor usable by make_unique.
+    struct Key {};
+
+  public:
+    explicit Connection(Key) {}
+
+  private:
+    void query_extensions();
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+    std::uint16_t screen_width_ = 0;
+    std::uint16_t screen_height_ = 0;
+    xcb_ewmh_connection_t ewmh_{};
+    bool ewmh_ready_ = false;
+    xcb_atom_t wm_state_ = XCB_ATOM_NONE;
+    bool has_client_ids_ = false;
+    bool has_monitors_ = false;
+    bool has_cursor_image_ = false;
+    std::optional<std::uint16_t> master_pointer_;
+    std::optional<KeyTable> key_table_;
+};
+
+// The calling thread's connection for one owner (one X11System), opened on first use
+// and reopened after it broke; opening is retried at most once a second. Nothing while
+// no connection can be had.
+Connection* thread_connection(std::uint64_t owner, const std::string& display);
+
+// A reply owned by a unique_ptr, freed with free() as XCB requires.
+struct FreeDeleter {
+    void operator()(void* p) const;
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+}  // namespace tarvex::x11

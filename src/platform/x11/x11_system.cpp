@@ -1,0 +1,97 @@
+#include "platform/x11/x11_system.h"
+
+#include <unistd.h>
+
+#include <atomic>
+
+#include "platform/x11/connection.h"
+#include "platform/x11/cursor_queries.h"
+#include "platform/x11/key_queries.h"
+#include "platform/x11/monitor_queries.h"
+#include "platform/x11/process_queries.h"
+#include "platform/x11/window_queries.h"
+
+namespace tarvex::x11 {
+namespace {
+
+std::atomic<std::uint64_t> next_id{1};
+
+// X window ids are 29-bit; anything larger cannot be one of ours.
+bool is_window_id(WindowHandle window) {
+    return window != 0 && window <= 0x1FFFFFFF;
+}
+
+}  // namespace
+
+X11System::X11System(std::string display) : id_(next_id++), display_(std::move(display)) {}
+
+Connection* X11System::connection() {
+    return thread_connection(id_, display_);
+}
+
+WindowHandle X11System::foreground_window() {
+    Connection* c = connection();
+    return c ? active_window(*c) : 0;
+}
+
+std::uint32_t X11System::window_process_id(WindowHandle window) {
+    Connection* c = connection();
+    return c && is_window_id(window) ? window_pid(*c, static_cast<xcb_window_t>(window)) : 0;
+}
+
+bool X11System::window_minimised(WindowHandle window) {
+    Connection* c = connection();
+    return c && is_window_id(window) && window_iconic(*c, static_cast<xcb_window_t>(window));
+}
+
+std::optional<ScreenRect> X11System::client_rect_on_screen(WindowHandle window) {
+    Connection* c = connection();
+    if (!c || !is_window_id(window))
+        return std::nullopt;
+    return client_rect(*c, static_cast<xcb_window_t>(window));
+}
+
+std::optional<ScreenRect> X11System::window_rect(WindowHandle window) {
+    Connection* c = connection();
+    if (!c || !is_window_id(window))
+        return std::nullopt;
+    return frame_rect(*c, static_cast<xcb_window_t>(window));
+}
+
+std::vector<std::optional<MonitorInfo>> X11System::monitors() {
+    Connection* c = connection();
+    return c ? randr_monitors(*c) : std::vector<std::optional<MonitorInfo>>{};
+}
+
+std::optional<std::string> X11System::process_image_path(std::uint32_t pid) {
+    return x11::process_image_path(pid);
+}
+
+std::vector<TopLevelWindow> X11System::top_level_windows() {
+    Connection* c = connection();
+    return c ? managed_windows(*c) : std::vector<TopLevelWindow>{};
+}
+
+std::uint32_t X11System::current_process_id() {
+    return static_cast<std::uint32_t>(::getpid());
+}
+
+bool X11System::process_elevated() {
+    return ::geteuid() == 0;
+}
+
+std::optional<bool> X11System::cursor_showing() {
+    Connection* c = connection();
+    return c ? pointer_visible(*c) : std::nullopt;
+}
+
+void X11System::read_keys(KeyboardState& state) {
+    Connection* c = connection();
+    if (!c) {
+        state.down.reset();
+        return;
+    }
+    read_key_state(*c, state);
+}
+
+}  // namespace tarvex::x11

@@ -1,0 +1,161 @@
+#include "program/run.h"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app.h"
+#include "app/overlay_commands.h"
+#include "app/setup.h"
+#include "app/shell_commands.h"
+#include "app/startup.h"
+#include "assets/embedded_assets.h"
+#include "files/file_commands.h"
+#include "handoff/install_handoff.h"
+#include "host/core_operations.h"
+#include "host/host_operations.h"
+#include "input/hotkey_poller.h"
+#include "overlay/watcher.h"
+#include "platform/gtk/file_dialogs.h"
+#include "platform/gtk/gtk_host.h"
+#include "platform/gtk/single_instance.h"
+#include "platform/x11/x11_system.h"
+#include "program/standin_arcade.h"
+#if TARVEX_TEST_HOOKS
+#include "platform/gtk/automation.h"
+#endif
+
+namespace tarvex {
+namespace {
+
+[[noreturn]] void fatal_running(const std::string& description) {
+    fatal_exit("error while running Tarvex: " + description);
+}
+
+[[noreturn]] void end_process(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Background threads are never joined; nothing may run after the loop ends.
+    std::_Exit(code);
+}
+
+std::string working_folder() {
+    std::error_code error;
+    return std::filesystem::current_path(error).string();
+}
+
+#if TARVEX_TEST_HOOKS
+// The state end-to-end tests read through the automation channel: {"op": "state"}.
+std::optional<Json> automation_state(App& app, const Json& request) {
+    if (request.value("op", "") != "state")
+        return std::nullopt;
+    const OverlayConfig config = snapshot_overlay_config(app.overlay);
+    return Json{{"nudge", to_json(read_nudge(app.overlay))},
+                {"enabled", config.enabled},
+                {"configGeneration", app.overlay.config_generation.load()},
+                {"hotkeysPaused", app.overlay.hotkeys_paused.load()},
+                {"closeToTray", app.close_to_tray.load()},
+                {"overlayWindow", app.overlay.overlay_window.load()}};
+}
+#endif
+
+}  // namespace
+
+void run(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv, argv + argc);
+    const StartupFlags flags = scan_startup_flags(arguments);
+    wait_after_elevated_relaunch(flags,
+                                 [](auto duration) { std::this_thread::sleep_for(duration); });
+
+    Overlay overlay;
+    const AppConfig config = build_config_or_exit();
+
+    // Host facilities, in their order. 1: single instance: a later start hands over
+    // to the running copy and ends here, before any window exists.
+    auto instance = gtk::SingleInstance::claim(
+        std::string(config.identifier), {arguments.begin(), arguments.end()}, working_folder());
+    if (std::holds_alternative<gtk::SingleInstance::HandedOver>(instance))
+        end_process(0);
+    if (auto* error = std::get_if<HostError>(&instance))
+        fatal_running(*error);
+    auto& single_instance = *std::get<std::unique_ptr<gtk::SingleInstance>>(instance);
+    // 2: updates, 3: start with the session (launch arguments ["--minimized"]),
+    // 4: HTTP and 5: files from pages are registered by their own concerns here.
+
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(&argc, &argv))
+        fatal_running("cannot open the X11 display");
+
+    // The three pages share one web process: about 70 MiB less than one per window.
+    // The overlay's page then shares its script thread with the editor, which matters
+    // little as the overlay hides while Tarvex's own windows are in front.
+    bool related_views = true;
+#if TARVEX_TEST_HOOKS
+    // Lets the host benchmark compare both.
+    related_views = std::getenv("TARVEX_SEPARATE_WEB_PROCESSES") == nullptr;
+#endif
+    gtk::GtkHost host(
+        {.config = config, .icon_png = tray_picture_png(), .related_views = related_views});
+    x11::X11System system;
+    StandInArcade arcade;
+    App app{config, overlay, host, system};
+
+    gtk::GtkFileDialogs dialogs(host);
+    CommandTable commands;
+    register_shell_commands(commands, app);
+    register_overlay_commands(commands, app);
+    for (Command& command : file_commands(dialogs))
+        commands.define(std::move(command));
+    for (Command& command : handoff_commands(default_handoff_places())) {
+        commands.define(std::move(command));
+    }
+
+    HostOperations operations;
+    register_app_info_operations(operations, config, host.host_version());
+    register_event_operations(operations, host.listeners(), host);
+
+    host.set_page_call_handler([&](Invocation call, Respond respond) {
+        route_page_call(operations, commands, host, std::move(call), std::move(respond));
+    });
+    host.set_close_request_handler([&](std::string_view label) {
+        return on_main_window_event(app, label, WindowEvent::close_requested);
+    });
+    single_instance.serve([&](gtk::SingleInstance::SecondStart start) {
+        on_second_instance(app, start.arguments, start.working_folder);
+    });
+
+    if (auto error = host.create_main_window(config.main_window))
+        fatal_running(*error);
+#if TARVEX_TEST_HOOKS
+    if (!gtk::start_automation_channel(
+            host, [&](const Json& request) { return automation_state(app, request); })) {
+        fatal_running("cannot open the automation channel");
+    }
+#endif
+
+    const SetupParams setup{
+        .minimized = flags.minimized,
+        .start_overlay_watcher =
+            [](App& a) { return start_overlay_watcher(a.overlay, a.system, a.host, a.host); },
+        .start_hotkey_poller =
+            [&arcade](App& a) {
+                return start_hotkey_poller(a.overlay, a.system, a.host, a.host, arcade);
+            },
+        // The six-hourly update check starts here once the updater is wired in.
+        .spawn_update_checker = nullptr,
+        .tray_png = tray_picture_png(),
+    };
+    const int code = host.run_event_loop([&] {
+        if (auto error = setup_app(app, setup))
+            fatal_exit(*error);
+    });
+    end_process(code);
+}
+
+}  // namespace tarvex

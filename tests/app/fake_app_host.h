@@ -1,0 +1,117 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/app_host.h"
+
+namespace tarvex::testing {
+
+// A scripted host that records what the core asks of it. Tasks and posts queue up
+// until run_pending() runs them, so tests see what ran at once and what did not.
+class FakeAppHost : public AppHost {
+  public:
+    struct Emitted {
+        std::string label;  // empty for emit_all
+        std::string event;
+        Json payload;
+    };
+
+    // Recorded calls, in order, e.g. "create_window overlay", "show main", "exit 0".
+    std::vector<std::string> calls;
+    std::vector<Emitted> emitted;
+    std::vector<WindowSpec> created;
+    std::optional<TraySpec> tray;
+    std::optional<int> exit_code;
+    std::set<std::string> windows{"main"};
+    std::map<std::string, HostError> failing;  // operation name -> error it answers
+    WindowHandle next_handle = 0x4200001;
+    std::variant<std::filesystem::path, HostError> path =
+        std::filesystem::path("/opt/tarvex/tarvex");
+    ElevatedStart elevated_start = ElevatedStart::started;
+    std::vector<std::pair<std::string, std::string>> elevated_starts;
+
+    std::size_t pending() const { return queue_.size(); }
+    void run_pending() {
+        while (!queue_.empty()) {
+            auto work = std::move(queue_.front());
+            queue_.pop_front();
+            work();
+        }
+    }
+
+    HostStatus create_window(const WindowSpec& spec) override {
+        created.push_back(spec);
+        windows.insert(spec.label);
+        return record("create_window", spec.label);
+    }
+    HostStatus set_physical_size(std::string_view label, int width, int height) override {
+        return record("set_physical_size", std::string(label) + " " + std::to_string(width) + "x" +
+                                               std::to_string(height));
+    }
+    HostStatus ignore_cursor_events(std::string_view label) override {
+        return record("ignore_cursor_events", label);
+    }
+    std::variant<WindowHandle, HostError> native_handle(std::string_view label) override {
+        if (auto error = record("native_handle", label))
+            return *error;
+        return next_handle;
+    }
+    bool has_window(std::string_view label) override {
+        return windows.contains(std::string(label));
+    }
+    HostStatus show_window(std::string_view label) override { return record("show", label); }
+    HostStatus unminimize_window(std::string_view label) override {
+        return record("unminimize", label);
+    }
+    HostStatus focus_window(std::string_view label) override { return record("focus", label); }
+    HostStatus hide_window(std::string_view label) override { return record("hide", label); }
+    HostStatus create_tray(TraySpec spec) override {
+        tray = std::move(spec);
+        return record("create_tray", tray->id);
+    }
+    void exit(int code) override {
+        calls.push_back("exit " + std::to_string(code));
+        exit_code = code;
+    }
+    void run_task(std::function<void()> work) override {
+        calls.push_back("run_task");
+        queue_.push_back(std::move(work));
+    }
+    void post(std::function<void()> work) override { queue_.push_back(std::move(work)); }
+    std::variant<std::filesystem::path, HostError> program_path() override { return path; }
+    ElevatedStart start_elevated(const std::filesystem::path& program,
+                                 const std::string& argument) override {
+        elevated_starts.emplace_back(program.string(), argument);
+        return elevated_start;
+    }
+
+    void emit_to(std::string_view label, std::string_view event, const Json& payload) override {
+        emitted.push_back({std::string(label), std::string(event), payload});
+    }
+    void emit_all(std::string_view event, const Json& payload) override {
+        emitted.push_back({"", std::string(event), payload});
+    }
+    void place_topmost(WindowHandle, std::int32_t, std::int32_t) override {}
+    void show_no_activate(WindowHandle) override {}
+    void hide(WindowHandle) override {}
+    void set_capture_excluded(WindowHandle, bool) override {}
+    WindowVisibility visibility(std::string_view) override { return WindowVisibility::unknown; }
+
+  private:
+    HostStatus record(const std::string& operation, std::string_view subject) {
+        calls.push_back(operation + " " + std::string(subject));
+        if (auto found = failing.find(operation); found != failing.end())
+            return found->second;
+        return std::nullopt;
+    }
+
+    std::deque<std::function<void()>> queue_;
+};
+
+}  // namespace tarvex::testing

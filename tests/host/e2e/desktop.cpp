@@ -1,0 +1,348 @@
+#include "desktop.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace tarvex::e2e {
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+FreshHome::FreshHome() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarvex-e2e-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    root = pattern;
+    for (const char* folder : {"run", "config", "data", "cache"}) {
+        std::filesystem::create_directory(root / folder);
+    }
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+}
+
+FreshHome::~FreshHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
+
+std::map<std::string, std::string> FreshHome::environment() const {
+    return {
+        {"XDG_RUNTIME_DIR", (root / "run").string()},
+        {"XDG_CONFIG_HOME", (root / "config").string()},
+        {"XDG_DATA_HOME", (root / "data").string()},
+        {"XDG_CACHE_HOME", (root / "cache").string()},
+        {"TARVEX_AUTOMATION_SOCKET", (root / "automation.sock").string()},
+        // No accessibility bus on the test desktop: spare the warnings.
+        {"NO_AT_BRIDGE", "1"},
+    };
+}
+
+Program::Program(const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& environment,
+                 const std::optional<std::filesystem::path>& stderr_file) {
+    std::map<std::string, std::string> merged;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const auto equals = text.find('=');
+        if (equals != std::string::npos)
+            merged[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    for (const auto& [name, value] : environment) {
+        if (value.empty()) {
+            merged.erase(name);
+        } else {
+            merged[name] = value;
+        }
+    }
+    std::vector<std::string> env_text;
+    for (const auto& [name, value] : merged)
+        env_text.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& text : env_text)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> args = {TARVEX_PROGRAM};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stderr_file) {
+        posix_spawn_file_actions_addopen(&actions, 2, stderr_file->c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid_ < 0)
+        throw std::runtime_error("cannot start the program");
+}
+
+Program::~Program() {
+    if (running()) {
+        ::kill(pid_, SIGKILL);
+        wait_exit(5s);
+    }
+}
+
+bool Program::running() {
+    if (exit_code_)
+        return false;
+    int status = 0;
+    const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return false;
+    }
+    return done == 0;
+}
+
+std::optional<int> Program::wait_exit(std::chrono::milliseconds limit) {
+    eventually([&] { return !running(); }, limit);
+    return exit_code_;
+}
+
+Automation::Automation(const std::filesystem::path& socket) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    const bool connected = eventually(
+        [&] {
+            if (fd_ >= 0)
+                ::close(fd_);
+            fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            return ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        },
+        40s);
+    if (!connected)
+        throw std::runtime_error("the automation channel did not open");
+}
+
+Automation::~Automation() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+Json Automation::request(const Json& request) {
+    const std::string line = request.dump() + "\n";
+    if (::send(fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
+        return Json{{"ok", false}, {"error", "send failed"}};
+    }
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (pending_.find('\n') == std::string::npos) {
+        pollfd entry{fd_, POLLIN, 0};
+        if (std::chrono::steady_clock::now() > end || ::poll(&entry, 1, 500) < 0) {
+            return Json{{"ok", false}, {"error", "no answer"}};
+        }
+        if (!(entry.revents & (POLLIN | POLLHUP)))
+            continue;
+        char buffer[4096];
+        const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            return Json{{"ok", false}, {"error", "channel closed"}};
+        pending_.append(buffer, static_cast<std::size_t>(got));
+    }
+    const auto newline = pending_.find('\n');
+    const std::string answer = pending_.substr(0, newline);
+    pending_.erase(0, newline + 1);
+    auto parsed = parse_json_document(answer);
+    if (auto* document = std::get_if<JsonDocument>(&parsed))
+        return document->value;
+    return Json{{"ok", false}, {"error", "bad answer"}};
+}
+
+Json Automation::value(const Json& req) {
+    const Json answer = request(req);
+    if (!answer.value("ok", false)) {
+        throw std::runtime_error(req.dump() + " failed: " + answer.value("error", "?"));
+    }
+    return answer["value"];
+}
+
+Json Automation::eval(const std::string& window, const std::string& script) {
+    return value({{"op", "eval"}, {"window", window}, {"script", script}});
+}
+
+struct XProbe::Impl {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+    std::map<xcb_window_t, int> presses;
+
+    void drain_events() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS) {
+                ++presses[reinterpret_cast<xcb_button_press_event_t*>(event)->event];
+            }
+            std::free(event);
+        }
+    }
+
+    xcb_atom_t atom(const char* name) {
+        auto cookie =
+            xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        const xcb_atom_t value = reply ? reply->atom : 0;
+        std::free(reply);
+        return value;
+    }
+
+    std::string atom_name(xcb_atom_t value) {
+        auto* reply =
+            xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, value), nullptr);
+        std::string name;
+        if (reply) {
+            name.assign(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
+        }
+        std::free(reply);
+        return name;
+    }
+
+    // The raw bytes of a property, empty when absent.
+    std::string property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+        auto* reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, name, type, 0, 4096), nullptr);
+        std::string bytes;
+        if (reply) {
+            bytes.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                         xcb_get_property_value_length(reply));
+        }
+        std::free(reply);
+        return bytes;
+    }
+
+    std::optional<xcb_window_t> search(xcb_window_t window, const std::string& title) {
+        if (property(window, atom("_NET_WM_NAME"), atom("UTF8_STRING")) == title)
+            return window;
+        auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        if (!tree)
+            return std::nullopt;
+        std::optional<xcb_window_t> found;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+            found = search(children[i], title);
+        }
+        std::free(tree);
+        return found;
+    }
+};
+
+XProbe::XProbe() : impl_(std::make_unique<Impl>()) {
+    impl_->connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(impl_->connection))
+        throw std::runtime_error("no X display");
+    impl_->root = xcb_setup_roots_iterator(xcb_get_setup(impl_->connection)).data->root;
+}
+
+XProbe::~XProbe() {
+    xcb_disconnect(impl_->connection);
+}
+
+std::optional<std::uint32_t> XProbe::find(const std::string& title) {
+    return impl_->search(impl_->root, title);
+}
+
+XWindowFacts XProbe::facts(std::uint32_t window) {
+    xcb_connection_t* c = impl_->connection;
+    XWindowFacts facts;
+    facts.id = window;
+    if (auto* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr)) {
+        facts.mapped = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+    }
+    if (auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr)) {
+        facts.width = geometry->width;
+        facts.height = geometry->height;
+        std::free(geometry);
+    }
+    const std::string state = impl_->property(window, impl_->atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+    for (std::size_t i = 0; i + 4 <= state.size(); i += 4) {
+        xcb_atom_t value;
+        std::memcpy(&value, state.data() + i, 4);
+        facts.net_wm_state.push_back(impl_->atom_name(value));
+    }
+    const xcb_atom_t motif = impl_->atom("_MOTIF_WM_HINTS");
+    const std::string hints = impl_->property(window, motif, motif);
+    if (hints.size() >= 12) {
+        std::uint32_t fields[3];
+        std::memcpy(fields, hints.data(), 12);
+        if (fields[0] & 2)
+            facts.motif_decorations = fields[2];
+    }
+    if (auto* rectangles = xcb_shape_get_rectangles_reply(
+            c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_INPUT), nullptr)) {
+        facts.input_rectangles = rectangles->rectangles_len;
+        std::free(rectangles);
+    }
+    return facts;
+}
+
+std::pair<int, int> XProbe::position(std::uint32_t window) {
+    xcb_connection_t* c = impl_->connection;
+    auto* reply = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, impl_->root, 0, 0), nullptr);
+    std::pair<int, int> at{0, 0};
+    if (reply)
+        at = {reply->dst_x, reply->dst_y};
+    std::free(reply);
+    return at;
+}
+
+std::uint32_t XProbe::create_window(int x, int y, int width, int height) {
+    xcb_connection_t* c = impl_->connection;
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t values[] = {0x404040, XCB_EVENT_MASK_BUTTON_PRESS};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, impl_->root, static_cast<int16_t>(x),
+                      static_cast<int16_t>(y), static_cast<uint16_t>(width),
+                      static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    const std::string title = "stand-in game";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, impl_->atom("_NET_WM_NAME"),
+                        impl_->atom("UTF8_STRING"), 8, static_cast<uint32_t>(title.size()),
+                        title.data());
+    xcb_map_window(c, window);
+    xcb_flush(c);
+    return window;
+}
+
+int XProbe::button_presses(std::uint32_t window) {
+    impl_->drain_events();
+    return impl_->presses[window];
+}
+
+std::uint32_t XProbe::active_window() {
+    const std::string value =
+        impl_->property(impl_->root, impl_->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    std::uint32_t window = 0;
+    if (value.size() >= 4)
+        std::memcpy(&window, value.data(), 4);
+    return window;
+}
+
+}  // namespace tarvex::e2e

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/json_document.h"
+
+namespace tarvex::e2e {
+
+using namespace std::chrono_literals;
+
+// Polls `condition` until it holds or the time is up.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s);
+
+// A fresh set of XDG folders below a temporary folder, removed at the end.
+struct FreshHome {
+    std::filesystem::path root;
+    FreshHome();
+    ~FreshHome();
+    std::map<std::string, std::string> environment() const;
+};
+
+// The real program, started with the given arguments and extra environment.
+class Program {
+  public:
+    Program(const std::vector<std::string>& arguments,
+            const std::map<std::string, std::string>& environment,
+            const std::optional<std::filesystem::path>& stderr_file = std::nullopt);
+    ~Program();  // kills the process if it still runs
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // The exit code once the process has ended within the limit (nullopt otherwise).
+    std::optional<int> wait_exit(std::chrono::milliseconds limit = 20s);
+    bool running();
+    int pid() const { return pid_; }
+
+  private:
+    int pid_ = -1;
+    std::optional<int> exit_code_;
+};
+
+// The automation channel of a test build.
+class Automation {
+  public:
+    explicit Automation(const std::filesystem::path& socket);
+    ~Automation();
+    Automation(const Automation&) = delete;
+    Automation& operator=(const Automation&) = delete;
+
+    // Sends one request; returns the answer object ({"ok", "value"|"error"}).
+    Json request(const Json& request);
+    // The value of an answer that must succeed.
+    Json value(const Json& request);
+    // Runs a script (the body of an async function) in a window's page.
+    Json eval(const std::string& window, const std::string& script);
+
+  private:
+    int fd_ = -1;
+    std::string pending_;
+};
+
+// What the X server knows about a window, read from outside the program.
+struct XWindowFacts {
+    std::uint32_t id = 0;
+    bool mapped = false;
+    int width = 0;
+    int height = 0;
+    std::vector<std::string> net_wm_state;
+    std::optional<std::uint32_t> motif_decorations;
+    std::optional<std::size_t> input_rectangles;
+};
+
+class XProbe {
+  public:
+    XProbe();
+    ~XProbe();
+    XProbe(const XProbe&) = delete;
+    XProbe& operator=(const XProbe&) = delete;
+
+    // A client window with this exact _NET_WM_NAME anywhere in the tree.
+    std::optional<std::uint32_t> find(const std::string& title);
+    XWindowFacts facts(std::uint32_t window);
+    std::uint32_t active_window();
+    // The window's top-left corner on the screen.
+    std::pair<int, int> position(std::uint32_t window);
+
+    // A plain window of our own that records the mouse buttons pressed on it, standing
+    // in for a game.
+    std::uint32_t create_window(int x, int y, int width, int height);
+    int button_presses(std::uint32_t window);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tarvex::e2e

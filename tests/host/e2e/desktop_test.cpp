@@ -1,0 +1,267 @@
+// The real program on a private X desktop (Xvfb + openbox + xcompmgr), observed from
+// outside and, where page state is involved, through the automation channel.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <algorithm>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "desktop.h"
+
+namespace tarvex::e2e {
+namespace {
+
+// Object members may arrive in another order through the automation channel.
+nlohmann::json unordered(const Json& value) {
+    return nlohmann::json::parse(value.dump());
+}
+
+bool has(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+struct Desktop : ::testing::Test {
+    FreshHome home;
+    XProbe x;
+    std::optional<Program> program;
+    std::optional<Automation> automation;
+
+    void start(const std::vector<std::string>& arguments = {}) {
+        program.emplace(arguments, home.environment());
+        automation.emplace(home.root / "automation.sock");
+        // Setup has run once the tray exists; the pages are usable once they have loaded.
+        ASSERT_TRUE(eventually([&] {
+            return automation->request({{"op", "tray-icon"}, {"kind", "double_click"}})
+                .value("ok", false);
+        }));
+        for (const char* window : {"main", "overlay"}) {
+            ASSERT_TRUE(eventually([&] {
+                return automation->eval(window,
+                                        "return document.readyState === 'complete' && "
+                                        "typeof window.__TARVEX__ === 'object'") == true;
+            })) << window;
+        }
+    }
+
+    Json state() { return automation->value({{"op", "state"}}); }
+
+    // The main window publishes its configuration, nudge and close-to-tray setting as
+    // it starts and after each change; tests change them only once that is quiet.
+    bool settle() {
+        return eventually([&] {
+            const Json first = state()["configGeneration"];
+            std::this_thread::sleep_for(500ms);
+            return state()["configGeneration"] == first;
+        });
+    }
+
+    // Invokes a command from a window's page; returns {"value": ...} or {"error": ...}.
+    Json invoke(const std::string& window, const std::string& command, const Json& args) {
+        return automation->eval(
+            window, "try { return {value: await window.__TARVEX__.invoke(" + Json(command).dump() +
+                        ", " + args.dump() +
+                        ")}; } catch (error) { return {error: String(error)}; }");
+    }
+
+    std::uint32_t window_titled(const std::string& title) {
+        std::optional<std::uint32_t> found;
+        EXPECT_TRUE(eventually([&] { return (found = x.find(title)).has_value(); })) << title;
+        return found.value_or(0);
+    }
+
+    bool main_shown() { return x.facts(window_titled("Tarvex")).mapped; }
+};
+
+TEST_F(Desktop, StartsWithItsMainWindowAndAClickThroughOverlay) {
+    start();
+    const std::uint32_t main = window_titled("Tarvex");
+    ASSERT_TRUE(eventually([&] { return x.facts(main).mapped; }));
+    const XWindowFacts main_facts = x.facts(main);
+    EXPECT_EQ(main_facts.width, 1240);
+    EXPECT_EQ(main_facts.height, 860);
+    EXPECT_EQ(main_facts.motif_decorations, 0u);
+    EXPECT_TRUE(eventually([&] { return x.active_window() == main; }));
+
+    const std::uint32_t overlay = window_titled("Tarvex crosshair");
+    const XWindowFacts facts = x.facts(overlay);
+    EXPECT_EQ(facts.width, 512);
+    EXPECT_EQ(facts.height, 512);
+    EXPECT_TRUE(has(facts.net_wm_state, "_NET_WM_STATE_ABOVE"));
+    EXPECT_TRUE(has(facts.net_wm_state, "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_EQ(facts.motif_decorations, 0u);
+    EXPECT_EQ(facts.input_rectangles, 0u);
+    EXPECT_EQ(state()["overlayWindow"], overlay);
+    // The overlay page announced itself to the main window.
+    EXPECT_TRUE(eventually([&] {
+        const Json sent = automation->value({{"op", "events"}});
+        return std::find(sent.begin(), sent.end(), "tarvex://overlay-ready") != sent.end();
+    }));
+
+    // The watcher keeps the overlay hidden while it is turned off (here from the tray,
+    // which the main window follows).
+    EXPECT_TRUE(eventually([&] {
+        if (state()["enabled"] == true)
+            automation->value({{"op", "tray-menu"}, {"id", "toggle"}});
+        return !x.facts(overlay).mapped && state()["enabled"] == false;
+    }));
+}
+
+TEST_F(Desktop, ClicksFallThroughTheShownOverlay) {
+    start({"--minimized"});  // nothing of ours but the overlay over the game
+    const std::uint32_t game = x.create_window(0, 0, 1920, 1080);
+    ASSERT_TRUE(eventually([&] { return x.facts(game).mapped; }));
+    const std::uint32_t overlay = window_titled("Tarvex crosshair");
+    ASSERT_TRUE(eventually([&] {
+        if (state()["enabled"] == false)
+            automation->value({{"op", "tray-menu"}, {"id", "toggle"}});
+        return x.facts(overlay).mapped;
+    }));
+    EXPECT_TRUE(has(x.facts(overlay).net_wm_state, "_NET_WM_STATE_ABOVE"));
+
+    // A click in the middle of the overlay reaches the window below it.
+    const auto [left, top] = x.position(overlay);
+    const std::string click = "xdotool mousemove " + std::to_string(left + 256) + " " +
+                              std::to_string(top + 256) + " click 1";
+    ASSERT_EQ(std::system(click.c_str()), 0);
+    EXPECT_TRUE(eventually([&] { return x.button_presses(game) == 1; }));
+    EXPECT_NE(x.active_window(), overlay);
+}
+
+TEST_F(Desktop, PagesInvokeCommands) {
+    start();
+    EXPECT_EQ(unordered(invoke("main", "runtime_info", Json::object())),
+              unordered(Json{{"value", {{"platform", "linux"}, {"architecture", "x86_64"}}}}));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(invoke("overlay", "overlay_set_nudge", {{"x", 5000}, {"y", -9999}}),
+              (Json{{"value", nullptr}}));
+    EXPECT_EQ(unordered(state()["nudge"]), unordered(Json{{"x", 4000}, {"y", -4000}}));
+
+    EXPECT_EQ(invoke("main", "overlay_set_nudge", {{"x", 0.5}, {"y", 1}})["error"],
+              "invalid args `x` for command `overlay_set_nudge`: invalid type: floating point "
+              "`0.5`, expected i32");
+    EXPECT_EQ(invoke("main", "Runtime_info", Json::object())["error"],
+              "command `Runtime_info` not found");
+    EXPECT_EQ(unordered(state()["nudge"]), unordered(Json{{"x", 4000}, {"y", -4000}}));
+
+    // Already elevated (root) nothing happens; otherwise, without pkexec or a polkit
+    // agent here, the prompt counts as failed.
+    const Json relaunch = invoke("main", "relaunch_as_admin", Json::object());
+    if (::geteuid() == 0) {
+        EXPECT_EQ(relaunch, (Json{{"value", nullptr}}));
+    } else {
+        EXPECT_EQ(relaunch["error"],
+                  "Windows did not start Tarvex as administrator (the prompt was declined or "
+                  "failed).");
+    }
+    EXPECT_TRUE(program->running());
+    EXPECT_EQ(automation->eval("main", "return await window.__TARVEX__.version()"), "0.1.0");
+
+    // The asset scheme serves the table and nothing else.
+    EXPECT_EQ(automation->eval("main",
+                               "const r = await fetch('/index.html'); "
+                               "return [r.status, r.headers.get('content-type')];"),
+              (Json{200, "text/html"}));
+    EXPECT_EQ(automation->eval("main", "return (await fetch('/../../etc/passwd')).status"), 404);
+
+    // The answer may not arrive before the process ends.
+    automation->request({{"op", "eval"},
+                         {"window", "main"},
+                         {"script", "await window.__TARVEX__.invoke('quit_app', {});"}});
+    EXPECT_EQ(program->wait_exit(), 0);
+}
+
+TEST_F(Desktop, MinimizedStartShowsTheMainWindowOnlyFromTheTray) {
+    start({"--minimized"});
+    EXPECT_FALSE(main_shown());
+    automation->value({{"op", "tray-icon"}, {"button", "right"}, {"released", true}});
+    automation->value({{"op", "tray-icon"}, {"button", "left"}, {"released", false}});
+    EXPECT_FALSE(main_shown());
+    automation->value({{"op", "tray-icon"}, {"button", "left"}, {"released", true}});
+    EXPECT_TRUE(eventually([&] { return main_shown(); }));
+}
+
+TEST_F(Desktop, TrayToggleFlipsEnabledAndTellsTheMainWindow) {
+    start();
+    automation->eval("main",
+                     "window.seen = []; "
+                     "await window.__TARVEX__.listen('tarvex://enabled', (v) => seen.push(v));");
+    ASSERT_TRUE(settle());
+    const bool before = state()["enabled"] == true;
+    automation->value({{"op", "tray-menu"}, {"id", "toggle"}});
+    EXPECT_EQ(state()["enabled"], !before);
+    EXPECT_TRUE(eventually([&] { return automation->eval("main", "return seen.length") == 1; }));
+    ASSERT_TRUE(settle());
+    automation->value({{"op", "tray-menu"}, {"id", "toggle"}});
+    EXPECT_EQ(state()["enabled"], before);
+    EXPECT_TRUE(eventually([&] { return automation->eval("main", "return seen.length") == 2; }));
+    EXPECT_EQ(automation->eval("main", "return seen"), (Json{!before, before}));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(state()["enabled"], before);  // the main window followed
+
+    // Pages reach each other the same way.
+    automation->eval("overlay",
+                     "await window.__TARVEX__.emitTo('main', 'tarvex://overlay-ready', null);");
+    automation->eval("main",
+                     "window.ready = 0; "
+                     "await window.__TARVEX__.listen('tarvex://overlay-ready', () => ready++);");
+    automation->eval("overlay",
+                     "await window.__TARVEX__.emitTo('main', 'tarvex://overlay-ready', null);");
+    EXPECT_TRUE(eventually([&] { return automation->eval("main", "return ready") == 1; }));
+
+    automation->value({{"op", "tray-menu"}, {"id", "quit"}});
+    EXPECT_EQ(program->wait_exit(), 0);
+}
+
+TEST_F(Desktop, CloseHidesToTheTrayUntilTheMainWindowSwitchesItOff) {
+    start();
+    ASSERT_TRUE(eventually([&] { return main_shown(); }));
+    ASSERT_TRUE(settle());
+    automation->value({{"op", "close"}, {"window", "main"}});
+    EXPECT_TRUE(eventually([&] { return !main_shown(); }));
+    EXPECT_TRUE(program->running());
+
+    // A second start brings the hidden window forward and ends with 0, whatever its flags.
+    Program second({"--minimized"}, home.environment());
+    EXPECT_EQ(second.wait_exit(), 0);
+    const std::uint32_t main = window_titled("Tarvex");
+    EXPECT_TRUE(eventually([&] { return x.facts(main).mapped && x.active_window() == main; }));
+
+    EXPECT_EQ(invoke("main", "set_close_to_tray", {{"enabled", false}}),
+              (Json{{"value", nullptr}}));
+    automation->value({{"op", "close"}, {"window", "main"}});
+    EXPECT_EQ(program->wait_exit(), 0);
+}
+
+TEST_F(Desktop, PageStorageIsSharedByTheWindowsAndOutlivesTheProcess) {
+    start();
+    automation->eval("main", "localStorage.setItem('tarvex.probe.v1', 'kept');");
+    EXPECT_EQ(automation->eval("overlay", "return localStorage.getItem('tarvex.probe.v1')"),
+              "kept");
+    automation->request({{"op", "eval"},
+                         {"window", "main"},
+                         {"script", "await window.__TARVEX__.invoke('quit_app', {});"}});
+    ASSERT_EQ(program->wait_exit(), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(home.root / "data" / "io.tarvex.desktop"));
+
+    start();
+    EXPECT_EQ(automation->eval("main", "return localStorage.getItem('tarvex.probe.v1')"), "kept");
+}
+
+TEST(DesktopWithoutDisplay, EndsWithTheHostError) {
+    FreshHome home;
+    const auto log = home.root / "stderr.txt";
+    auto environment = home.environment();
+    environment["DISPLAY"] = "";
+    environment["WAYLAND_DISPLAY"] = "";
+    Program program({}, environment, log);
+    EXPECT_EQ(program.wait_exit(), 101);
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "error while running Tarvex: cannot open the X11 display\n");
+}
+
+}  // namespace
+}  // namespace tarvex::e2e

@@ -1,0 +1,305 @@
+#include "platform/x11/x11_system.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "overlay/foreground.h"
+#include "overlay/hotkey_code.h"
+#include "overlay/monitors.h"
+#include "overlay/running_apps.h"
+#include "platform/x11/process_queries.h"
+#include "x11_test_support.h"
+
+namespace tarvex {
+namespace {
+
+using testing::ChildProcess;
+using testing::Desktop;
+using testing::TestWindow;
+using testing::wait_until;
+using x11::X11System;
+
+class X11SystemTest : public ::testing::Test {
+  protected:
+    // Waits until the window manager manages the window and has made it active.
+    void activate(const TestWindow& window) {
+        ASSERT_TRUE(wait_until([&] {
+            const auto list = desktop.client_list();
+            if (std::find(list.begin(), list.end(), window.id()) != list.end())
+                return true;
+            desktop.wake_window_manager();
+            return false;
+        }));
+        ASSERT_TRUE(wait_until([&] {
+            desktop.activate(window.id());
+            return system.foreground_window() == window.id();
+        }));
+    }
+
+    // A copy of the helper program under another file name, in a fresh folder.
+    std::string copy_of_helper(const std::string& file_name) {
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() /
+            ("tarvex-x11-test-" + std::to_string(::getpid()) + "-" + file_name);
+        std::filesystem::create_directories(dir);
+        const std::filesystem::path copy = dir / file_name;
+        std::filesystem::copy_file(TEST_WINDOW_PATH, copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        copies_.push_back(dir);
+        return copy;
+    }
+
+    ~X11SystemTest() override {
+        for (const auto& dir : copies_)
+            std::filesystem::remove_all(dir);
+    }
+
+    Desktop desktop;
+    X11System system;
+    ExeInfoCache cache;
+
+  private:
+    std::vector<std::filesystem::path> copies_;
+};
+
+TEST_F(X11SystemTest, ProbeReportsTheActiveWindowItsProgramAndClientArea) {
+    TestWindow first({"--title", "First", "--size", "300x200", "--at", "50,60"});
+    TestWindow second({"--title", "Second", "--size", "400x300", "--at", "500,400"});
+    activate(second);
+
+    const ForegroundInfo fg = probe_foreground_window(system, cache);
+    EXPECT_EQ(fg.hwnd, second.id());
+    EXPECT_EQ(fg.pid, static_cast<std::uint32_t>(second.pid()));
+    EXPECT_EQ(fg.exe, "x11testwindow");  // the file is X11TestWindow
+    EXPECT_TRUE(fg.valid);
+    EXPECT_EQ(fg.right - fg.left, 400);
+    EXPECT_EQ(fg.bottom - fg.top, 300);
+    // The window manager may shift it for its frame, but it stays near the request.
+    EXPECT_NEAR(fg.left, 500, 40);
+    EXPECT_NEAR(fg.top, 400, 40);
+
+    // The frame encloses the client area.
+    const std::optional<ScreenRect> frame = system.window_rect(second.id());
+    ASSERT_TRUE(frame);
+    EXPECT_LE(frame->left, fg.left);
+    EXPECT_LE(frame->top, fg.top);
+    EXPECT_GE(frame->right, fg.right);
+    EXPECT_GE(frame->bottom, fg.bottom);
+
+    activate(first);
+    EXPECT_EQ(probe_foreground_window(system, cache).hwnd, first.id());
+}
+
+TEST_F(X11SystemTest, IconifiedWindowIsMinimised) {
+    TestWindow window({"--title", "Iconic"});
+    activate(window);
+    EXPECT_FALSE(system.window_minimised(window.id()));
+    desktop.iconify(window.id());
+    EXPECT_TRUE(wait_until([&] { return system.window_minimised(window.id()); }));
+    // Still listed: a minimised window counts as shown.
+    const std::vector<VisibleWindow> shown = visible_windows(system);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Iconic");
+}
+
+TEST_F(X11SystemTest, AVanishedWindowGivesEmptyAnswers) {
+    TestWindow window({"--title", "Gone"});
+    activate(window);
+    const xcb_window_t id = window.id();
+    window.kill_now();
+    ASSERT_TRUE(wait_until([&] { return !system.client_rect_on_screen(id); }));
+    EXPECT_EQ(system.window_process_id(id), 0u);
+    EXPECT_FALSE(system.window_minimised(id));
+    EXPECT_EQ(system.window_rect(id), std::nullopt);
+    EXPECT_EQ(monitor_rect_of_window(system, id), std::nullopt);
+    EXPECT_TRUE(wait_until([&] { return visible_windows(system).empty(); }));
+    // Nothing in front any more, or some other window: either way a sane answer.
+    const ForegroundInfo fg = probe_foreground_window(system, cache);
+    EXPECT_TRUE(fg.hwnd != id || !fg.valid);
+}
+
+TEST_F(X11SystemTest, MonitorsComeFromRandr) {
+    std::vector<MonitorEntry> monitors = enumerate_monitors(system);
+    ASSERT_EQ(monitors.size(), 1u);
+    EXPECT_EQ(monitors[0].rect, (ScreenRect{0, 0, 1920, 1080}));
+
+    ASSERT_EQ(std::system("xrandr --setmonitor L 960/254x1080/286+0+0 screen >/dev/null && "
+                          "xrandr --setmonitor R 960/254x1080/286+960+0 none >/dev/null"),
+              0);
+    monitors = enumerate_monitors(system);
+    ASSERT_EQ(monitors.size(), 2u);
+    EXPECT_EQ(monitors[0], (MonitorEntry{0, ScreenRect{0, 0, 960, 1080}, false}));
+    EXPECT_EQ(monitors[1], (MonitorEntry{1, ScreenRect{960, 0, 1920, 1080}, false}));
+
+    TestWindow window({"--title", "Right", "--size", "300x200", "--at", "1200,300"});
+    activate(window);
+    EXPECT_EQ(monitor_rect_of_window(system, window.id()), (ScreenRect{960, 0, 1920, 1080}));
+}
+
+TEST_F(X11SystemTest, RunningAppsListsOtherProgramsOnceSortedByName) {
+    const std::string other = copy_of_helper("Other-App");
+    const std::string loader = copy_of_helper("wine64-preloader");
+    TestWindow alpha({"--title", "Alpha"});
+    TestWindow other_window({"--title", "Other"}, other, other);
+    TestWindow game({"--title", "Game window"}, loader, "C:\\Games\\Foo\\Game.exe");
+    TestWindow untitled({});
+    TestWindow dialog({"--title", "Dialog", "--transient-for", std::to_string(alpha.id())});
+    desktop.open_own_window("Own window");
+    activate(untitled);
+    activate(dialog);
+    activate(game);
+    activate(other_window);
+    TestWindow alpha_again({"--title", "Alpha again"});
+    activate(alpha_again);  // topmost window of the helper program
+
+    const Json apps = list_running_apps(system, cache);
+    ASSERT_EQ(apps.size(), 3u) << apps.dump();
+    EXPECT_EQ(apps[0], (Json{{"exe", "game.exe"},
+                             {"path", "C:\\Games\\Foo\\Game.exe"},
+                             {"title", "Game window"}}));
+    EXPECT_EQ(apps[1]["exe"], "other-app");
+    EXPECT_EQ(apps[1]["path"], other);
+    EXPECT_EQ(apps[1]["title"], "Other");
+    EXPECT_EQ(apps[2]["exe"], "x11testwindow");
+    EXPECT_EQ(apps[2]["title"], "Alpha again");
+}
+
+TEST_F(X11SystemTest, ProcessImagePathsFollowTheWineRule) {
+    EXPECT_EQ(system.process_image_path(static_cast<std::uint32_t>(::getpid())),
+              std::filesystem::read_symlink("/proc/self/exe").string());
+    const std::string loader = copy_of_helper("wine-preloader");
+    ChildProcess wine(loader, "D:\\Games\\GAME.EXE", {"--title", "w"});
+    EXPECT_EQ(system.process_image_path(static_cast<std::uint32_t>(wine.pid())),
+              "D:\\Games\\GAME.EXE");
+    const std::string not_a_loader = copy_of_helper("winecfg");
+    ChildProcess plain(not_a_loader, "D:\\Games\\GAME.EXE", {"--title", "p"});
+    EXPECT_EQ(system.process_image_path(static_cast<std::uint32_t>(plain.pid())), not_a_loader);
+
+    const auto gone_pid = static_cast<std::uint32_t>(plain.pid());
+    plain.kill_now();
+    EXPECT_EQ(system.process_image_path(gone_pid), std::nullopt);
+    EXPECT_EQ(system.process_image_path(0), std::nullopt);
+    EXPECT_EQ(system.current_process_id(), static_cast<std::uint32_t>(::getpid()));
+    EXPECT_EQ(is_process_elevated(system), ::geteuid() == 0);
+}
+
+TEST_F(X11SystemTest, KeysAndButtonsMapToVirtualKeyCodes) {
+    // Keycodes of the default evdev keymap with a US layout.
+    const std::map<std::uint8_t, std::vector<std::uint16_t>> keys = {
+        {37, {0x11, 0xA2}}, {105, {0x11, 0xA3}}, {50, {0x10, 0xA0}}, {62, {0x10, 0xA1}},
+        {64, {0x12, 0xA4}}, {108, {0x12, 0xA5}}, {133, {0x5B}},      {134, {0x5C}},
+        {38, {0x41}},       {52, {0x5A}},        {10, {0x31}},       {19, {0x30}},
+        {67, {0x70}},       {96, {0x7B}},        {191, {0x7C}},      {197, {0x82}},
+        {202, {0x87}},      {90, {0x60}},        {91, {0x6E}},       {86, {0x6B}},
+        {106, {0x6F}},      {104, {0x0D}},       {36, {0x0D}},       {47, {0xBA}},
+        {59, {0xBC}},       {94, {0xE2}},        {49, {0xC0}},       {34, {0xDB}},
+        {51, {0xDC}},       {35, {0xDD}},        {48, {0xDE}},       {20, {0xBD}},
+        {21, {0xBB}},       {60, {0xBE}},        {61, {0xBF}},       {113, {0x25}},
+        {111, {0x26}},      {114, {0x27}},       {116, {0x28}},      {9, {0x1B}},
+        {65, {0x20}},       {107, {0x2C}},       {127, {0x13}},      {118, {0x2D}},
+        {119, {0x2E}},      {110, {0x24}},       {112, {0x21}},      {23, {0x09}},
+        {22, {0x08}},
+    };
+    KeyboardState state;
+    system.read_keys(state);
+    EXPECT_TRUE(state.down.none());
+    // The window manager may hold input back while it decides about a grab, so each
+    // step waits for the state to settle.
+    const auto settles_to = [&](const KeyboardState& expected) {
+        return wait_until([&] {
+            system.read_keys(state);
+            return state.down == expected.down;
+        });
+    };
+    for (const auto& [keycode, vks] : keys) {
+        KeyboardState expected;
+        for (const std::uint16_t vk : vks)
+            expected.down.set(vk);
+        desktop.key(keycode, true);
+        EXPECT_TRUE(settles_to(expected)) << "keycode " << int(keycode) << ": " << state.down;
+        desktop.key(keycode, false);
+        ASSERT_TRUE(settles_to(KeyboardState{}));
+    }
+
+    // A binding read from the real state: Ctrl+F1 held with the right Ctrl key.
+    desktop.key(105, true);
+    desktop.key(67, true);
+    KeyboardState ctrl_f1;
+    ctrl_f1.down.set(0x11).set(0xA3).set(0x70);
+    EXPECT_TRUE(settles_to(ctrl_f1));
+    const auto held = [&](std::uint16_t vk) { return state.is_down(vk); };
+    EXPECT_TRUE(hotkey_down(0x70 | kCtrlBit, held));
+    EXPECT_TRUE(hotkey_down(kCtrlBit, held));
+    EXPECT_FALSE(hotkey_down(0x70 | kShiftBit, held));
+    desktop.key(67, false);
+    desktop.key(105, false);
+    ASSERT_TRUE(settles_to(KeyboardState{}));
+
+    TestWindow target({"--title", "Target", "--at", "100,100"});
+    activate(target);
+    desktop.warp_pointer(200, 200);
+    const std::map<std::uint8_t, std::uint16_t> buttons = {
+        {1, 0x01}, {3, 0x02}, {2, 0x04}, {8, 0x05}, {9, 0x06}};
+    for (const auto& [button, vk] : buttons) {
+        KeyboardState expected;
+        expected.down.set(vk);
+        desktop.button(button, true);
+        EXPECT_TRUE(settles_to(expected)) << "button " << int(button) << ": " << state.down;
+        desktop.button(button, false);
+        ASSERT_TRUE(settles_to(KeyboardState{}));
+    }
+}
+
+TEST_F(X11SystemTest, CursorHiddenByABlankCursorIsNotShowing) {
+    TestWindow blank({"--title", "Blank", "--blank-cursor", "--size", "300x300", "--at", "0,0"});
+    activate(blank);
+    const std::optional<ScreenRect> area = system.client_rect_on_screen(blank.id());
+    ASSERT_TRUE(area);
+    desktop.warp_pointer(static_cast<std::int16_t>(area->left + 100),
+                         static_cast<std::int16_t>(area->top + 100));
+    EXPECT_TRUE(wait_until([&] { return system.cursor_showing() == false; }));
+    desktop.warp_pointer(1500, 900);
+    EXPECT_TRUE(wait_until([&] { return system.cursor_showing() == true; }));
+}
+
+TEST(X11SystemConnection, ReconnectsAfterTheServerWentAway) {
+    auto start_server = [](const std::string& display) {
+        std::vector<std::string> args;
+        if (!display.empty())
+            args.push_back(display);
+        for (const char* a :
+             {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"}) {
+            args.emplace_back(a);
+        }
+        return std::make_unique<ChildProcess>("/usr/bin/Xvfb", "Xvfb", args);
+    };
+    auto server = start_server("");
+    const std::string display = ":" + server->first_line();
+    X11System system(display);
+    ASSERT_EQ(system.monitors().size(), 1u);
+
+    server->stop();
+    KeyboardState keys;
+    keys.down.set(0x41);
+    system.read_keys(keys);
+    EXPECT_TRUE(keys.down.none());
+    EXPECT_TRUE(system.monitors().empty());
+    EXPECT_EQ(system.foreground_window(), 0u);
+    EXPECT_EQ(system.cursor_showing(), std::nullopt);
+
+    server = start_server(display);
+    ASSERT_EQ(":" + server->first_line(), display);
+    EXPECT_TRUE(wait_until([&] { return system.monitors().size() == 1u; }));
+
+    // Each thread has its own connection.
+    std::size_t other_thread_monitors = 0;
+    std::thread([&] { other_thread_monitors = system.monitors().size(); }).join();
+    EXPECT_EQ(other_thread_monitors, 1u);
+}
+
+}  // namespace
+}  // namespace tarvex
