@@ -71,6 +71,14 @@ void ServiceStandIn::fault(const Json& fault) {
     control("POST", "/faults", fault.dump(), "application/json");
 }
 
+int ServiceStandIn::held_count() {
+    return control("GET", "/held", {}, "application/json")["count"].get<int>();
+}
+
+void ServiceStandIn::release_held() {
+    control("POST", "/held/release", {}, "application/json");
+}
+
 Json ServiceStandIn::log() {
     return control("GET", "/log", {}, "application/json")["requests"];
 }

@@ -23,6 +23,9 @@ class ServiceStandIn {
     std::string put_file(std::string_view name, std::string_view bytes);
     // A scripted fault, as server.mjs describes: {"path", "kind", ...}.
     void fault(const Json& fault);
+    // Requests kept by a "hold" fault, and letting them go (answered as usual).
+    int held_count();
+    void release_held();
     // The requests received, oldest first.
     Json log();
     // How many logged requests went to `path`.
