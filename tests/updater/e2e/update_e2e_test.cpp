@@ -8,7 +8,7 @@
 namespace tarvex::e2e {
 namespace {
 
-TEST(UpdateEndToEnd, EveryWindowHearsOfAnUpdateFoundAtStart) {
+TEST(UpdateEndToEnd, AnUpdateFoundAtStartReachesEveryWindowAndTheCommands) {
     testing::ServiceStandIn service;
     const std::string package = service.put_file("tarvex-0.2.0", "#!/bin/sh\n");
     service.publish_release(
@@ -43,6 +43,19 @@ TEST(UpdateEndToEnd, EveryWindowHearsOfAnUpdateFoundAtStart) {
         })) << window;
     }
     EXPECT_EQ(service.requests_to("/api/v1/updater/latest.json"), 1);
+
+    // The pages reach both commands; a package that the release key did not sign is
+    // refused and the program keeps running.
+    const auto invoke = [&](const char* command) {
+        return automation.eval(
+            "main", std::string("try { return {value: await window.__TARVEX__.invoke('") + command +
+                        "', {})}; } catch (error) { return {error: String(error)}; }");
+    };
+    EXPECT_EQ(invoke("check_update"), (Json{{"value", "0.2.0"}}));
+    const std::string refused = invoke("install_update").value("error", "");
+    EXPECT_NE(refused.find("installing update: the update has no signature"), std::string::npos)
+        << refused;
+    EXPECT_TRUE(program.running());
 }
 
 }  // namespace
