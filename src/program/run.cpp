@@ -31,6 +31,7 @@
 #include "platform/gtk/window_operations.h"
 #include "platform/x11/x11_system.h"
 #include "program/standin_arcade.h"
+#include "updater/update_commands.h"
 #if TARVEX_TEST_HOOKS
 #include "platform/gtk/automation.h"
 #endif
@@ -119,6 +120,9 @@ void run(int argc, char** argv) {
     for (Command& command : handoff_commands(default_handoff_places())) {
         commands.define(std::move(command));
     }
+    UpdaterContext updater(updater_settings(config));
+    for (Command& command : updater_commands(updater))
+        commands.define(std::move(command));
 
     HostOperations operations;
     register_app_info_operations(operations, config, host.host_version());
@@ -157,8 +161,8 @@ void run(int argc, char** argv) {
             [&arcade](App& a) {
                 return start_hotkey_poller(a.overlay, a.system, a.host, a.host, arcade);
             },
-        // The six-hourly update check starts here once the updater is wired in.
-        .spawn_update_checker = nullptr,
+        .spawn_update_checker =
+            [](App& a) { return spawn_update_checker(updater_settings(a.config), a.host); },
         .tray_png = tray_picture_png(),
     };
     const int code = host.run_event_loop([&] {
