@@ -174,7 +174,7 @@ HttpRequests::Request checked_request(const Invocation& call, HttpUrl url) {
     return request;
 }
 
-CommandResult perform(const HttpLimits& limits, HttpRequests::Entry& entry) {
+CommandResult perform(const PageHttpLimits& limits, HttpRequests::Entry& entry) {
     const HttpUrl& url = entry.request.url;
     const std::string& method = entry.request.method;
     const auto& lines = entry.request.header_lines;
@@ -256,7 +256,7 @@ std::vector<HttpScope> page_http_scopes(std::string_view service_base_url,
 
 std::shared_ptr<HttpRequests> register_http_operations(HostOperations& operations, AppHost& host,
                                                        std::vector<HttpScope> scopes,
-                                                       HttpLimits limits) {
+                                                       PageHttpLimits limits) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     auto requests = std::make_shared<HttpRequests>();
     operations.add_at_once(

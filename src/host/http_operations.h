@@ -11,7 +11,7 @@
 
 namespace tarvex {
 
-struct HttpLimits {
+struct PageHttpLimits {
     std::chrono::seconds connect_timeout{10};
     // A transfer slower than one byte a second for this long is given up.
     std::chrono::seconds stall_limit{30};
@@ -32,7 +32,7 @@ class HttpRequests;
 // Returns the request table, which must outlive the operations.
 std::shared_ptr<HttpRequests> register_http_operations(HostOperations& operations, AppHost& host,
                                                        std::vector<HttpScope> scopes,
-                                                       HttpLimits limits = {});
+                                                       PageHttpLimits limits = {});
 
 // The scopes of the main window: every path of the attribution origin and the paths
 // below "/api/" of the service origin.
