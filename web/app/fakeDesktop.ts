@@ -57,24 +57,7 @@ export class FakeDesktop {
   }
 
   private file(op: string, args: Record<string, unknown>): unknown {
-    const path = String(args.path ?? args.from);
-    switch (op) {
-      case "exists":
-        return this.files.has(path);
-      case "read_text_file":
-        if (!this.files.has(path)) throw "No such file or directory";
-        return this.files.get(path);
-      case "write_text_file":
-        this.files.set(path, String(args.contents));
-        return null;
-      case "rename":
-        if (!this.files.has(path)) throw "No such file or directory";
-        this.files.set(String(args.to), this.files.get(path)!);
-        this.files.delete(path);
-        return null;
-      default:
-        throw `unknown file operation ${op}`;
-    }
+    return applyFileOperation(this.files, op, args);
   }
 
   /** Delivers a native event to the page's listeners. */
@@ -122,4 +105,30 @@ export function usePageTestHooks(now?: number): void {
     vi.unstubAllGlobals();
     vi.restoreAllMocks();
   });
+}
+
+/** One page file operation ("exists", "rename", ...) on an in-memory folder. */
+export function applyFileOperation(
+  files: Map<string, string>,
+  op: string,
+  args: Record<string, unknown>,
+): unknown {
+  const path = String(args.path ?? args.from);
+  switch (op) {
+    case "exists":
+      return files.has(path);
+    case "read_text_file":
+      if (!files.has(path)) throw "No such file or directory";
+      return files.get(path);
+    case "write_text_file":
+      files.set(path, String(args.contents));
+      return null;
+    case "rename":
+      if (!files.has(path)) throw "No such file or directory";
+      files.set(String(args.to), files.get(path)!);
+      files.delete(path);
+      return null;
+    default:
+      throw `unknown file operation ${op}`;
+  }
 }

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Crosshair } from "../model/crosshair";
 import type { HostInterface } from "../model/hostInterface";
+import { applyFileOperation } from "./fakeDesktop";
 
 type Library = typeof import("./library");
 type Settings = typeof import("./settings");
@@ -20,24 +21,10 @@ class FakeFolder {
     const path = String(args.path ?? args.from);
     this.calls.push(args.to === undefined ? `${op} ${path}` : `${op} ${path} -> ${String(args.to)}`);
     if (this.failing.has(op)) throw `${op} failed`;
-    switch (op) {
-      case "exists":
-        return this.files.has(path);
-      case "read_text_file":
-        if (!this.files.has(path)) throw "No such file or directory";
-        return this.files.get(path);
-      case "write_text_file":
-        this.files.set(path, String(args.contents));
-        return null;
-      case "rename": {
-        if (!this.files.has(path)) throw "No such file or directory";
-        this.files.set(String(args.to), this.files.get(path)!);
-        this.files.delete(path);
-        return null;
-      }
-      default:
-        throw `unknown command ${command}`;
+    if (!["exists", "read_text_file", "write_text_file", "rename"].includes(op)) {
+      throw `unknown command ${command}`;
     }
+    return applyFileOperation(this.files, op, args);
   };
 
   writes(): string[] {
