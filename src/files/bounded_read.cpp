@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -46,13 +47,18 @@ std::variant<OpenedFile, ReadError> open_regular(const std::filesystem::path& pa
     return OpenedFile{std::move(fd), static_cast<std::size_t>(info.st_size)};
 }
 
-// Reads up to `count` bytes from `offset`; fewer only at the end of the file.
-std::optional<std::string> read_at(int fd, std::size_t offset, std::size_t count) {
-    std::string bytes(count, '\0');
+// Reads up to `count` bytes from `offset`; fewer only at the end of the file. The buffer
+// starts at the size the file is expected to have (plus one byte, to notice growth) and
+// grows only while the file goes on, so a small file never costs a buffer of `count`.
+std::optional<std::string> read_at(int fd, std::size_t offset, std::size_t count,
+                                   std::size_t expected) {
+    std::string bytes(std::min(count, expected + 1), '\0');
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got =
-            ::pread(fd, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
+        if (done == bytes.size())
+            bytes.resize(std::min(count, bytes.size() * 2));
+        const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done,
+                                    static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -84,7 +90,7 @@ std::variant<std::string, ReadError> read_regular_file(const std::filesystem::pa
     auto& file = std::get<OpenedFile>(opened);
     if (file.size > limit)
         return too_large;
-    auto bytes = read_at(file.fd.get(), 0, limit + 1);
+    auto bytes = read_at(file.fd.get(), 0, limit + 1, file.size);
     if (!bytes)
         return error_from_errno(ReadFailure::unreadable);
     if (bytes->size() > limit)
@@ -101,7 +107,7 @@ std::optional<std::string> read_regular_file_tail(const std::filesystem::path& p
     if (!file)
         return std::nullopt;
     const std::size_t start = file->size > window ? file->size - window : 0;
-    return read_at(file->fd.get(), start, window);
+    return read_at(file->fd.get(), start, window, file->size - start);
 }
 
 }  // namespace tarvex

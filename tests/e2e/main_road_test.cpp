@@ -9,14 +9,12 @@
 #include <thread>
 
 #include "desktop.h"
+#include "game.h"
 #include "screenshot.h"
 
 namespace tarvex::e2e {
 namespace {
 
-// The screen of the private desktop; the overlay is centred on it.
-constexpr int kScreenWidth = 1920;
-constexpr int kScreenHeight = 1080;
 // Around the centre of the screen, where the crosshair is drawn; the stand-in game is
 // plain white there.
 constexpr Box kCentre{kScreenWidth / 2 - 150, kScreenHeight / 2 - 150, kScreenWidth / 2 + 150,
@@ -35,33 +33,6 @@ const std::string kMoveModeKey = "Prior";
 // A crosshair switch bound by the tests: F9 (virtual-key code 120).
 const std::string kSwitchKey = "F9";
 constexpr int kSwitchCode = 120;
-
-// A stand-in game: a plain white window over the whole screen, open until destroyed.
-class Game {
-  public:
-    Game() {
-        const std::string command = std::string("exec '") + GAME_WINDOW_PATH +
-                                    "' --title 'stand-in game' --size " +
-                                    std::to_string(kScreenWidth) + "x" +
-                                    std::to_string(kScreenHeight) + " --at 0,0 >/dev/null";
-        // Close-on-exec: the program started later must not keep the game open.
-        pipe_ = ::popen(command.c_str(), "we");
-        if (!pipe_)
-            throw std::runtime_error("cannot start the stand-in game");
-    }
-    ~Game() { ::pclose(pipe_); }
-    Game(const Game&) = delete;
-    Game& operator=(const Game&) = delete;
-
-  private:
-    FILE* pipe_ = nullptr;
-};
-
-// A key held for a moment: the hotkey poller samples the keyboard every few
-// milliseconds, and a press it never sees would be lost.
-bool tap(const std::string& key) {
-    return std::system(("xdotool keydown " + key + " sleep 0.1 keyup " + key).c_str()) == 0;
-}
 
 struct MainRoad : ::testing::Test {
     FreshHome home;

@@ -28,6 +28,11 @@ TEST(ReadRegularFile, ReadsUpToTheLimitAndRefusesOneByteMore) {
 TEST(ReadRegularFile, SizeIsJudgedOnWhatIsReadNotOnlyOnMetadata) {
     // /proc files claim a size of 0 and still have contents.
     EXPECT_EQ(failure_of(read_regular_file("/proc/self/status", 10)), ReadFailure::too_large);
+    // Read whole under a large limit, though the buffer starts from the claimed size.
+    const auto status = read_regular_file("/proc/self/status", 1 << 20);
+    ASSERT_TRUE(std::holds_alternative<std::string>(status));
+    EXPECT_GT(std::get<std::string>(status).size(), 500u);
+    EXPECT_NE(std::get<std::string>(status).find("VmRSS:"), std::string::npos);
 }
 
 TEST(ReadRegularFile, RefusesWhatIsNotARegularFileWithoutWaiting) {
