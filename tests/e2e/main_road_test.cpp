@@ -261,9 +261,9 @@ TEST_F(MainRoad, FireSpreadsTheRecoilCrossWhileHeld) {
     ASSERT_EQ(std::system("xdotool mouseup 1"), 0);
 }
 
-// Fails on a loaded machine: the transparent overlay window can keep the pixels of earlier
-// frames where a later frame is transparent, so the arms leave a trail when they spring back.
-TEST_F(MainRoad, DISABLED_ReleasedFireLeavesNoTrail) {
+// The arms spring back when the button is released, and where they were the game shows
+// again (a transparent window must not keep the pixels of earlier frames).
+TEST_F(MainRoad, ReleasedFireLeavesNoTrail) {
     const std::optional<Box> idle = show_recoil_cross();
     ASSERT_TRUE(idle);
     ASSERT_EQ(std::system("xdotool mousemove 100 300 mousedown 1"), 0);

@@ -79,6 +79,14 @@ class ReplyChannel {
     bool answered_ = false;
 };
 
+WebKitSettings* new_web_settings(WebKitHardwareAccelerationPolicy policy) {
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_hardware_acceleration_policy(settings, policy);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+    return settings;
+}
+
 std::optional<std::string> string_at(JSCValue* array, unsigned index) {
     JSCValue* item = jsc_value_object_get_property_at_index(array, index);
     std::optional<std::string> text;
@@ -106,12 +114,12 @@ GtkHost::GtkHost(const GtkHostOptions& options)
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_asset_scheme(context_);
 
-    web_settings_ = webkit_settings_new();
     // Software rendering costs far less memory per web process and suits the small pages.
-    webkit_settings_set_hardware_acceleration_policy(web_settings_,
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    webkit_settings_set_javascript_can_open_windows_automatically(web_settings_, FALSE);
-    webkit_settings_set_enable_write_console_messages_to_stdout(web_settings_, FALSE);
+    web_settings_ = new_web_settings(WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // A transparent window is composited in full every frame: in software rendering,
+    // pixels that turn transparent can keep their old colour when the machine is busy
+    // (a crosshair that springs back leaves a trail).
+    transparent_web_settings_ = new_web_settings(WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
 
     HostError ignored;
     if (GdkPixbuf* icon = decode_png(options.icon_png, ignored)) {
@@ -132,6 +140,8 @@ GtkHost::~GtkHost() {
     windows_.clear();
     if (web_settings_)
         g_object_unref(web_settings_);
+    if (transparent_web_settings_)
+        g_object_unref(transparent_web_settings_);
     if (context_)
         g_object_unref(context_);
     // Worker threads are never joined: the pool is left to the end of the process.
@@ -210,7 +220,9 @@ HostStatus GtkHost::add_window(const WindowSettings& settings) {
                 }
             },
     };
-    auto window = std::make_unique<WebWindow>(settings, context_, web_settings_, related,
+    WebKitSettings* web_settings =
+        settings.spec.transparent ? transparent_web_settings_ : web_settings_;
+    auto window = std::make_unique<WebWindow>(settings, context_, web_settings, related,
                                               std::move(callbacks));
     set_visibility(label, gtk_widget_get_mapped(GTK_WIDGET(window->window()))
                               ? WindowVisibility::visible

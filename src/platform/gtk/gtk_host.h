@@ -111,6 +111,7 @@ class GtkHost final : public AppHost {
     bool related_views_;
     WebKitWebContext* context_ = nullptr;
     WebKitSettings* web_settings_ = nullptr;
+    WebKitSettings* transparent_web_settings_ = nullptr;
     GThreadPool* pool_ = nullptr;
     std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
     std::map<WindowHandle, std::string> handles_;
