@@ -126,9 +126,9 @@ TEST(Minisign, AgreesWithTheMinisignProgram) {
     const auto signed_ = testing::run_to_end(
         {"minisign", "-S", "-s", dir / "theirs.key", "-m", dir / "package", "-t", "tarvex 0.2.0"});
     ASSERT_EQ(signed_.exit_code, 0) << signed_.output;
-    auto their_key = parse_minisign_public_key(testing::read_file(dir / "theirs.pub"));
+    auto their_key = parse_minisign_public_key(testing::read_whole(dir / "theirs.pub"));
     ASSERT_FALSE(failure_of(their_key));
-    const std::string signature = testing::read_file(dir / "package.minisig");
+    const std::string signature = testing::read_whole(dir / "package.minisig");
     EXPECT_FALSE(
         verify_minisign(std::get<MinisignPublicKey>(their_key), signature, bytes_of(kPackage)));
     EXPECT_TRUE(verify_minisign(std::get<MinisignPublicKey>(their_key), signature,

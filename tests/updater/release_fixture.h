@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "files/scratch_folder.h"
 #include "updater/service_stand_in.h"
 #include "updater/test_keys.h"
 #include "updater/updater.h"
@@ -16,31 +17,8 @@ namespace tarvex::testing {
 inline constexpr std::string_view kOldProgram = "#!/bin/sh\necho old program\n";
 inline constexpr std::string_view kNewProgram = "#!/bin/sh\necho new program 0.2.0\n";
 
-// A fresh folder under the temporary directory, removed with everything in it.
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvex-test-XXXXXX");
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
-inline std::string read_file(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using ::tarvex::read_whole;
+using ::tarvex::ScratchFolder;
 
 inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

@@ -14,7 +14,7 @@ namespace {
 
 using testing::kNewProgram;
 using testing::kOldProgram;
-using testing::read_file;
+using testing::read_whole;
 
 // The text of a rejection, or the answer as JSON text.
 std::string outcome(const CommandResult& result) {
@@ -43,7 +43,7 @@ class UpdateCommands : public testing::ReleaseFixture {
 
     // The program file is untouched and nothing was left beside it.
     void expect_not_installed() {
-        EXPECT_EQ(read_file(executable()), kOldProgram);
+        EXPECT_EQ(read_whole(executable()), kOldProgram);
         EXPECT_EQ(testing::count_entries(folder.path()), 1);
         EXPECT_TRUE(restarted_with.empty());
     }
@@ -119,7 +119,7 @@ TEST_F(UpdateCommands, InstallsAVerifiedPackageAndRestartsIntoIt) {
     publish("0.2.0");
     EXPECT_EQ(install(), "restarted");
     EXPECT_EQ(restarted_with, std::vector{executable()});
-    EXPECT_EQ(read_file(executable()), kNewProgram);
+    EXPECT_EQ(read_whole(executable()), kNewProgram);
     struct stat info {};
     ASSERT_EQ(::stat(executable().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u);
@@ -157,7 +157,7 @@ TEST_F(UpdateCommands, DownloadStatusesOutside2xxRejectWithTheirReasonPhrase) {
                        {"times", 1}});
         EXPECT_EQ(install(), each.expected) << each.status;
         const bool installed = each.status < 300;
-        EXPECT_EQ(read_file(executable()), installed ? kNewProgram : kOldProgram) << each.status;
+        EXPECT_EQ(read_whole(executable()), installed ? kNewProgram : kOldProgram) << each.status;
     }
 }
 
@@ -230,7 +230,7 @@ TEST_F(UpdateCommands, TwoInstallsAtOnceAreSerialised) {
     std::vector<std::string> programs_at_restart;
     UpdaterContext context(settings(), [&](const std::filesystem::path& path) {
         std::unique_lock lock(mutex);
-        programs_at_restart.push_back(read_file(path));
+        programs_at_restart.push_back(read_whole(path));
         ++restarts;
         changed.notify_all();
         if (restarts == 1)

@@ -32,14 +32,14 @@ TEST_F(InstallAndRestart, ReplacesTheProgramAndStartsItWithTheSameArguments) {
     const auto finished =
         testing::run_to_end({executable().string(), "--minimized", "two words"}, environment());
     EXPECT_EQ(finished.exit_code, 0) << finished.output;
-    EXPECT_EQ(testing::read_file(executable()), kRecordingProgram);
-    EXPECT_EQ(testing::read_file(folder.path() / "marker"),
+    EXPECT_EQ(testing::read_whole(executable()), kRecordingProgram);
+    EXPECT_EQ(testing::read_whole(folder.path() / "marker"),
               executable().string() + "\n--minimized\ntwo words\n");
 }
 
 TEST_F(InstallAndRestart, AFolderTheUserCannotWriteGivesTheSystemsReason) {
     publish("0.2.0", kRecordingProgram);
-    const std::string before = testing::read_file(executable());
+    const std::string before = testing::read_whole(executable());
     std::vector<std::string> command = {executable().string()};
     if (::geteuid() == 0) {
         // Root writes everywhere: run as an ordinary user beneath root's folder.
@@ -54,7 +54,7 @@ TEST_F(InstallAndRestart, AFolderTheUserCannotWriteGivesTheSystemsReason) {
     EXPECT_EQ(finished.exit_code, 3);
     EXPECT_EQ(finished.output, "installing update: cannot create a file in " +
                                    folder.path().string() + ": Permission denied\n");
-    EXPECT_EQ(testing::read_file(executable()), before);
+    EXPECT_EQ(testing::read_whole(executable()), before);
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "marker"));
 }
 
