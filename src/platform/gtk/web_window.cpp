@@ -96,18 +96,6 @@ WebWindow::WebWindow(const WindowSettings& settings, WebKitWebContext* context,
             gtk_widget_set_visual(window_, visual);
         }
         gtk_widget_set_app_paintable(window_, TRUE);
-        // An app-paintable window keeps whatever its buffer held: clear it on every
-        // frame, or a page that draws less than before leaves the old pixels behind.
-        g_signal_connect(window_, "draw",
-                         G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer) -> gboolean {
-                             cairo_save(cr);
-                             cairo_set_source_rgba(cr, 0, 0, 0, 0);
-                             cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-                             cairo_paint(cr);
-                             cairo_restore(cr);
-                             return FALSE;
-                         }),
-                         nullptr);
         const GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view_, &clear);
     }
