@@ -16,7 +16,6 @@ HotkeyPoller::HotkeyPoller(Overlay& overlay, System& system, EventSink& events, 
       windows_(windows),
       arcade_(arcade),
       own_pid_(system.current_process_id()),
-      config_(snapshot_overlay_config(overlay)),
       last_probe_(start - std::chrono::seconds(1)) {}
 
 void HotkeyPoller::take_snapshot_if_changed() {

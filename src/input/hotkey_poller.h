@@ -20,8 +20,8 @@ class HotkeyPoller {
     static constexpr std::chrono::milliseconds kPeriod{4};
     static constexpr std::chrono::milliseconds kProbeInterval{40};
 
-    // Reads this process's id and the configuration once: construct on the poller's
-    // thread.
+    // Reads this process's id once (the configuration is read on the first tick):
+    // construct on the poller's thread.
     HotkeyPoller(Overlay& overlay, System& system, EventSink& events, WindowOps& windows,
                  ArcadeControl& arcade, PollClock::time_point start);
 

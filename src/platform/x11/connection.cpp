@@ -51,8 +51,11 @@ std::unique_ptr<Connection> Connection::open(const std::string& display) {
 }
 
 // Each extension must be told which version the client speaks before its newer
-// requests work; all version queries go out together and cost one round trip.
+// requests work. The presence queries go out together, then the version queries: two
+// round trips in all.
 void Connection::query_extensions() {
+    for (xcb_extension_t* extension : {&xcb_res_id, &xcb_randr_id, &xcb_xfixes_id, &xcb_input_id})
+        xcb_prefetch_extension_data(connection_, extension);
     const auto present = [&](xcb_extension_t* extension) {
         const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection_, extension);
         return data && data->present;
