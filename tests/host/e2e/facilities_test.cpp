@@ -45,14 +45,6 @@ struct Facilities : ::testing::Test {
         }
     }
 
-    // Invokes from a window's page; returns {"value": ...} or {"error": ...}.
-    Json invoke(const std::string& window, const std::string& command, const Json& args) {
-        return automation->eval(
-            window, "try { return {value: await window.__TARVEX__.invoke(" + Json(command).dump() +
-                        ", " + args.dump() +
-                        ")}; } catch (error) { return {error: String(error)}; }");
-    }
-
     // A whole request from a page: the answer's status and body, or the error.
     Json fetch(const std::string& window, const std::string& url) {
         return automation->eval(window, R"(
@@ -69,12 +61,12 @@ struct Facilities : ::testing::Test {
 
 TEST_F(Facilities, TheMainPageReadsAndWritesTheLibraryInsideTheDataFolderOnly) {
     const std::string library = R"({"version":1,"probe":"written by the page"})";
-    EXPECT_EQ(invoke("main", "plugin:fs|write_text_file",
-                     {{"path", "library.json"}, {"contents", library}}),
+    EXPECT_EQ(automation->invoke("main", "plugin:fs|write_text_file",
+                                 {{"path", "library.json"}, {"contents", library}}),
               (Json{{"value", nullptr}}));
-    EXPECT_EQ(invoke("main", "plugin:fs|exists", {{"path", "library.json"}}),
+    EXPECT_EQ(automation->invoke("main", "plugin:fs|exists", {{"path", "library.json"}}),
               (Json{{"value", true}}));
-    EXPECT_EQ(invoke("main", "plugin:fs|read_text_file", {{"path", "library.json"}}),
+    EXPECT_EQ(automation->invoke("main", "plugin:fs|read_text_file", {{"path", "library.json"}}),
               (Json{{"value", library}}));
     EXPECT_EQ(read_file(folder / "library.json"), library);
     struct stat info {};
@@ -89,13 +81,14 @@ TEST_F(Facilities, TheMainPageReadsAndWritesTheLibraryInsideTheDataFolderOnly) {
          {(home.root / "config" / "secret.txt").string(), std::string("../secret.txt"),
           (home.root / "config" / "io.tarvex.desktop2" / "library.json").string(),
           std::string("out.txt")}) {
-        EXPECT_NE(invoke("main", "plugin:fs|read_text_file", {{"path", path}})
+        EXPECT_NE(automation->invoke("main", "plugin:fs|read_text_file", {{"path", path}})
                       .value("error", "")
                       .find("outside the application-data folder"),
                   std::string::npos)
             << path;
-        EXPECT_TRUE(invoke("main", "plugin:fs|write_text_file",
-                           {{"path", path}, {"contents", "overwritten"}})
+        EXPECT_TRUE(automation
+                        ->invoke("main", "plugin:fs|write_text_file",
+                                 {{"path", path}, {"contents", "overwritten"}})
                         .contains("error"))
             << path;
     }
@@ -105,10 +98,10 @@ TEST_F(Facilities, TheMainPageReadsAndWritesTheLibraryInsideTheDataFolderOnly) {
 
     // The overlay page gets no file access at all.
     EXPECT_EQ(
-        invoke("overlay", "plugin:fs|read_text_file", {{"path", "library.json"}}),
+        automation->invoke("overlay", "plugin:fs|read_text_file", {{"path", "library.json"}}),
         (Json{{"error", "`plugin:fs|read_text_file` is not allowed in the window `overlay`"}}));
-    EXPECT_EQ(invoke("overlay", "plugin:fs|write_text_file",
-                     {{"path", "library.json"}, {"contents", "{}"}})["error"],
+    EXPECT_EQ(automation->invoke("overlay", "plugin:fs|write_text_file",
+                                 {{"path", "library.json"}, {"contents", "{}"}})["error"],
               "`plugin:fs|write_text_file` is not allowed in the window `overlay`");
     EXPECT_EQ(read_file(folder / "library.json"), library);
 }
@@ -129,7 +122,8 @@ TEST_F(Facilities, TheMainPageReachesTheServiceApiOnly) {
     // asks the same origin for its manifest.
     std::vector<std::string> page_requests;
     for (const std::string& request : service.requests()) {
-        if (request.find("/api/v1/updater/") == std::string::npos) page_requests.push_back(request);
+        if (request.find("/api/v1/updater/") == std::string::npos)
+            page_requests.push_back(request);
     }
     EXPECT_EQ(page_requests, std::vector<std::string>{"GET /api/ping HTTP/1.1"});
 }
@@ -141,36 +135,41 @@ namespace tarvex::e2e {
 namespace {
 
 TEST_F(Facilities, TheMainTitleBarMaximisesItsWindowAndHearsOfIt) {
-    EXPECT_EQ(invoke("main", "host.window.is_maximized", Json::object()), (Json{{"value", false}}));
+    EXPECT_EQ(automation->invoke("main", "host.window.is_maximized", Json::object()),
+              (Json{{"value", false}}));
     automation->eval("main", R"(
         window.__resized = [];
         await window.__TARVEX__.listen("host://window-resized",
                                        (payload) => window.__resized.push(payload.maximized));
         return null;)");
-    EXPECT_EQ(invoke("main", "host.window.toggle_maximize", Json::object()),
+    EXPECT_EQ(automation->invoke("main", "host.window.toggle_maximize", Json::object()),
               (Json{{"value", nullptr}}));
     EXPECT_TRUE(eventually([&] {
-        return invoke("main", "host.window.is_maximized", Json::object()) == Json{{"value", true}};
+        return automation->invoke("main", "host.window.is_maximized", Json::object()) ==
+               Json{{"value", true}};
     }));
     EXPECT_TRUE(eventually([&] {
         return automation->eval("main", "return window.__resized.includes(true)") == true;
     }));
-    EXPECT_EQ(invoke("overlay", "host.window.minimize", Json::object())["error"],
+    EXPECT_EQ(automation->invoke("overlay", "host.window.minimize", Json::object())["error"],
               "`host.window.minimize` is not allowed in the window `overlay`");
 }
 
 TEST_F(Facilities, StartWithTheSessionWritesAnAutostartEntryForThisProgram) {
     const auto entry = home.root / "config" / "autostart" / "io.tarvex.desktop.desktop";
-    EXPECT_EQ(invoke("main", "host.autostart.enable", Json::object()), (Json{{"value", nullptr}}));
-    EXPECT_EQ(invoke("main", "host.autostart.is_enabled", Json::object()), (Json{{"value", true}}));
+    EXPECT_EQ(automation->invoke("main", "host.autostart.enable", Json::object()),
+              (Json{{"value", nullptr}}));
+    EXPECT_EQ(automation->invoke("main", "host.autostart.is_enabled", Json::object()),
+              (Json{{"value", true}}));
     EXPECT_NE(
         read_file(entry).find("\nExec=\"" + std::filesystem::canonical(TARVEX_PROGRAM).string() +
                               "\" --minimized\n"),
         std::string::npos)
         << read_file(entry);
-    EXPECT_EQ(invoke("overlay", "host.autostart.disable", Json::object())["error"],
+    EXPECT_EQ(automation->invoke("overlay", "host.autostart.disable", Json::object())["error"],
               "`host.autostart.disable` is not allowed in the window `overlay`");
-    EXPECT_EQ(invoke("main", "host.autostart.disable", Json::object()), (Json{{"value", nullptr}}));
+    EXPECT_EQ(automation->invoke("main", "host.autostart.disable", Json::object()),
+              (Json{{"value", nullptr}}));
     EXPECT_FALSE(std::filesystem::exists(entry));
 }
 
