@@ -118,20 +118,11 @@ struct Desktop {
 
     void fail(const char* what) { throw std::runtime_error(what); }
 
-    bool main_ready() {
-        return eventually(
-            [&] {
-                return automation->eval("main",
-                                        "return document.readyState === 'complete' && "
-                                        "window.__reloading === undefined") == true;
-            },
-            60s);
-    }
-
     Desktop() {
         program.emplace(std::vector<std::string>{}, home.environment());
         automation.emplace(home.root / "automation.sock");
-        if (!eventually([&] { return automation->state().is_object(); }, 60s) || !main_ready())
+        if (!eventually([&] { return automation->state().is_object(); }, 60s) ||
+            !automation->wait_ready("main", 60s))
             fail("the program did not start");
         game.emplace();
         std::optional<std::uint32_t> window;
@@ -151,7 +142,7 @@ struct Desktop {
         automation->eval("main", before +
                                      "; window.__reloading = true; "
                                      "setTimeout(() => location.reload(), 0); return true;");
-        if (!main_ready())
+        if (!automation->wait_ready("main", 60s))
             fail("the main window did not reload");
     }
 };

@@ -48,17 +48,6 @@ struct MainRoad : ::testing::Test {
 
     void SetUp() override { std::filesystem::remove_all(artifacts()); }
 
-    bool page_ready(const std::string& window) {
-        return eventually(
-            [&] {
-                return automation->eval(window,
-                                        "return document.readyState === 'complete' && "
-                                        "typeof window.__TARVEX__ === 'object' && "
-                                        "window.__reloading === undefined") == true;
-            },
-            60s);
-    }
-
     void start(const std::vector<std::string>& arguments = {}) {
         automation.reset();
         program.emplace(arguments, home.environment(), home.root / "stderr.txt");
@@ -69,8 +58,8 @@ struct MainRoad : ::testing::Test {
                     .value("ok", false);
             },
             60s));
-        ASSERT_TRUE(page_ready("main"));
-        ASSERT_TRUE(page_ready("overlay"));
+        ASSERT_TRUE(automation->wait_ready("main", 60s));
+        ASSERT_TRUE(automation->wait_ready("overlay", 60s));
     }
 
     // The stand-in game in front, as the foreground the watcher and the poller see.
@@ -176,7 +165,7 @@ struct MainRoad : ::testing::Test {
                              "; localStorage.setItem(key, JSON.stringify(s)); "
                              "window.__reloading = true; "
                              "setTimeout(() => location.reload(), 0); return true;");
-        ASSERT_TRUE(page_ready("main"));
+        ASSERT_TRUE(automation->wait_ready("main", 60s));
     }
 };
 

@@ -207,6 +207,20 @@ Json Automation::invoke(const std::string& window, const std::string& command, c
                             ")}; } catch (error) { return {error: String(error)}; }");
 }
 
+bool Automation::wait_ready(const std::string& window, std::chrono::milliseconds limit) {
+    return eventually(
+        [&] {
+            const Json ready = request({{"op", "eval"},
+                                        {"window", window},
+                                        {"script",
+                                         "return document.readyState === 'complete' && "
+                                         "typeof window.__TARVEX__ === 'object' && "
+                                         "window.__reloading === undefined"}});
+            return ready.value("ok", false) && ready["value"] == true;
+        },
+        limit);
+}
+
 struct XProbe::Impl {
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = 0;

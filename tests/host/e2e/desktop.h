@@ -66,6 +66,9 @@ class Automation {
     bool settle();
     // Invokes a command from a window's page; returns {"value": ...} or {"error": ...}.
     Json invoke(const std::string& window, const std::string& command, const Json& args);
+    // Polls until the window's page has loaded with its host bridge and is not about to
+    // reload. A page still loading may fail to answer at all; that only means "not yet".
+    bool wait_ready(const std::string& window, std::chrono::milliseconds limit = 20s);
 
   private:
     int fd_ = -1;

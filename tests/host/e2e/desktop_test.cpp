@@ -37,13 +37,8 @@ struct Desktop : ::testing::Test {
             return automation->request({{"op", "tray-icon"}, {"kind", "double_click"}})
                 .value("ok", false);
         }));
-        for (const char* window : {"main", "overlay"}) {
-            ASSERT_TRUE(eventually([&] {
-                return automation->eval(window,
-                                        "return document.readyState === 'complete' && "
-                                        "typeof window.__TARVEX__ === 'object'") == true;
-            })) << window;
-        }
+        for (const char* window : {"main", "overlay"})
+            ASSERT_TRUE(automation->wait_ready(window)) << window;
     }
 
     Json state() { return automation->state(); }

@@ -32,17 +32,8 @@ struct Facilities : ::testing::Test {
             "http://localhost:" + std::to_string(attribution.port());
         program.emplace(std::vector<std::string>{}, environment);
         automation.emplace(home.root / "automation.sock");
-        for (const char* window : {"main", "overlay"}) {
-            ASSERT_TRUE(eventually([&] {
-                const Json ready =
-                    automation->request({{"op", "eval"},
-                                         {"window", window},
-                                         {"script",
-                                          "return document.readyState === 'complete' && "
-                                          "typeof window.__TARVEX__ === 'object'"}});
-                return ready.value("ok", false) && ready["value"] == true;
-            })) << window;
-        }
+        for (const char* window : {"main", "overlay"})
+            ASSERT_TRUE(automation->wait_ready(window)) << window;
     }
 
     // A whole request from a page: the answer's status and body, or the error.
