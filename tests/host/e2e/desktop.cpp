@@ -225,6 +225,12 @@ struct XProbe::Impl {
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = 0;
     std::map<xcb_window_t, int> presses;
+    // A search visits every window of the tree: the atoms it reads are looked up once.
+    xcb_atom_t net_wm_name = 0;
+    xcb_atom_t utf8_string = 0;
+    xcb_atom_t net_wm_state = 0;
+    xcb_atom_t motif_wm_hints = 0;
+    xcb_atom_t net_active_window = 0;
 
     void drain_events() {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
@@ -235,13 +241,24 @@ struct XProbe::Impl {
         }
     }
 
-    xcb_atom_t atom(const char* name) {
-        auto cookie =
-            xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-        const xcb_atom_t value = reply ? reply->atom : 0;
-        std::free(reply);
-        return value;
+    void intern_atoms() {
+        const std::pair<xcb_atom_t*, const char*> wanted[] = {
+            {&net_wm_name, "_NET_WM_NAME"},
+            {&utf8_string, "UTF8_STRING"},
+            {&net_wm_state, "_NET_WM_STATE"},
+            {&motif_wm_hints, "_MOTIF_WM_HINTS"},
+            {&net_active_window, "_NET_ACTIVE_WINDOW"},
+        };
+        std::vector<xcb_intern_atom_cookie_t> cookies;
+        for (const auto& [atom, name] : wanted) {
+            cookies.push_back(
+                xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name));
+        }
+        for (std::size_t i = 0; i < cookies.size(); ++i) {
+            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
+            *wanted[i].first = reply ? reply->atom : 0;
+            std::free(reply);
+        }
     }
 
     std::string atom_name(xcb_atom_t value) {
@@ -269,7 +286,7 @@ struct XProbe::Impl {
     }
 
     std::optional<xcb_window_t> search(xcb_window_t window, const std::string& title) {
-        if (property(window, atom("_NET_WM_NAME"), atom("UTF8_STRING")) == title)
+        if (property(window, net_wm_name, utf8_string) == title)
             return window;
         auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
         if (!tree)
@@ -289,6 +306,7 @@ XProbe::XProbe() : impl_(std::make_unique<Impl>()) {
     if (xcb_connection_has_error(impl_->connection))
         throw std::runtime_error("no X display");
     impl_->root = xcb_setup_roots_iterator(xcb_get_setup(impl_->connection)).data->root;
+    impl_->intern_atoms();
 }
 
 XProbe::~XProbe() {
@@ -313,13 +331,13 @@ XWindowFacts XProbe::facts(std::uint32_t window) {
         facts.height = geometry->height;
         std::free(geometry);
     }
-    const std::string state = impl_->property(window, impl_->atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+    const std::string state = impl_->property(window, impl_->net_wm_state, XCB_ATOM_ATOM);
     for (std::size_t i = 0; i + 4 <= state.size(); i += 4) {
         xcb_atom_t value;
         std::memcpy(&value, state.data() + i, 4);
         facts.net_wm_state.push_back(impl_->atom_name(value));
     }
-    const xcb_atom_t motif = impl_->atom("_MOTIF_WM_HINTS");
+    const xcb_atom_t motif = impl_->motif_wm_hints;
     const std::string hints = impl_->property(window, motif, motif);
     if (hints.size() >= 12) {
         std::uint32_t fields[3];
@@ -355,9 +373,8 @@ std::uint32_t XProbe::create_window(int x, int y, int width, int height) {
                       static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     const std::string title = "stand-in game";
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, impl_->atom("_NET_WM_NAME"),
-                        impl_->atom("UTF8_STRING"), 8, static_cast<uint32_t>(title.size()),
-                        title.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, impl_->net_wm_name, impl_->utf8_string, 8,
+                        static_cast<uint32_t>(title.size()), title.data());
     xcb_map_window(c, window);
     xcb_flush(c);
     return window;
@@ -370,7 +387,7 @@ int XProbe::button_presses(std::uint32_t window) {
 
 std::uint32_t XProbe::active_window() {
     const std::string value =
-        impl_->property(impl_->root, impl_->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+        impl_->property(impl_->root, impl_->net_active_window, XCB_ATOM_WINDOW);
     std::uint32_t window = 0;
     if (value.size() >= 4)
         std::memcpy(&window, value.data(), 4);
