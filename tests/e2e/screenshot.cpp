@@ -10,8 +10,9 @@ namespace tarvex::e2e {
 std::optional<Screenshot> Screenshot::capture(const std::filesystem::path& png) {
     std::filesystem::create_directories(png.parent_path());
     const std::filesystem::path ppm = std::filesystem::path(png).replace_extension(".ppm");
-    const std::string command = "import -window root '" + png.string() + "' && convert '" +
-                                png.string() + "' -depth 8 'ppm:" + ppm.string() + "'";
+    // Steps poll screenshots: one grab writes both the artifact and the pixels we read.
+    const std::string command =
+        "convert x:root -write '" + png.string() + "' -depth 8 'ppm:" + ppm.string() + "'";
     if (std::system(command.c_str()) != 0)
         return std::nullopt;
     std::ifstream in(ppm, std::ios::binary);
