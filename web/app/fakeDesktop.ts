@@ -13,13 +13,17 @@ export interface Sent {
   readonly payload: unknown;
 }
 
+/** Browser storage in memory; `failWrites` makes every write throw as a full storage does. */
 export class FakeStorage {
   readonly items = new Map<string, string>();
   failWrites = false;
+  /** Write attempts, failed ones included. */
+  writes = 0;
   getItem(key: string): string | null {
     return this.items.get(key) ?? null;
   }
   setItem(key: string, value: string): void {
+    this.writes += 1;
     if (this.failWrites) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
     this.items.set(key, value);
   }
@@ -33,6 +37,10 @@ export class FakeDesktop {
   readonly sent: Sent[] = [];
   /** Answers of commands other than the file operations, by name. */
   readonly answers = new Map<string, unknown>();
+  /** File operations tried, in order ("rename a -> b"), failed ones included. */
+  readonly fileCalls: string[] = [];
+  /** File operations ("exists", "rename", ...) that fail while listed. */
+  readonly failing = new Set<string>();
   private readonly handlers = new Map<string, Set<(payload: unknown) => void>>();
 
   readonly host: HostInterface = {
@@ -57,7 +65,15 @@ export class FakeDesktop {
   }
 
   private file(op: string, args: Record<string, unknown>): unknown {
+    const path = String(args.path ?? args.from);
+    this.fileCalls.push(args.to === undefined ? `${op} ${path}` : `${op} ${path} -> ${String(args.to)}`);
+    if (this.failing.has(op)) throw `${op} failed`;
     return applyFileOperation(this.files, op, args);
+  }
+
+  /** The file operations tried so far that change the folder. */
+  fileWrites(): string[] {
+    return this.fileCalls.filter((call) => !call.startsWith("exists") && !call.startsWith("read"));
   }
 
   /** Delivers a native event to the page's listeners. */
@@ -82,10 +98,15 @@ export class FakeDesktop {
   }
 }
 
-/** Installs the host and the storage as the page's globals; modules must be imported after. */
-export function installDesktop(desktop: FakeDesktop, storage: FakeStorage): void {
+/**
+ * Installs the host and the storage as the page's globals; modules must be imported after.
+ * Without a desktop the page runs as in a plain browser, with no host.
+ */
+export function installDesktop(desktop: FakeDesktop | null, storage: FakeStorage): void {
   vi.resetModules();
-  vi.stubGlobal("window", { location: { search: "" }, __TARVEX__: desktop.host });
+  const win: Record<string, unknown> = { location: { search: "" } };
+  if (desktop) win.__TARVEX__ = desktop.host;
+  vi.stubGlobal("window", win);
   vi.stubGlobal("localStorage", storage);
 }
 

@@ -1,7 +1,6 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Crosshair } from "../model/crosshair";
-import type { HostInterface } from "../model/hostInterface";
-import { applyFileOperation } from "./fakeDesktop";
+import { FakeDesktop, FakeStorage, flush, installDesktop, usePageTestHooks } from "./fakeDesktop";
 
 type Library = typeof import("./library");
 type Settings = typeof import("./settings");
@@ -9,64 +8,21 @@ type Settings = typeof import("./settings");
 const NOW = Date.UTC(2024, 4, 1, 12, 0, 0);
 const STAMP = "2024-05-01T12-00-00-000Z";
 
-/** The application-data folder of a fake host, with failures to order. */
-class FakeFolder {
-  readonly files = new Map<string, string>();
-  readonly calls: string[] = [];
-  /** Commands ("exists", "rename" ...) that fail while listed. */
-  readonly failing = new Set<string>();
-
-  invoke = async (command: string, args: Record<string, unknown>): Promise<unknown> => {
-    const op = command.replace("plugin:fs|", "");
-    const path = String(args.path ?? args.from);
-    this.calls.push(args.to === undefined ? `${op} ${path}` : `${op} ${path} -> ${String(args.to)}`);
-    if (this.failing.has(op)) throw `${op} failed`;
-    if (!["exists", "read_text_file", "write_text_file", "rename"].includes(op)) {
-      throw `unknown command ${command}`;
-    }
-    return applyFileOperation(this.files, op, args);
-  };
-
-  writes(): string[] {
-    return this.calls.filter((call) => !call.startsWith("exists") && !call.startsWith("read"));
-  }
-}
-
-class FakeStorage {
-  readonly items = new Map<string, string>();
-  getItem(key: string): string | null {
-    return this.items.get(key) ?? null;
-  }
-  setItem(key: string, value: string): void {
-    this.items.set(key, value);
-  }
-}
-
-let folder: FakeFolder;
+let desktop: FakeDesktop;
 let storage: FakeStorage;
 
-/** Fresh modules; inside the desktop host unless `desktop` is false. */
-async function start(desktop = true): Promise<Library & Settings> {
-  vi.resetModules();
-  const win: Record<string, unknown> = { location: { search: "" } };
-  if (desktop) {
-    const host: Partial<HostInterface> = { invoke: folder.invoke };
-    win.__TARVEX__ = host;
-  }
-  vi.stubGlobal("window", win);
-  vi.stubGlobal("localStorage", storage);
+/** Fresh modules; inside the desktop host unless `inDesktop` is false. */
+async function start(inDesktop = true): Promise<Library & Settings> {
+  installDesktop(inDesktop ? desktop : null, storage);
   const library = await import("./library");
   const settings = await import("./settings");
   return { ...library, ...settings };
 }
 
-/** Lets every pending host call finish. */
-const flush = () => new Promise<void>((resolve) => setImmediate(resolve));
-
-async function startLoaded(desktop = true) {
-  const m = await start(desktop);
+async function startLoaded(inDesktop = true) {
+  const m = await start(inDesktop);
   await m.loadLibrary();
-  folder.calls.length = 0;
+  desktop.fileCalls.length = 0;
   return m;
 }
 
@@ -88,18 +44,11 @@ function crosshair(id: string, members: Partial<Crosshair> = {}): Crosshair {
 
 const ids = (list: readonly { id: string }[]) => list.map((c) => c.id);
 
-beforeEach(() => {
-  folder = new FakeFolder();
-  storage = new FakeStorage();
-  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
-  vi.setSystemTime(NOW);
-  vi.spyOn(console, "error").mockImplementation(() => {});
-});
+usePageTestHooks(NOW);
 
-afterEach(() => {
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
+beforeEach(() => {
+  desktop = new FakeDesktop();
+  storage = new FakeStorage();
 });
 
 describe("mergeLibrary", () => {
@@ -351,7 +300,7 @@ describe("the library file", () => {
     await m.loadLibrary();
     expect(m.libraryStore.get()).toMatchObject({ loaded: true, activeId: "builtin-001" });
     expect(m.libraryStore.get().crosshairs).toHaveLength(129);
-    expect(folder.writes()).toEqual([]);
+    expect(desktop.fileWrites()).toEqual([]);
   });
 
   it("saves nothing before the load", async () => {
@@ -359,7 +308,8 @@ describe("the library file", () => {
     m.scheduleLibrarySave();
     await m.saveLibrary();
     await vi.advanceTimersByTimeAsync(1000);
-    expect(folder.calls).toEqual([]);
+    expect(desktop.fileCalls).toEqual([]);
+    expect(desktop.sent).toEqual([]);
   });
 
   it("writes once, 400 ms after the last of ten quick edits, through a temporary file", async () => {
@@ -371,14 +321,14 @@ describe("the library file", () => {
     }
     await vi.advanceTimersByTimeAsync(399);
     await flush();
-    expect(folder.writes()).toEqual([]);
+    expect(desktop.fileWrites()).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
     await flush();
-    expect(folder.writes()).toEqual([
+    expect(desktop.fileWrites()).toEqual([
       "write_text_file library.json.tmp",
       "rename library.json.tmp -> library.json",
     ]);
-    const text = folder.files.get("library.json")!;
+    const text = desktop.files.get("library.json")!;
     expect(text).not.toContain("\n");
     const file = JSON.parse(text);
     expect(Object.keys(file)).toEqual(["version", "activeId", "categories", "seenBuiltins", "crosshairs"]);
@@ -387,7 +337,7 @@ describe("the library file", () => {
   });
 
   it("comes back the same after a restart", async () => {
-    folder.files.set("library.json", stored("b"));
+    desktop.files.set("library.json", stored("b"));
     let m = await startLoaded();
     m.libraryActions.addCategory("Extra");
     m.libraryActions.toggleFavorite("a");
@@ -402,68 +352,68 @@ describe("the library file", () => {
   });
 
   it.each([
-    ["cannot be read", (f: FakeFolder) => f.failing.add("read_text_file")],
-    ["is not JSON", (f: FakeFolder) => f.files.set("library.json", '{"version":1,')],
-    ["holds no object", (f: FakeFolder) => f.files.set("library.json", "[1,2]")],
-    ["cannot even be checked", (f: FakeFolder) => f.failing.add("exists")],
+    ["cannot be read", (d: FakeDesktop) => d.failing.add("read_text_file")],
+    ["is not JSON", (d: FakeDesktop) => d.files.set("library.json", '{"version":1,')],
+    ["holds no object", (d: FakeDesktop) => d.files.set("library.json", "[1,2]")],
+    ["cannot even be checked", (d: FakeDesktop) => d.failing.add("exists")],
   ])("keeps a file that %s beside it before the first save", async (_name, damage) => {
-    folder.files.set("library.json", stored("a"));
-    damage(folder);
-    const original = folder.files.get("library.json");
+    desktop.files.set("library.json", stored("a"));
+    damage(desktop);
+    const original = desktop.files.get("library.json");
     const m = await start();
     await m.loadLibrary();
     expect(m.libraryStore.get().crosshairs).toHaveLength(129);
-    folder.failing.clear();
-    folder.calls.length = 0;
+    desktop.failing.clear();
+    desktop.fileCalls.length = 0;
     await m.saveLibrary();
-    expect(folder.writes()).toEqual([
+    expect(desktop.fileWrites()).toEqual([
       `rename library.json -> library-unreadable-${STAMP}.json`,
       "write_text_file library.json.tmp",
       "rename library.json.tmp -> library.json",
     ]);
-    expect(folder.files.get(`library-unreadable-${STAMP}.json`)).toBe(original);
-    folder.calls.length = 0;
+    expect(desktop.files.get(`library-unreadable-${STAMP}.json`)).toBe(original);
+    desktop.fileCalls.length = 0;
     await m.saveLibrary();
-    expect(folder.writes()).toHaveLength(2);
+    expect(desktop.fileWrites()).toHaveLength(2);
   });
 
   it("does not save over a file it could not move aside, and tries again later", async () => {
-    folder.files.set("library.json", "garbage");
+    desktop.files.set("library.json", "garbage");
     const m = await startLoaded();
-    folder.failing.add("rename");
+    desktop.failing.add("rename");
     await m.saveLibrary();
-    expect(folder.files.get("library.json")).toBe("garbage");
+    expect(desktop.files.get("library.json")).toBe("garbage");
     expect(console.error).toHaveBeenCalledWith("saving the library", "rename failed");
-    folder.failing.clear();
+    desktop.failing.clear();
     await m.saveLibrary();
-    expect(folder.files.get(`library-unreadable-${STAMP}.json`)).toBe("garbage");
-    expect(JSON.parse(folder.files.get("library.json")!).version).toBe(1);
+    expect(desktop.files.get(`library-unreadable-${STAMP}.json`)).toBe("garbage");
+    expect(JSON.parse(desktop.files.get("library.json")!).version).toBe(1);
   });
 
   it("keeps a copy of a file from a newer version before the first save", async () => {
     const newer = stored("b", { version: 2, futureMember: true });
-    folder.files.set("library.json", newer);
+    desktop.files.set("library.json", newer);
     const m = await startLoaded();
     expect(m.libraryStore.get().activeId).toBe("b");
     await m.saveLibrary();
     await m.saveLibrary();
-    expect(folder.files.get(`library-v2-backup-${STAMP}.json`)).toBe(newer);
-    expect(folder.writes().filter((w) => w.includes("backup"))).toHaveLength(1);
-    expect(JSON.parse(folder.files.get("library.json")!).version).toBe(1);
+    expect(desktop.files.get(`library-v2-backup-${STAMP}.json`)).toBe(newer);
+    expect(desktop.fileWrites().filter((w) => w.includes("backup"))).toHaveLength(1);
+    expect(JSON.parse(desktop.files.get("library.json")!).version).toBe(1);
   });
 
   it("keeps a copy of a file with crosshairs it had to drop, and none for a clean file", async () => {
     const withBad = stored("a", { crosshairs: [crosshair("a"), { id: "pic", layers: [{ kind: "image" }] }] });
-    folder.files.set("library.json", withBad);
+    desktop.files.set("library.json", withBad);
     let m = await startLoaded();
     expect(ids(m.libraryStore.get().crosshairs)[0]).toBe("a");
     await m.saveLibrary();
-    expect(folder.files.get(`library-dropped-backup-${STAMP}.json`)).toBe(withBad);
+    expect(desktop.files.get(`library-dropped-backup-${STAMP}.json`)).toBe(withBad);
 
-    folder.calls.length = 0;
+    desktop.fileCalls.length = 0;
     m = await startLoaded();
     await m.saveLibrary();
-    expect(folder.writes()).toEqual([
+    expect(desktop.fileWrites()).toEqual([
       "write_text_file library.json.tmp",
       "rename library.json.tmp -> library.json",
     ]);
@@ -472,17 +422,17 @@ describe("the library file", () => {
   it("keeps the library in memory when a write fails and writes it with the next change", async () => {
     const m = await startLoaded();
     m.libraryStore.subscribe(m.scheduleLibrarySave);
-    folder.failing.add("write_text_file");
+    desktop.failing.add("write_text_file");
     m.libraryActions.setActive("builtin-002");
     await vi.advanceTimersByTimeAsync(400);
     await flush();
     expect(console.error).toHaveBeenCalledWith("saving the library", "write_text_file failed");
-    expect(folder.files.has("library.json")).toBe(false);
-    folder.failing.clear();
+    expect(desktop.files.has("library.json")).toBe(false);
+    desktop.failing.clear();
     m.libraryActions.setActive("builtin-003");
     await vi.advanceTimersByTimeAsync(400);
     await flush();
-    expect(JSON.parse(folder.files.get("library.json")!).activeId).toBe("builtin-003");
+    expect(JSON.parse(desktop.files.get("library.json")!).activeId).toBe("builtin-003");
   });
 
   it("uses browser storage outside the desktop app", async () => {
@@ -491,7 +441,7 @@ describe("the library file", () => {
     expect(m.libraryStore.get().activeId).toBe("b");
     m.libraryActions.setActive("a");
     await m.saveLibrary();
-    expect(folder.calls).toEqual([]);
+    expect(desktop.fileCalls).toEqual([]);
     m = await startLoaded(false);
     expect(m.libraryStore.get().activeId).toBe("a");
   });

@@ -1,4 +1,5 @@
 import { listenApp } from "../model/bridge";
+import { OVERLAY_READY_EVENT } from "../overlay/overlayEvents";
 import { loadLibrary } from "./library";
 import { republishActive, startConfigSync } from "./publishing";
 import {
@@ -30,7 +31,7 @@ export function listenMainEvents(): () => void {
     listenApp("tarvex://switch", applySwitchBinding),
     listenApp("tarvex://next-position", () => stepSavedPosition()),
     listenApp("tarvex://hud-key", applyHudKey),
-    listenApp("tarvex://overlay-ready", () => republishActive()),
+    listenApp(OVERLAY_READY_EVENT, () => republishActive()),
   ];
   return () => {
     for (const stop of stops) stop();

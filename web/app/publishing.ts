@@ -2,6 +2,7 @@ import { emitToQuiet, invokeQuiet, listenApp } from "../model/bridge";
 import { debounce } from "../model/debounce";
 import { pageStorage } from "../model/pageStorage";
 import { storeActivePayload } from "../overlay/activePayload";
+import { OVERLAY_EVENTS } from "../overlay/overlayEvents";
 import { appCrosshairFor, setForegroundFromStatus } from "./foreground";
 import { libraryStore, scheduleLibrarySave } from "./library";
 import { buildActivePayload, buildOverlayConfig, int32 } from "./publishingMessages";
@@ -26,7 +27,7 @@ export function publishActive(): void {
   if (!libraryStore.get().loaded) return;
   const payload = buildActivePayload();
   storeActivePayload(pageStorage(), payload);
-  emitToQuiet("overlay", "tarvex://active", payload);
+  emitToQuiet("overlay", OVERLAY_EVENTS.active, payload);
   void invokeQuiet("overlay_configure", { config: buildOverlayConfig() });
 }
 

@@ -1,12 +1,13 @@
 import { vi } from "vitest";
 import { FakeDesktop, FakeStorage, flush, installDesktop } from "./fakeDesktop";
+import { buildBuiltinPresets } from "./presets";
 
 /*
  * Fresh main-window modules over a fake desktop, with a small stored library and
  * optional stored settings.
  */
 
-const BUILTIN_IDS = Array.from({ length: 129 }, (_, i) => `builtin-${String(i + 1).padStart(3, "0")}`);
+const BUILTIN_IDS = buildBuiltinPresets().map((c) => c.id);
 
 /** A stored crosshair with one dot layer. */
 export function storedCrosshair(id: string, adjust: Record<string, unknown> = {}) {

@@ -1,43 +1,19 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
+import { FakeStorage, installDesktop, usePageTestHooks } from "./fakeDesktop";
 
 type SettingsModule = typeof import("./settings");
-
-/** Browser storage in memory; `failWrites` makes every write throw as a full storage does. */
-class FakeStorage {
-  readonly items = new Map<string, string>();
-  failWrites = false;
-  writes = 0;
-  getItem(key: string): string | null {
-    return this.items.get(key) ?? null;
-  }
-  setItem(key: string, value: string): void {
-    this.writes += 1;
-    if (this.failWrites) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
-    this.items.set(key, value);
-  }
-}
 
 let storage: FakeStorage;
 
 /** Loads the module afresh over storage holding the given text (none: no entry). */
 async function loadWith(text?: string): Promise<SettingsModule> {
-  vi.resetModules();
   storage = new FakeStorage();
   if (text !== undefined) storage.items.set("tarvex.settings.v1", text);
-  vi.stubGlobal("localStorage", storage);
+  installDesktop(null, storage);
   return import("./settings");
 }
 
-beforeEach(() => {
-  vi.useFakeTimers();
-  vi.spyOn(console, "error").mockImplementation(() => {});
-});
-
-afterEach(() => {
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-});
+usePageTestHooks();
 
 describe("loading", () => {
   it("gives every default with no stored entry", async () => {

@@ -1,4 +1,5 @@
 import type { AnimParam, AnimationTrack, CrosshairLayer, Ease } from "./crosshair";
+import { normalAngle } from "./geometry";
 import { isAnimatedPicture } from "./pictures";
 
 /** A layer as it is drawn at one moment: animated values applied, plus the moment's extras. */
@@ -70,7 +71,7 @@ function baseValue(layer: CrosshairLayer, param: AnimParam): number {
  * The rainbow turns with the clock whatever t is.
  */
 export function poseLayer(layer: CrosshairLayer, t: number | undefined, clock = 0): LayerPose {
-  const hue = layer.rainbow > 0 ? positiveModulo((clock / (layer.rainbow * 1000)) * 360, 360) : 0;
+  const hue = layer.rainbow > 0 ? normalAngle((clock / (layer.rainbow * 1000)) * 360) : 0;
   const pose: { -readonly [K in keyof LayerPose]: LayerPose[K] } = {
     ...layer,
     alpha: 1,
@@ -84,11 +85,6 @@ export function poseLayer(layer: CrosshairLayer, t: number | undefined, clock = 
     else pose[track.param] = value;
   }
   return pose;
-}
-
-function positiveModulo(value: number, divisor: number): number {
-  const r = value % divisor;
-  return r < 0 ? r + divisor : r;
 }
 
 /**

@@ -4,6 +4,7 @@ import {
   cutText,
   isRecord,
   member,
+  readBoolean,
   readChoice,
   readNumber,
   type NumberRange,
@@ -112,28 +113,27 @@ function normaliseHudItem(value: unknown): HudItem | undefined {
   const number = (key: keyof HudItem, range: NumberRange) =>
     finiteNumber(get(key), base[key] as number, range);
   const color = get("color");
-  const bold = get("bold");
   return {
     id: text("id"),
     kind: base.kind,
-    enabled: get("enabled") !== false,
+    enabled: readBoolean(get("enabled"), true),
     label: text("label"),
     side: readChoice(get("side"), HUD_SIDES, "below"),
     distance: number("distance", { min: 0, max: 240 }),
     size: number("size", { min: 8, max: 48 }),
     color: typeof color === "string" && HEX_COLOR.test(color) ? color : base.color,
-    outline: get("outline") !== false,
+    outline: readBoolean(get("outline"), true),
     opacity: number("opacity", { min: 0.1, max: 1 }),
-    bold: typeof bold === "boolean" ? bold : base.bold,
+    bold: readBoolean(get("bold"), base.bold),
     value: number("value", { min: 0, max: MAX_COUNTER, round: true }),
     incKey: number("incKey", KEY_RANGE),
     decKey: number("decKey", KEY_RANGE),
     resetKey: number("resetKey", KEY_RANGE),
-    running: get("running") === true,
+    running: readBoolean(get("running"), false),
     startedAt: number("startedAt", TIME_RANGE),
     elapsed: number("elapsed", TIME_RANGE),
     toggleKey: number("toggleKey", KEY_RANGE),
-    hour12: get("hour12") === true,
+    hour12: readBoolean(get("hour12"), false),
   };
 }
 

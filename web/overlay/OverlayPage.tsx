@@ -5,7 +5,8 @@ import { prepareCanvas } from "../model/render";
 import { pageStorage } from "../model/pageStorage";
 import { readStoredPayload } from "./activePayload";
 import { drawOverlayScene } from "./drawOverlay";
-import { OVERLAY_READY_EVENT, startOverlay, type OverlayHost } from "./overlayLoop";
+import { OVERLAY_READY_EVENT } from "./overlayEvents";
+import { startOverlay, type OverlayHost } from "./overlayLoop";
 
 function windowHost(canvas: HTMLCanvasElement): OverlayHost {
   return {

@@ -1,7 +1,7 @@
 import type { Crosshair } from "../model/crosshair";
 import { normaliseHud, type HudItem } from "../model/hud";
 import { normaliseCrosshair } from "../model/normalise";
-import { isRecord, member } from "../model/valueRules";
+import { isRecord, member, readChoice } from "../model/valueRules";
 
 /** Page-storage key of the last published payload, shared by the windows. */
 export const ACTIVE_STORAGE_KEY = "tarvex.active.v1";
@@ -27,10 +27,9 @@ function readCrosshair(value: unknown): Crosshair | null {
 /** A received or stored payload, repaired; undefined when it is not a record. */
 export function parseActivePayload(value: unknown): ActivePayload | undefined {
   if (!isRecord(value)) return undefined;
-  const aimMode = member(value, "aimMode");
   return {
     crosshair: readCrosshair(member(value, "crosshair")),
-    aimMode: aimMode === "hide" || aimMode === "showOnly" || aimMode === "switch" ? aimMode : "none",
+    aimMode: readChoice(member(value, "aimMode"), AIM_MODES, "none"),
     aimCrosshair: readCrosshair(member(value, "aimCrosshair")),
     hud: normaliseHud(member(value, "hud")),
   };

@@ -2,13 +2,8 @@ import { describe, expect, it } from "vitest";
 import { newLayer, type AnimTrigger, type CrosshairLayer, type LayerAnimation } from "../model/crosshair";
 import { newHudItem } from "../model/hud";
 import { parseActivePayload, type ActivePayload } from "./activePayload";
-import {
-  drawTarget,
-  OVERLAY_READY_EVENT,
-  startOverlay,
-  type OverlayHost,
-  type OverlayScene,
-} from "./overlayLoop";
+import { OVERLAY_READY_EVENT } from "./overlayEvents";
+import { drawTarget, startOverlay, type OverlayHost, type OverlayScene } from "./overlayLoop";
 
 /** A window with hand-driven animation frames, timers and events. */
 class FakeWindow implements OverlayHost {

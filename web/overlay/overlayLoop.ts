@@ -2,14 +2,7 @@ import { AnimationPlayer, type AnimInput, type LayerPose } from "../model/animat
 import type { Crosshair, CrosshairAdjust } from "../model/crosshair";
 import { hudNeedsTick, type HudItem } from "../model/hud";
 import { parseActivePayload, type ActivePayload } from "./activePayload";
-
-export const OVERLAY_EVENTS = {
-  active: "tarvex://active",
-  fire: "tarvex://fire",
-  aim: "tarvex://aim",
-  moveMode: "tarvex://move-mode",
-} as const;
-export const OVERLAY_READY_EVENT = "tarvex://overlay-ready";
+import { OVERLAY_EVENTS } from "./overlayEvents";
 
 /** Longest step of a frame: a stalled page advances animations by no more. */
 export const MAX_STEP_MS = 100;
