@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "common/running_executable.h"
 #include "config/app_config.h"
 #include "files/bounded_read.h"
 #include "files/file_write.h"
@@ -77,7 +78,7 @@ HandoffPlaces default_handoff_places() {
     return {
         .executable = []() -> std::optional<std::filesystem::path> {
             std::error_code error;
-            auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+            auto path = running_executable(error);
             if (error)
                 return std::nullopt;
             return path;
