@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/xdg_folder.h"
 #include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/elevation.h"
 #include "platform/gtk/main_thread.h"
@@ -13,18 +14,6 @@ namespace tarvex::gtk {
 namespace {
 
 using Work = std::function<void()>;
-
-std::string xdg_folder(const char* variable, const char* fallback_below_home) {
-    const char* value = std::getenv(variable);
-    std::string base;
-    if (value && value[0] == '/') {
-        base = value;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : ".") + "/" + fallback_below_home;
-    }
-    return base + "/io.tarvex.desktop";
-}
 
 bool on_main_thread() {
     return g_main_context_is_owner(g_main_context_default());
@@ -105,8 +94,10 @@ std::optional<std::string> string_at(JSCValue* array, unsigned index) {
 
 GtkHost::GtkHost(const GtkHostOptions& options)
     : config_(options.config), related_views_(options.related_views) {
-    const std::string data = xdg_folder("XDG_DATA_HOME", ".local/share");
-    const std::string cache = xdg_folder("XDG_CACHE_HOME", ".cache");
+    const std::string data =
+        (xdg_folder("XDG_DATA_HOME", ".local/share") / config_.identifier).string();
+    const std::string cache =
+        (xdg_folder("XDG_CACHE_HOME", ".cache") / config_.identifier).string();
     WebKitWebsiteDataManager* storage = webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     context_ = webkit_web_context_new_with_website_data_manager(storage);
