@@ -44,14 +44,15 @@ class ReplyChannel {
     ReplyChannel(const ReplyChannel&) = delete;
     ReplyChannel& operator=(const ReplyChannel&) = delete;
 
-    void answer(const CommandResult& result) {
+    // Takes the result by value: a file's text can be many MiB and is moved, not copied.
+    void answer(CommandResult result) {
         if (answered_)
             return;
         answered_ = true;
         Json envelope = Json::object();
-        if (const auto* value = std::get_if<Json>(&result)) {
+        if (auto* value = std::get_if<Json>(&result)) {
             envelope["ok"] = true;
-            envelope["value"] = *value;
+            envelope["value"] = std::move(*value);
         } else {
             envelope["ok"] = false;
             envelope["error"] = std::get<CommandError>(result).message;
@@ -68,11 +69,11 @@ class ReplyChannel {
     bool answered_ = false;
 };
 
-WebKitSettings* new_web_settings(WebKitHardwareAccelerationPolicy policy) {
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_hardware_acceleration_policy(settings, policy);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+GObjectPtr<WebKitSettings> new_web_settings(WebKitHardwareAccelerationPolicy policy) {
+    GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), policy);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), FALSE);
     return settings;
 }
 
@@ -129,10 +130,6 @@ GtkHost::GtkHost(const GtkHostOptions& options)
 GtkHost::~GtkHost() {
     tray_.reset();
     windows_.clear();
-    if (web_settings_)
-        g_object_unref(web_settings_);
-    if (transparent_web_settings_)
-        g_object_unref(transparent_web_settings_);
     if (context_)
         g_object_unref(context_);
     // Worker threads are never joined: the pool is left to the end of the process.
@@ -212,7 +209,7 @@ HostStatus GtkHost::add_window(const WindowSettings& settings) {
             },
     };
     WebKitSettings* web_settings =
-        settings.spec.transparent ? transparent_web_settings_ : web_settings_;
+        settings.spec.transparent ? transparent_web_settings_.get() : web_settings_.get();
     auto window = std::make_unique<WebWindow>(settings, context_, web_settings, related,
                                               std::move(callbacks));
     set_visibility(label, gtk_widget_get_mapped(GTK_WIDGET(window->window()))
@@ -479,9 +476,11 @@ void GtkHost::on_page_message(std::string_view label, WebKitWebView* view, JSCVa
                     std::string(label)};
     Respond respond = [channel](CommandResult result) {
         if (on_main_thread()) {
-            channel->answer(result);
+            channel->answer(std::move(result));
         } else {
-            post_to_main([channel, result = std::move(result)] { channel->answer(result); });
+            post_to_main([channel, result = std::move(result)]() mutable {
+                channel->answer(std::move(result));
+            });
         }
     };
     if (page_calls_) {
