@@ -63,6 +63,8 @@ std::variant<TempFile, std::string> create_temp_beside(const std::filesystem::pa
     return describe(EEXIST);
 }
 
+}  // namespace
+
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t done = ::write(fd, bytes.data(), bytes.size());
@@ -74,8 +76,6 @@ bool write_all(int fd, std::string_view bytes) {
     }
     return true;
 }
-
-}  // namespace
 
 std::optional<std::string> replace_file_contents(const std::filesystem::path& chosen,
                                                  std::string_view bytes, FileAccess access) {

@@ -22,6 +22,10 @@ enum class FileAccess {
 std::optional<std::string> replace_file_contents(const std::filesystem::path& target,
                                                  std::string_view bytes, FileAccess access);
 
+// Writes every byte, resuming after interruptions and short writes. On false, errno
+// holds the system's reason when it gave one.
+bool write_all(int fd, std::string_view bytes);
+
 // Deletes a file; every error, a missing file included, is ignored.
 void remove_file_quietly(const std::filesystem::path& path);
 
