@@ -276,6 +276,23 @@ describe("overlay players", () => {
     win.frame(1000);
     expect(playTime(win.lastScene)).toBe(16);
   });
+
+  it.each([
+    { change: "a heads-up item only", modified: 5, playTime: 80 },
+    { change: "an edit of the crosshair", modified: 6, playTime: 0 },
+  ])("restarts a held animation on a republish with $change only when the crosshair changed", (each) => {
+    const shown = { ...crosshair("Shown", { anim: clockAnimation("fire") }), id: "shown", modified: 5 };
+    const { win } = started(payload({ crosshair: shown }));
+    win.emit("tarvex://fire", true);
+    win.runFrames(0, 16, 4);
+    expect(playTime(win.lastScene)).toBe(64);
+    win.emit("tarvex://active", {
+      crosshair: { ...shown, modified: each.modified },
+      hud: [newHudItem("clock")],
+    });
+    win.frame(64);
+    expect(playTime(win.lastScene)).toBe(each.playTime);
+  });
 });
 
 describe("frame loop", () => {

@@ -1,5 +1,5 @@
 import { AnimationPlayer, type AnimInput, type LayerPose } from "../model/animation";
-import type { CrosshairAdjust } from "../model/crosshair";
+import type { Crosshair, CrosshairAdjust } from "../model/crosshair";
 import { hudNeedsTick, type HudItem } from "../model/hud";
 import { parseActivePayload, type ActivePayload } from "./activePayload";
 
@@ -61,6 +61,12 @@ export function drawTarget(payload: ActivePayload | undefined, aiming: boolean):
 const layersOf = (payload: ActivePayload | undefined, which: "crosshair" | "aimCrosshair") =>
   payload?.[which]?.layers ?? [];
 
+/** The same saved version of one crosshair: every edit in the library renews `modified`. */
+function sameVersion(a: Crosshair | null | undefined, b: Crosshair | null | undefined): boolean {
+  if (!a || !b) return !a && !b;
+  return a.id === b.id && a.modified === b.modified;
+}
+
 /**
  * Runs the overlay page: follows the published payload and the hotkey events, and
  * steps and draws the crosshair in animation frames, requested only while something
@@ -116,9 +122,16 @@ export function startOverlay(host: OverlayHost): () => void {
 
   const unsubscribe = [
     host.listen(OVERLAY_EVENTS.active, (value) => {
-      payload = parseActivePayload(value);
-      mainPlayer.reset(layersOf(payload, "crosshair"));
-      aimPlayer.reset(layersOf(payload, "aimCrosshair"));
+      const next = parseActivePayload(value);
+      // Every change of the main window's stores republishes the whole payload: a
+      // heads-up key or a nudge must not restart the animations of the crosshair shown.
+      if (!sameVersion(payload?.crosshair, next?.crosshair)) {
+        mainPlayer.reset(layersOf(next, "crosshair"));
+      }
+      if (!sameVersion(payload?.aimCrosshair, next?.aimCrosshair)) {
+        aimPlayer.reset(layersOf(next, "aimCrosshair"));
+      }
+      payload = next;
       requestFrame();
     }),
     host.listen(OVERLAY_EVENTS.fire, (value) => {
