@@ -29,10 +29,13 @@ struct MainWindowConfig {
 };
 
 struct UpdateConfig {
-    std::string endpoint;            // service base URL + the manifest path
-    std::string_view public_key;     // base64 of a minisign public-key file
-    std::string_view install_mode;   // how the installer runs on Windows
+    std::string endpoint;           // service base URL + the manifest path
+    std::string_view public_key;    // base64 of a minisign public-key file
+    std::string_view install_mode;  // how the installer runs on Windows
 };
+
+// The application identifier; it also names the per-user folders and files.
+inline constexpr std::string_view kAppIdentifier = "io.tarvex.desktop";
 
 // Everything the host is built from; compiled in, never read from files.
 struct AppConfig {

@@ -1,6 +1,6 @@
 #include "app/setup.h"
 
-#include <filesystem>
+#include "common/private_folder.h"
 
 namespace tarvex {
 namespace {
@@ -63,8 +63,7 @@ std::vector<TrayMenuItem> tray_menu() {
 }
 
 HostStatus setup_app(App& app, const SetupParams& params) {
-    std::error_code ignored;
-    std::filesystem::create_directories(app_data_folder(), ignored);
+    ensure_private_folder(app_data_folder());
 
     if (auto error = prefixed("creating the overlay window", create_overlay_window(app))) {
         return error;

@@ -9,6 +9,7 @@
 #include "files/bounded_read.h"
 #include "files/file_write.h"
 #include "files/unicode_text.h"
+#include "overlay/unicode_text.h"
 
 namespace tarvex {
 namespace {
@@ -56,7 +57,7 @@ CommandResult pick_exe(FileDialogs& dialogs, const Invocation& call) {
     const auto name = chosen->filename();
     if (name.empty() || name == "." || name == "..")
         return Json(nullptr);
-    return Json(unicode_lower(utf8_lossy(name.native())));
+    return Json(lower_case_full(name.native()));
 }
 
 CommandResult pick_image(FileDialogs& dialogs, const Invocation& call) {

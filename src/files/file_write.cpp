@@ -63,6 +63,8 @@ std::variant<TempFile, std::string> create_temp_beside(const std::filesystem::pa
     return describe(EEXIST);
 }
 
+}  // namespace
+
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t done = ::write(fd, bytes.data(), bytes.size());
@@ -74,8 +76,6 @@ bool write_all(int fd, std::string_view bytes) {
     }
     return true;
 }
-
-}  // namespace
 
 std::optional<std::string> replace_file_contents(const std::filesystem::path& chosen,
                                                  std::string_view bytes, FileAccess access) {
@@ -112,21 +112,6 @@ std::optional<std::string> replace_file_contents(const std::filesystem::path& ch
     if (::rename(temp.path.c_str(), target.c_str()) != 0)
         return fail(errno);
     return std::nullopt;
-}
-
-bool ensure_private_folder(const std::filesystem::path& folder) {
-    std::filesystem::path built;
-    for (const auto& part : folder) {
-        built /= part;
-        if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return false;
-    if (info.st_uid == ::geteuid() && (info.st_mode & 077) != 0)
-        ::chmod(folder.c_str(), 0700);
-    return true;
 }
 
 void remove_file_quietly(const std::filesystem::path& path) {

@@ -22,9 +22,9 @@ enum class FileAccess {
 std::optional<std::string> replace_file_contents(const std::filesystem::path& target,
                                                  std::string_view bytes, FileAccess access);
 
-// Creates the folder and its missing parents as 0700 and narrows an existing folder
-// of ours to 0700. Returns whether the folder exists afterwards.
-bool ensure_private_folder(const std::filesystem::path& folder);
+// Writes every byte, resuming after interruptions and short writes. On false, errno
+// holds the system's reason when it gave one.
+bool write_all(int fd, std::string_view bytes);
 
 // Deletes a file; every error, a missing file included, is ignored.
 void remove_file_quietly(const std::filesystem::path& path);

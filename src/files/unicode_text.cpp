@@ -1,8 +1,6 @@
 #include "files/unicode_text.h"
 
-#include <unicode/locid.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -46,23 +44,6 @@ bool is_valid_utf8(std::string_view bytes) {
     bool valid = true;
     for_each_code_point(bytes, [&](UChar32 c, std::string_view) { valid = valid && c >= 0; });
     return valid;
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-    std::string text;
-    const auto unicode = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(bytes.data(), static_cast<std::int32_t>(bytes.size())));
-    unicode.toUTF8String(text);
-    return text;
-}
-
-std::string unicode_lower(std::string_view utf8) {
-    auto unicode = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
-    unicode.toLower(icu::Locale::getRoot());
-    std::string text;
-    unicode.toUTF8String(text);
-    return text;
 }
 
 std::string_view trim_white_space(std::string_view utf8, bool nul_too) {

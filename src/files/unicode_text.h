@@ -8,12 +8,6 @@ namespace tarvex {
 // Strict UTF-8: no overlong forms, surrogates or code points above U+10FFFF.
 bool is_valid_utf8(std::string_view bytes);
 
-// Bytes as UTF-8 text; each ill-formed sequence becomes U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
-// Full Unicode lower-case mapping, not ASCII only (final sigma included).
-std::string unicode_lower(std::string_view utf8);
-
 // Well-formed UTF-8 text without the Unicode White_Space (and, when asked, U+0000)
 // at both ends.
 std::string_view trim_white_space(std::string_view utf8, bool nul_too = false);

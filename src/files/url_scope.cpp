@@ -64,7 +64,8 @@ std::optional<std::string> normalise_escapes(std::string_view path) {
         if (high < 0 || low < 0)
             return std::nullopt;
         const char decoded = static_cast<char>(high * 16 + low);
-        if (decoded == '/' || decoded == '\\') return std::nullopt;
+        if (decoded == '/' || decoded == '\\')
+            return std::nullopt;
         if (unreserved(decoded)) {
             out += decoded;
         } else {
@@ -161,22 +162,31 @@ std::optional<HttpUrl> parse_http_url(std::string_view url) {
     return parsed;
 }
 
-std::optional<HttpUrl> http_url_in_scope(std::string_view url, std::span<const HttpScope> scopes) {
+std::vector<ParsedHttpScope> parse_http_scopes(std::span<const HttpScope> scopes) {
+    std::vector<ParsedHttpScope> parsed;
+    for (const auto& scope : scopes) {
+        auto origin = parse_http_url(scope.origin);
+        if (!origin)
+            continue;
+        std::string prefix = origin->path;
+        while (prefix.ends_with('/'))
+            prefix.pop_back();
+        prefix += scope.path_prefix;
+        parsed.push_back({*std::move(origin), std::move(prefix)});
+    }
+    return parsed;
+}
+
+std::optional<HttpUrl> http_url_in_scope(std::string_view url,
+                                         std::span<const ParsedHttpScope> scopes) {
     const auto parsed = parse_http_url(url);
     if (!parsed)
         return std::nullopt;
     for (const auto& scope : scopes) {
-        const auto base = parse_http_url(scope.origin);
-        if (!base || base->scheme != parsed->scheme || base->host != parsed->host ||
-            base->port != parsed->port) {
-            continue;
-        }
-        std::string prefix = base->path;
-        while (prefix.ends_with('/'))
-            prefix.pop_back();
-        prefix += scope.path_prefix;
-        if (parsed->path.starts_with(prefix))
+        if (scope.origin.scheme == parsed->scheme && scope.origin.host == parsed->host &&
+            scope.origin.port == parsed->port && parsed->path.starts_with(scope.path_prefix)) {
             return parsed;
+        }
     }
     return std::nullopt;
 }

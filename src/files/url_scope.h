@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvex {
 
@@ -31,8 +32,18 @@ struct HttpUrl {
 // Plain http is accepted for "localhost" only.
 std::optional<HttpUrl> parse_http_url(std::string_view url);
 
+// A scope checked once: its origin taken apart and the whole path prefix below it.
+struct ParsedHttpScope {
+    HttpUrl origin;
+    std::string path_prefix;
+};
+
+// The scopes whose origin is a usable URL; one that is not would allow nothing.
+std::vector<ParsedHttpScope> parse_http_scopes(std::span<const HttpScope> scopes);
+
 // The normalised URL when it lies inside one of the scopes (scheme, host and port
 // exact, path under the prefix), nullopt when refused.
-std::optional<HttpUrl> http_url_in_scope(std::string_view url, std::span<const HttpScope> scopes);
+std::optional<HttpUrl> http_url_in_scope(std::string_view url,
+                                         std::span<const ParsedHttpScope> scopes);
 
 }  // namespace tarvex

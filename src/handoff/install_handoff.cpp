@@ -5,6 +5,8 @@
 #include <utility>
 #include <variant>
 
+#include "common/private_folder.h"
+#include "common/running_executable.h"
 #include "config/app_config.h"
 #include "files/bounded_read.h"
 #include "files/file_write.h"
@@ -65,9 +67,7 @@ std::optional<std::optional<std::string>> take_from_installer(const HandoffPlace
     if (!installer)
         return std::nullopt;
     auto token = token_from_installer(std::filesystem::path(*installer));
-    if (const auto again = executable_folder(places)) {
-        remove_file_quietly(*again / kInstallerPathFile);
-    }
+    remove_file_quietly(*folder / kInstallerPathFile);
     return token;
 }
 
@@ -77,7 +77,7 @@ HandoffPlaces default_handoff_places() {
     return {
         .executable = []() -> std::optional<std::filesystem::path> {
             std::error_code error;
-            auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+            auto path = running_executable(error);
             if (error)
                 return std::nullopt;
             return path;
@@ -93,7 +93,6 @@ std::optional<std::string> take_install_handoff(const HandoffPlaces& places, boo
     ensure_private_folder(*app_folder);
     if (first_run) {
         if (auto found = take_from_installer(places); found && *found) {
-            ensure_private_folder(*app_folder);
             replace_file_contents(*app_folder / kTokenFile, **found, FileAccess::owner_only);
             return *found;
         }

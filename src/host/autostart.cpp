@@ -1,22 +1,16 @@
 #include "host/autostart.h"
 
-#include <cstdlib>
 #include <system_error>
 
+#include "common/xdg_folder.h"
+#include "config/app_config.h"
 #include "files/file_write.h"
 
 namespace tarvex {
 
 std::filesystem::path autostart_entry_path() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::filesystem::path base;
-    if (config && config[0] == '/') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::filesystem::path(home && *home ? home : ".") / ".config";
-    }
-    return base / "autostart" / "io.tarvex.desktop.desktop";
+    return xdg_folder("XDG_CONFIG_HOME", ".config") / "autostart" /
+           (std::string(kAppIdentifier) + ".desktop");
 }
 
 std::optional<std::string> autostart_exec_line(const std::filesystem::path& program) {

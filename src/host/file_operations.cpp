@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "common/private_folder.h"
 #include "files/bounded_read.h"
 #include "files/file_write.h"
 #include "files/path_scope.h"

@@ -261,7 +261,7 @@ std::shared_ptr<HttpRequests> register_http_operations(HostOperations& operation
     auto requests = std::make_shared<HttpRequests>();
     operations.add_at_once(
         "host.http.fetch", OperationGroup::http,
-        [requests, scopes = std::move(scopes)](const Invocation& call) -> CommandResult {
+        [requests, scopes = parse_http_scopes(scopes)](const Invocation& call) -> CommandResult {
             const std::string requested = arg_string(call, "url");
             auto url = http_url_in_scope(requested, scopes);
             if (!url)

@@ -120,7 +120,8 @@ void run(int argc, char** argv) {
     for (Command& command : handoff_commands(default_handoff_places())) {
         commands.define(std::move(command));
     }
-    UpdaterContext updater(updater_settings(config));
+    const UpdaterSettings update_settings = updater_settings(config);
+    UpdaterContext updater(update_settings);
     for (Command& command : updater_commands(updater))
         commands.define(std::move(command));
 
@@ -162,7 +163,7 @@ void run(int argc, char** argv) {
                 return start_hotkey_poller(a.overlay, a.system, a.host, a.host, arcade);
             },
         .spawn_update_checker =
-            [](App& a) { return spawn_update_checker(updater_settings(a.config), a.host); },
+            [&update_settings](App& a) { return spawn_update_checker(update_settings, a.host); },
         .tray_png = tray_picture_png(),
     };
     const int code = host.run_event_loop([&] {

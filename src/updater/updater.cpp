@@ -3,6 +3,7 @@
 #include <span>
 #include <system_error>
 
+#include "common/running_executable.h"
 #include "updater/http_status.h"
 #include "updater/replace_executable.h"
 
@@ -18,18 +19,13 @@ bool is_success(long status) {
 
 }  // namespace
 
-std::filesystem::path running_executable() {
-    std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : path;
-}
-
 UpdaterSettings updater_settings(const AppConfig& config) {
     UpdaterSettings settings;
     settings.endpoint = config.updates.endpoint;
     settings.public_key = std::string(config.updates.public_key);
     settings.current_version = std::string(config.version);
-    settings.executable = running_executable();
+    std::error_code unknown;  // leaves the path empty, which install() refuses
+    settings.executable = running_executable(unknown);
     return settings;
 }
 

@@ -26,9 +26,6 @@ struct UpdaterSettings {
 // The settings of the compiled-in configuration, for the program file running now.
 UpdaterSettings updater_settings(const AppConfig& config);
 
-// The path of the running program's file, or empty when the system does not tell.
-std::filesystem::path running_executable();
-
 // The update facility: checks the manifest, downloads a package and installs it.
 class Updater {
   public:

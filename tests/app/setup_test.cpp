@@ -64,7 +64,11 @@ TEST_F(Setup, BuildsEverythingInOrder) {
     };
     EXPECT_EQ(host.calls, expected);
     EXPECT_EQ(overlay_seen_by_watcher, host.next_handle);
-    EXPECT_TRUE(std::filesystem::is_directory(config_home / "io.tarvex.desktop"));
+    const auto data_folder = config_home / "io.tarvex.desktop";
+    EXPECT_TRUE(std::filesystem::is_directory(data_folder));
+    // It keeps tokens: only the user may enter it.
+    EXPECT_EQ(std::filesystem::status(data_folder).permissions(),
+              std::filesystem::perms::owner_all);
 
     ASSERT_EQ(host.created.size(), 1u);
     const WindowSpec& spec = host.created[0];

@@ -32,48 +32,25 @@ TEST(ExportFileName, KeepsLettersAndNumbersOfEveryScriptAndReplacesTheRest) {
     }
 }
 
-TEST(UnicodeLower, UsesTheFullMapping) {
-    struct Case {
-        std::string_view text;
-        std::string_view lower;
-    };
-    const Case cases[] = {
-        {"ShooterGame.EXE", "shootergame.exe"},
-        {"ÉCOLE.EXE", "école.exe"},
-        {"ΟΔΟΣ.EXE", "οδοσ.exe"},  // a letter follows the dot: not a final sigma
-        {"ΟΔΟΣ", "οδος"},
-        {"İ.exe", "i̇.exe"},  // one letter becomes two code points
-        {"ǅ", "ǆ"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(unicode_lower(c.text), c.lower) << c.text;
-    }
-}
-
-TEST(Utf8, StrictValidationAndLossyConversion) {
+TEST(Utf8, StrictValidation) {
     struct Case {
         std::string_view bytes;
         bool valid;
-        std::string_view lossy;
     };
     const Case cases[] = {
-        {"plain", true, "plain"},
-        {"\xC3\xA9", true, "é"},
+        {"plain", true},
+        {"\xC3\xA9", true},
         {"a\xFF"
          "b",
-         false,
-         "a\xEF\xBF\xBD"
-         "b"},
-        {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong "/"
-        {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
-        {"\xF4\x90\x80\x80", false,
-         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
-        {"cut \xE2\x82", false, "cut \xEF\xBF\xBD"},
-        {std::string_view("nul\0inside", 10), true, std::string_view("nul\0inside", 10)},
+         false},
+        {"\xC0\xAF", false},          // overlong "/"
+        {"\xED\xA0\x80", false},      // a surrogate
+        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+        {"cut \xE2\x82", false},
+        {std::string_view("nul\0inside", 10), true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
-        EXPECT_EQ(utf8_lossy(c.bytes), c.lossy) << c.bytes;
     }
 }
 

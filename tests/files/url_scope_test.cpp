@@ -8,11 +8,11 @@ namespace tarvex {
 namespace {
 
 std::string checked(std::string_view url) {
-    static const std::vector<HttpScope> scopes = {
+    static const auto scopes = parse_http_scopes(std::vector<HttpScope>{
         {"https://attribution.example", "/"},
         {"https://service.example", "/api/"},
         {"http://localhost:8123", "/api/"},
-    };
+    });
     const auto allowed = http_url_in_scope(url, scopes);
     return allowed ? allowed->text() : "refused";
 }
@@ -83,7 +83,7 @@ TEST(ParseHttpUrl, PlainHttpOnlyForLocalhost) {
 
 TEST(HttpUrlInScope, AScopeWithAnUnusableOriginAllowsNothing) {
     const std::vector<HttpScope> scopes = {{"http://plain.example", "/"}, {"", "/"}};
-    EXPECT_FALSE(http_url_in_scope("http://plain.example/x", scopes));
+    EXPECT_FALSE(http_url_in_scope("http://plain.example/x", parse_http_scopes(scopes)));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/running_executable.h"
+
 extern char** environ;
 
 namespace tarvex::gtk {
@@ -26,7 +28,7 @@ std::string process_name(pid_t pid) {
 
 std::variant<std::filesystem::path, HostError> own_program_path() {
     std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    auto path = running_executable(error);
     if (error)
         return error.message();
     return path;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/xdg_folder.h"
 #include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/elevation.h"
 #include "platform/gtk/main_thread.h"
@@ -13,18 +14,6 @@ namespace tarvex::gtk {
 namespace {
 
 using Work = std::function<void()>;
-
-std::string xdg_folder(const char* variable, const char* fallback_below_home) {
-    const char* value = std::getenv(variable);
-    std::string base;
-    if (value && value[0] == '/') {
-        base = value;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : ".") + "/" + fallback_below_home;
-    }
-    return base + "/io.tarvex.desktop";
-}
 
 bool on_main_thread() {
     return g_main_context_is_owner(g_main_context_default());
@@ -55,14 +44,15 @@ class ReplyChannel {
     ReplyChannel(const ReplyChannel&) = delete;
     ReplyChannel& operator=(const ReplyChannel&) = delete;
 
-    void answer(const CommandResult& result) {
+    // Takes the result by value: a file's text can be many MiB and is moved, not copied.
+    void answer(CommandResult result) {
         if (answered_)
             return;
         answered_ = true;
         Json envelope = Json::object();
-        if (const auto* value = std::get_if<Json>(&result)) {
+        if (auto* value = std::get_if<Json>(&result)) {
             envelope["ok"] = true;
-            envelope["value"] = *value;
+            envelope["value"] = std::move(*value);
         } else {
             envelope["ok"] = false;
             envelope["error"] = std::get<CommandError>(result).message;
@@ -79,11 +69,11 @@ class ReplyChannel {
     bool answered_ = false;
 };
 
-WebKitSettings* new_web_settings(WebKitHardwareAccelerationPolicy policy) {
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_hardware_acceleration_policy(settings, policy);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+GObjectPtr<WebKitSettings> new_web_settings(WebKitHardwareAccelerationPolicy policy) {
+    GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), policy);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), FALSE);
     return settings;
 }
 
@@ -105,8 +95,10 @@ std::optional<std::string> string_at(JSCValue* array, unsigned index) {
 
 GtkHost::GtkHost(const GtkHostOptions& options)
     : config_(options.config), related_views_(options.related_views) {
-    const std::string data = xdg_folder("XDG_DATA_HOME", ".local/share");
-    const std::string cache = xdg_folder("XDG_CACHE_HOME", ".cache");
+    const std::string data =
+        (xdg_folder("XDG_DATA_HOME", ".local/share") / config_.identifier).string();
+    const std::string cache =
+        (xdg_folder("XDG_CACHE_HOME", ".cache") / config_.identifier).string();
     WebKitWebsiteDataManager* storage = webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     context_ = webkit_web_context_new_with_website_data_manager(storage);
@@ -138,10 +130,6 @@ GtkHost::GtkHost(const GtkHostOptions& options)
 GtkHost::~GtkHost() {
     tray_.reset();
     windows_.clear();
-    if (web_settings_)
-        g_object_unref(web_settings_);
-    if (transparent_web_settings_)
-        g_object_unref(transparent_web_settings_);
     if (context_)
         g_object_unref(context_);
     // Worker threads are never joined: the pool is left to the end of the process.
@@ -221,7 +209,7 @@ HostStatus GtkHost::add_window(const WindowSettings& settings) {
             },
     };
     WebKitSettings* web_settings =
-        settings.spec.transparent ? transparent_web_settings_ : web_settings_;
+        settings.spec.transparent ? transparent_web_settings_.get() : web_settings_.get();
     auto window = std::make_unique<WebWindow>(settings, context_, web_settings, related,
                                               std::move(callbacks));
     set_visibility(label, gtk_widget_get_mapped(GTK_WIDGET(window->window()))
@@ -488,9 +476,11 @@ void GtkHost::on_page_message(std::string_view label, WebKitWebView* view, JSCVa
                     std::string(label)};
     Respond respond = [channel](CommandResult result) {
         if (on_main_thread()) {
-            channel->answer(result);
+            channel->answer(std::move(result));
         } else {
-            post_to_main([channel, result = std::move(result)] { channel->answer(result); });
+            post_to_main([channel, result = std::move(result)]() mutable {
+                channel->answer(std::move(result));
+            });
         }
     };
     if (page_calls_) {

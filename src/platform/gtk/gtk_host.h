@@ -14,6 +14,7 @@
 #include "config/app_config.h"
 #include "host/event_listeners.h"
 #include "platform/app_host.h"
+#include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/tray_icon.h"
 #include "platform/gtk/web_window.h"
 
@@ -110,8 +111,9 @@ class GtkHost final : public AppHost {
     const AppConfig& config_;
     bool related_views_;
     WebKitWebContext* context_ = nullptr;
-    WebKitSettings* web_settings_ = nullptr;
-    WebKitSettings* transparent_web_settings_ = nullptr;
+    // Declared before windows_, so released after the views that use them.
+    GObjectPtr<WebKitSettings> web_settings_;
+    GObjectPtr<WebKitSettings> transparent_web_settings_;
     GThreadPool* pool_ = nullptr;
     std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
     std::map<WindowHandle, std::string> handles_;

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <thread>
 
+#include "config/app_config.h"
+
 namespace tarvex::gtk {
 namespace {
 
@@ -136,7 +138,8 @@ std::variant<std::filesystem::path, HostError> runtime_folder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/' && private_folder(runtime))
         return std::filesystem::path(runtime);
-    const std::string fallback = "/tmp/io.tarvex.desktop-" + std::to_string(::getuid());
+    const std::string fallback =
+        "/tmp/" + std::string(kAppIdentifier) + "-" + std::to_string(::getuid());
     if (::mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) {
         return HostError(error_text("creating " + fallback, errno));
     }
