@@ -25,11 +25,7 @@ TEST(UpdateEndToEnd, AnUpdateFoundAtStartReachesEveryWindowAndTheCommands) {
 
     const std::vector<std::string> windows = {"main", "overlay"};
     for (const auto& window : windows) {
-        ASSERT_TRUE(eventually([&] {
-            return automation.eval(window,
-                                   "return document.readyState === 'complete' && "
-                                   "typeof window.__TARVEX__ === 'object'") == true;
-        })) << window;
+        ASSERT_TRUE(automation.wait_ready(window)) << window;
         automation.eval(window,
                         "window.updates = []; await window.__TARVEX__.listen("
                         "'update://available', (version) => window.updates.push(version));");
@@ -47,9 +43,7 @@ TEST(UpdateEndToEnd, AnUpdateFoundAtStartReachesEveryWindowAndTheCommands) {
     // The pages reach both commands; a package that the release key did not sign is
     // refused and the program keeps running.
     const auto invoke = [&](const char* command) {
-        return automation.eval(
-            "main", std::string("try { return {value: await window.__TARVEX__.invoke('") + command +
-                        "', {})}; } catch (error) { return {error: String(error)}; }");
+        return automation.invoke("main", command, Json::object());
     };
     EXPECT_EQ(invoke("check_update"), (Json{{"value", "0.2.0"}}));
     const std::string refused = invoke("install_update").value("error", "");
