@@ -59,6 +59,8 @@ std::map<std::string, std::string> FreshHome::environment() const {
         // Nor a session bus, unless a test starts one: D-Bus would otherwise start one
         // for the display behind the test's back.
         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root / "no-session-bus").string()},
+        // Without a bus the file dialogs' settings stay in memory, quietly.
+        {"GSETTINGS_BACKEND", "memory"},
     };
 }
 
