@@ -55,6 +55,8 @@ TEST(PkexecCommand, HandsOnTheUsersFoldersDisplayAndSessionBus) {
          {{"HOME", h}, {"XDG_CONFIG_HOME", "relative/cfg"}, {"DISPLAY", ":0"}},
          {"HOME=" + h, "XDG_CONFIG_HOME=" + h + "/.config", "XDG_DATA_HOME=" + h + "/.local/share",
           "XDG_CACHE_HOME=" + h + "/.cache", "DISPLAY=:0"}},
+        // Without a home, nothing can be named for the folders.
+        {"nothing but a display", {{"DISPLAY", ":0"}}, {"DISPLAY=:0"}},
     };
     for (const Case& c : cases) {
         Command expected = {"pkexec", "/usr/bin/env"};

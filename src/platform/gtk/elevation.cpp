@@ -54,11 +54,12 @@ std::vector<std::string> pkexec_command(const std::filesystem::path& program,
     for (const auto& [name, below_home] :
          {std::pair{"XDG_CONFIG_HOME", ".config"}, std::pair{"XDG_DATA_HOME", ".local/share"},
           std::pair{"XDG_CACHE_HOME", ".cache"}}) {
-        const std::optional<std::string> value = environment(name);
-        const std::filesystem::path folder(value.value_or(""));
         // As the XDG rules say: a relative value counts as not set.
-        pass(name, folder.is_absolute() ? folder.string()
-                                        : (std::filesystem::path(home) / below_home).string());
+        std::filesystem::path folder(environment(name).value_or(""));
+        if (!folder.is_absolute())
+            folder = std::filesystem::path(home) / below_home;
+        if (folder.is_absolute())
+            pass(name, folder.string());
     }
     for (const char* name : {"XDG_RUNTIME_DIR", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS"}) {
         pass(name, environment(name).value_or(""));
