@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* kTrayKey = "tarvex-tray";
 constexpr std::string_view kPictureName = "tarvex-tray";
+constexpr int kWatcherTimeoutMs = 500;
 
 // An indicator whose stand-in, where no StatusNotifier host runs, is our own status
 // icon (a left click shows the window, the right button opens the menu) instead of the
@@ -136,9 +137,33 @@ TrayIcon::~TrayIcon() {
 }
 
 bool TrayIcon::shown() const {
+    if (connected_)
+        return status_notifier_host_registered();
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    return connected_ || (status_icon_ && gtk_status_icon_is_embedded(status_icon_));
+    return status_icon_ && gtk_status_icon_is_embedded(status_icon_);
     G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+// A watcher takes items also while no host shows them (a desktop whose panel is gone).
+bool TrayIcon::status_notifier_host_registered() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus)
+        return false;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+        "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered"),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, kWatcherTimeoutMs, nullptr, nullptr);
+    g_object_unref(bus);
+    if (!reply)
+        return false;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const bool registered =
+        g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return registered;
 }
 
 // GtkStatusIcon is deprecated in GTK 3 but remains the XEmbed tray protocol's client.

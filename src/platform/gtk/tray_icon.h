@@ -41,6 +41,7 @@ class TrayIcon {
     static gboolean on_button(GtkStatusIcon*, GdkEventButton* event, gpointer self);
     void build_menu();
     GtkStatusIcon* new_status_icon();
+    static bool status_notifier_host_registered();
 
     TraySpec spec_;
     GdkPixbuf* picture_;

@@ -279,21 +279,27 @@ TEST_F(Desktop, TheTrayItemRegistersOnTheSessionBusAndItsMenuDrivesTheProgram) {
         return done != nullptr;
     };
 
-    // With the icon shown, closing hides the window to the tray; the item brings it back.
+    const auto close_main = [&](const std::function<bool()>& until) {
+        automation->value({{"op", "close"}, {"window", "main"}});
+        return eventually(until);
+    };
+    // Without a host the item is nowhere to be seen: closing minimises.
     ASSERT_TRUE(eventually([&] { return main_shown(); }));
     ASSERT_TRUE(settle());
-    automation->value({{"op", "close"}, {"window", "main"}});
-    EXPECT_TRUE(eventually([&] { return !main_shown(); }));
-    EXPECT_FALSE(main_minimised());
+    watcher.set_host(false);
+    EXPECT_TRUE(close_main([&] { return main_minimised(); }));
+    watcher.set_host(true);
     GVariant* activated = g_dbus_connection_call_sync(
         bus.connection(), item->bus_name.c_str(), item->object_path.c_str(),
         "org.kde.StatusNotifierItem", "SecondaryActivate", g_variant_new("(ii)", 0, 0), nullptr,
         G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
     ASSERT_TRUE(activated);
     g_variant_unref(activated);
-    EXPECT_TRUE(eventually([&] { return main_shown(); }));
-    automation->value({{"op", "close"}, {"window", "main"}});
-    EXPECT_TRUE(eventually([&] { return !main_shown(); }));
+    EXPECT_TRUE(eventually([&] { return main_shown() && !main_minimised(); }));
+
+    // With the item shown, closing hides the window to the tray; the menu brings it back.
+    EXPECT_TRUE(close_main([&] { return !main_shown(); }));
+    EXPECT_FALSE(main_minimised());
     ASSERT_TRUE(click(entries[0]));
     EXPECT_TRUE(eventually([&] { return main_shown(); }));
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <future>
 #include <stdexcept>
 
 extern char** environ;
@@ -60,7 +61,7 @@ SessionBus::SessionBus() {
         throw std::runtime_error("dbus-daemon gave no address");
 
     context_ = g_main_context_new();
-    g_main_context_push_thread_default(context_);
+    loop_ = g_main_loop_new(context_, FALSE);
     GError* error = nullptr;
     connection_ = g_dbus_connection_new_for_address_sync(
         address_.c_str(),
@@ -72,55 +73,83 @@ SessionBus::SessionBus() {
         g_error_free(error);
         throw std::runtime_error("cannot reach the session bus: " + message);
     }
+    thread_ = std::thread([this] {
+        g_main_context_push_thread_default(context_);
+        g_main_loop_run(loop_);
+        g_main_context_pop_thread_default(context_);
+    });
 }
 
 SessionBus::~SessionBus() {
+    if (thread_.joinable()) {
+        on_bus_thread([this] { g_main_loop_quit(loop_); });
+        thread_.join();
+    }
     if (connection_) {
         g_dbus_connection_close_sync(connection_, nullptr, nullptr);
         g_object_unref(connection_);
     }
-    if (context_) {
-        g_main_context_pop_thread_default(context_);
+    if (loop_)
+        g_main_loop_unref(loop_);
+    if (context_)
         g_main_context_unref(context_);
-    }
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
     }
 }
 
-void SessionBus::dispatch() {
-    while (g_main_context_iteration(context_, FALSE)) {
-    }
+void SessionBus::on_bus_thread(const std::function<void()>& work) {
+    std::promise<void> done;
+    struct Call {
+        const std::function<void()>& work;
+        std::promise<void>& done;
+    } call{work, done};
+    g_main_context_invoke(
+        context_,
+        +[](gpointer data) -> gboolean {
+            auto* call = static_cast<Call*>(data);
+            call->work();
+            call->done.set_value();
+            return G_SOURCE_REMOVE;
+        },
+        &call);
+    done.get_future().wait();
 }
 
 StandInTrayWatcher::StandInTrayWatcher(SessionBus& bus) : bus_(bus) {
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
-    static const GDBusInterfaceVTable vtable{on_call, on_property, nullptr, {}};
-    registration_ =
-        g_dbus_connection_register_object(bus.connection(), "/StatusNotifierWatcher",
-                                          node->interfaces[0], &vtable, this, nullptr, nullptr);
-    g_dbus_node_info_unref(node);
-    owner_ = g_bus_own_name_on_connection(
-        bus.connection(), "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
-        +[](GDBusConnection*, const char*, gpointer self) {
-            static_cast<StandInTrayWatcher*>(self)->owned_ = true;
-        },
-        nullptr, this, nullptr);
+    bus.on_bus_thread([this] {
+        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
+        static const GDBusInterfaceVTable vtable{on_call, on_property, nullptr, {}};
+        registration_ =
+            g_dbus_connection_register_object(bus_.connection(), "/StatusNotifierWatcher",
+                                              node->interfaces[0], &vtable, this, nullptr, nullptr);
+        g_dbus_node_info_unref(node);
+        owner_ = g_bus_own_name_on_connection(
+            bus_.connection(), "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
+            +[](GDBusConnection*, const char*, gpointer self) {
+                auto* me = static_cast<StandInTrayWatcher*>(self);
+                std::lock_guard lock(me->mutex_);
+                me->owned_ = true;
+            },
+            nullptr, this, nullptr);
+    });
 }
 
 StandInTrayWatcher::~StandInTrayWatcher() {
-    g_bus_unown_name(owner_);
-    g_dbus_connection_unregister_object(bus_.connection(), registration_);
+    bus_.on_bus_thread([this] {
+        g_bus_unown_name(owner_);
+        g_dbus_connection_unregister_object(bus_.connection(), registration_);
+    });
 }
 
 bool StandInTrayWatcher::ready() {
-    bus_.dispatch();
+    std::lock_guard lock(mutex_);
     return owned_;
 }
 
 std::optional<StandInTrayWatcher::Item> StandInTrayWatcher::item() {
-    bus_.dispatch();
+    std::lock_guard lock(mutex_);
     if (items_.empty())
         return std::nullopt;
     return items_.back();
@@ -135,6 +164,7 @@ void StandInTrayWatcher::on_call(GDBusConnection*, const char* sender, const cha
     if (std::string(method) == "RegisterStatusNotifierItem") {
         // An item names its object path, or its bus name when it sits at the usual path.
         const std::string registered = service;
+        std::lock_guard lock(me->mutex_);
         me->items_.push_back(registered.starts_with("/") ? Item{sender, registered}
                                                          : Item{registered, "/StatusNotifierItem"});
     }
@@ -145,8 +175,9 @@ GVariant* StandInTrayWatcher::on_property(GDBusConnection*, const char*, const c
                                           const char* property, GError**, gpointer self) {
     auto* me = static_cast<StandInTrayWatcher*>(self);
     const std::string name = property;
+    std::lock_guard lock(me->mutex_);
     if (name == "IsStatusNotifierHostRegistered")
-        return g_variant_new_boolean(TRUE);
+        return g_variant_new_boolean(me->host_);
     if (name == "ProtocolVersion")
         return g_variant_new_int32(0);
     GVariantBuilder items;

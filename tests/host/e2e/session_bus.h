@@ -2,13 +2,18 @@
 
 #include <gio/gio.h>
 
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tarvex::e2e {
 
-// A private D-Bus session bus (its own dbus-daemon), ended with this object.
+// A private D-Bus session bus (its own dbus-daemon), ended with this object. The test's
+// own connection serves what it exports from a thread of its own, so the program gets
+// its answers also while the test waits for something.
 class SessionBus {
   public:
     SessionBus();
@@ -18,16 +23,18 @@ class SessionBus {
 
     // For DBUS_SESSION_BUS_ADDRESS.
     const std::string& address() const { return address_; }
-    // A connection of the test's own, dispatching in the calling thread's main context.
+    // The test's connection; calls on it may be made from any thread.
     GDBusConnection* connection() const { return connection_; }
-    // Runs what is due in the test thread's main context.
-    void dispatch();
+    // Runs `work` on the serving thread (where objects are exported) and waits for it.
+    void on_bus_thread(const std::function<void()>& work);
 
   private:
     int pid_ = -1;
     std::string address_;
     GMainContext* context_ = nullptr;
+    GMainLoop* loop_ = nullptr;
     GDBusConnection* connection_ = nullptr;
+    std::thread thread_;
 };
 
 // Stands in for a desktop's StatusNotifierWatcher with a host: notes the items that
@@ -46,6 +53,11 @@ class StandInTrayWatcher {
 
     // True once the bus has given the watcher its well-known name.
     bool ready();
+    // Whether a host (a panel that shows the items) is there; it is at first.
+    void set_host(bool registered) {
+        std::lock_guard lock(mutex_);
+        host_ = registered;
+    }
     std::optional<Item> item();
 
   private:
@@ -58,7 +70,9 @@ class StandInTrayWatcher {
     SessionBus& bus_;
     unsigned owner_ = 0;
     unsigned registration_ = 0;
+    std::mutex mutex_;  // the bus thread answers, the test thread asks
     bool owned_ = false;
+    bool host_ = true;
     std::vector<Item> items_;
 };
 
