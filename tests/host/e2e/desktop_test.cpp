@@ -312,13 +312,21 @@ TEST_F(Desktop, TheTrayItemRegistersOnTheSessionBusAndItsMenuDrivesTheProgram) {
 }
 
 // Programs in the picker whatever the letter case of their name: a user who opens the
-// folder finds ShooterGame.EXE listed (and the filter lets Return pick it).
+// dialog in the game's folder finds ShooterGame.EXE listed, and only it.
 TEST_F(Desktop, TheProgramPickerListsProgramsWhateverTheirLetterCase) {
     const auto games = home.root / "games";
     std::filesystem::create_directory(games);
     std::ofstream(games / "ShooterGame.EXE") << "MZ";
     std::ofstream(games / "readme.txt") << "read me";
-    start();
+    // The dialog opens in the working folder, with its file list focused.
+    environment["GSETTINGS_BACKEND"] = "keyfile";
+    std::filesystem::create_directories(home.root / "config" / "glib-2.0" / "settings");
+    std::ofstream(home.root / "config" / "glib-2.0" / "settings" / "keyfile")
+        << "[org/gtk/settings/file-chooser]\nstartup-mode='cwd'\n";
+    program.emplace(std::vector<std::string>{}, environment, std::nullopt,
+                    std::vector<std::string>{"/usr/bin/env", "-C", games.string()});
+    automation.emplace(home.root / "automation.sock");
+    ASSERT_TRUE(automation->wait_ready("main"));
     const std::uint32_t main = window_titled("Tarvex");
     ASSERT_TRUE(eventually([&] { return x.active_window() == main; }));
     automation->eval("main",
@@ -327,12 +335,12 @@ TEST_F(Desktop, TheProgramPickerListsProgramsWhateverTheirLetterCase) {
                      "(e) => picked = 'failed: ' + e);");
     // The dialog takes the focus from the main window.
     ASSERT_TRUE(eventually([&] { return x.active_window() != main && x.active_window() != 0; }));
-    const std::string type = "xdotool key ctrl+l type '" + games.string() + "/'";
-    ASSERT_EQ(std::system(type.c_str()), 0);
+    // Down selects the first file listed and Return picks it; while the folder is still
+    // loading (or lists nothing) neither does anything.
     EXPECT_TRUE(eventually([&] {
         if (automation->eval("main", "return picked") != "pending")
             return true;
-        std::system("xdotool key Return");
+        std::system("xdotool key Down Return");
         return false;
     }));
     EXPECT_EQ(automation->eval("main", "return picked"), "shootergame.exe");
