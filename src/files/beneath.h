@@ -19,8 +19,8 @@ enum class BeneathResolver { automatic, walk };
 // included, and never leaving the folder, however its contents change meanwhile:
 // openat2 with RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS, or else an O_NOFOLLOW walk.
 // Fails with errno set: ELOOP for a link, EXDEV for a way out.
-UniqueFd open_beneath(int folder, const std::filesystem::path& relative, int flags,
-                      mode_t mode = 0, BeneathResolver resolver = BeneathResolver::automatic);
+UniqueFd open_beneath(int folder, const std::filesystem::path& relative, int flags, mode_t mode = 0,
+                      BeneathResolver resolver = BeneathResolver::automatic);
 
 // The folder holding the last component of `relative`, opened beneath `folder` as
 // above (an O_PATH descriptor for the *at calls), and that component's name; "." when
@@ -29,7 +29,8 @@ struct EntryBeneath {
     UniqueFd folder;
     std::string name;
 };
-std::optional<EntryBeneath> open_entry_beneath(int folder, const std::filesystem::path& relative,
-                                               BeneathResolver resolver = BeneathResolver::automatic);
+std::optional<EntryBeneath> open_entry_beneath(
+    int folder, const std::filesystem::path& relative,
+    BeneathResolver resolver = BeneathResolver::automatic);
 
 }  // namespace tarvex

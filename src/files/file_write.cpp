@@ -84,8 +84,8 @@ std::optional<std::string> replace_file_contents(const std::filesystem::path& ch
     if (!target.has_filename())
         return describe(EISDIR);
     const auto parent = target.parent_path();
-    const UniqueFd folder(::open(parent.empty() ? "." : parent.c_str(),
-                                 O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd folder(
+        ::open(parent.empty() ? "." : parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
         return describe(errno);
     return replace_file_contents_at(folder.get(), target.filename().string(), bytes, access);

@@ -41,8 +41,9 @@ std::optional<std::filesystem::path> path_below_folder(const std::filesystem::pa
         return std::nullopt;
     }
     const auto parts = components(requested);
-    if (std::any_of(parts.begin(), parts.end(),
-                    [](const std::filesystem::path& part) { return part == "." || part == ".."; })) {
+    if (std::any_of(parts.begin(), parts.end(), [](const std::filesystem::path& part) {
+            return part == "." || part == "..";
+        })) {
         return std::nullopt;
     }
     if (requested.is_relative())

@@ -31,7 +31,8 @@ struct PageEntry {
 
 // Throws the refusal as an argument or command error when the path lies outside the
 // folder or leads through a symbolic link.
-PageEntry locate(const Invocation& call, std::string_view key, const std::filesystem::path& folder) {
+PageEntry locate(const Invocation& call, std::string_view key,
+                 const std::filesystem::path& folder) {
     PageEntry located{arg_string(call, key), std::nullopt, 0};
     if (located.requested.empty())
         throw InvalidArgument{std::string(key), "a path"};
@@ -69,14 +70,14 @@ CommandBody refusing(std::function<CommandResult(const Invocation&)> body) {
 
 void register_file_operations(HostOperations& operations, AppHost& host,
                               std::filesystem::path folder) {
-    operations.add_task("plugin:fs|exists", OperationGroup::files, host,
-                        refusing([folder](const Invocation& call) -> CommandResult {
-                            const PageEntry located = locate(call, "path", folder);
-                            struct stat info {};
-                            return Json(located.entry &&
-                                        ::fstatat(located.entry->folder.get(),
-                                                  located.entry->name.c_str(), &info, 0) == 0);
-                        }));
+    operations.add_task(
+        "plugin:fs|exists", OperationGroup::files, host,
+        refusing([folder](const Invocation& call) -> CommandResult {
+            const PageEntry located = locate(call, "path", folder);
+            struct stat info {};
+            return Json(located.entry && ::fstatat(located.entry->folder.get(),
+                                                   located.entry->name.c_str(), &info, 0) == 0);
+        }));
     operations.add_task(
         "plugin:fs|read_text_file", OperationGroup::files, host,
         refusing([folder](const Invocation& call) -> CommandResult {
@@ -97,22 +98,22 @@ void register_file_operations(HostOperations& operations, AppHost& host,
                 return CommandError{failed + "the file is not valid UTF-8 text"};
             return Json(std::move(text));
         }));
-    operations.add_task(
-        "plugin:fs|write_text_file", OperationGroup::files, host,
-        refusing([folder](const Invocation& call) -> CommandResult {
-            const std::string contents = arg_string(call, "contents");
-            ensure_private_folder(folder);
-            const PageEntry located = locate(call, "path", folder);
-            const std::string failed = "failed to write " + located.requested + ": ";
-            if (!located.entry)
-                return CommandError{failed + describe(located.error)};
-            if (auto error = replace_file_contents_at(located.entry->folder.get(),
-                                                      located.entry->name, contents,
-                                                      FileAccess::owner_only)) {
-                return CommandError{failed + *error};
-            }
-            return Json(nullptr);
-        }));
+    operations.add_task("plugin:fs|write_text_file", OperationGroup::files, host,
+                        refusing([folder](const Invocation& call) -> CommandResult {
+                            const std::string contents = arg_string(call, "contents");
+                            ensure_private_folder(folder);
+                            const PageEntry located = locate(call, "path", folder);
+                            const std::string failed =
+                                "failed to write " + located.requested + ": ";
+                            if (!located.entry)
+                                return CommandError{failed + describe(located.error)};
+                            if (auto error = replace_file_contents_at(located.entry->folder.get(),
+                                                                      located.entry->name, contents,
+                                                                      FileAccess::owner_only)) {
+                                return CommandError{failed + *error};
+                            }
+                            return Json(nullptr);
+                        }));
     operations.add_task(
         "plugin:fs|rename", OperationGroup::files, host,
         refusing([folder](const Invocation& call) -> CommandResult {

@@ -3,8 +3,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -134,20 +134,38 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 bool starts_ignoring_case(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && equal_ignoring_case(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() &&
+           equal_ignoring_case(text.substr(0, prefix.size()), prefix);
 }
 
 // The request headers a browser never lets a page set (the Fetch standard's forbidden
 // request-headers): they would let a page speak for the transport, such as "Host" or
 // "Transfer-Encoding", or for the user, such as "Cookie".
 bool forbidden_header(std::string_view name, std::string_view value) {
-    static constexpr std::string_view kForbidden[] = {
-        "Accept-Charset", "Accept-Encoding", "Access-Control-Request-Headers",
-        "Access-Control-Request-Method", "Connection", "Content-Length", "Cookie", "Cookie2",
-        "Date", "DNT", "Expect", "Host", "Keep-Alive", "Origin", "Referer", "Set-Cookie", "TE",
-        "Trailer", "Transfer-Encoding", "Upgrade", "Via"};
-    if (std::any_of(std::begin(kForbidden), std::end(kForbidden),
-                    [&](std::string_view forbidden) { return equal_ignoring_case(name, forbidden); }) ||
+    static constexpr std::string_view kForbidden[] = {"Accept-Charset",
+                                                      "Accept-Encoding",
+                                                      "Access-Control-Request-Headers",
+                                                      "Access-Control-Request-Method",
+                                                      "Connection",
+                                                      "Content-Length",
+                                                      "Cookie",
+                                                      "Cookie2",
+                                                      "Date",
+                                                      "DNT",
+                                                      "Expect",
+                                                      "Host",
+                                                      "Keep-Alive",
+                                                      "Origin",
+                                                      "Referer",
+                                                      "Set-Cookie",
+                                                      "TE",
+                                                      "Trailer",
+                                                      "Transfer-Encoding",
+                                                      "Upgrade",
+                                                      "Via"};
+    if (std::any_of(
+            std::begin(kForbidden), std::end(kForbidden),
+            [&](std::string_view forbidden) { return equal_ignoring_case(name, forbidden); }) ||
         starts_ignoring_case(name, "Proxy-") || starts_ignoring_case(name, "Sec-")) {
         return true;
     }

@@ -42,7 +42,8 @@ std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
 }
 
 struct Download {
-    Download(const HttpBodySink& given_sink, std::size_t given_max_body, const HttpLimits& given_limits)
+    Download(const HttpBodySink& given_sink, std::size_t given_max_body,
+             const HttpLimits& given_limits)
         : sink(given_sink), max_body(given_max_body), limits(given_limits) {}
 
     const HttpBodySink& sink;
@@ -100,7 +101,8 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
     auto& download = *static_cast<Download*>(user);
     const std::size_t bytes = size * count;
     if (download.body_bytes + bytes > download.max_body) {
-        download.stopped = "the answer is larger than " + std::to_string(download.max_body) + " bytes";
+        download.stopped =
+            "the answer is larger than " + std::to_string(download.max_body) + " bytes";
         return 0;  // aborts the transfer
     }
     download.body_bytes += bytes;

@@ -158,8 +158,8 @@ Outcome<std::string> verify_minisign(const MinisignPublicKey& key, std::string_v
         return *error;
     MinisignHasher hasher;
     hasher.update(message);
-    if (auto error = verify_minisign_hash(key, std::get<MinisignSignature>(signature),
-                                          hasher.finish())) {
+    if (auto error =
+            verify_minisign_hash(key, std::get<MinisignSignature>(signature), hasher.finish())) {
         return *error;
     }
     return std::move(std::get<MinisignSignature>(signature).trusted_comment);

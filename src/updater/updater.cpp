@@ -35,8 +35,8 @@ Outcome<std::string> signed_version(std::string_view trusted_comment) {
     if (!found)
         return UpdaterError{"the signature does not name the version it signs"};
     if (found->size() > kMaxVersionText) {
-        return UpdaterError{"the signed version is longer than " +
-                            std::to_string(kMaxVersionText) + " characters"};
+        return UpdaterError{"the signed version is longer than " + std::to_string(kMaxVersionText) +
+                            " characters"};
     }
     return std::string(*found);
 }
@@ -100,8 +100,7 @@ std::optional<UpdaterError> Updater::install(const Update& update) const {
     const auto announced = parse_semver(update.version);
     if (!announced || compare_precedence(*announced, current_) <= 0) {
         return UpdaterError{"the signed version " + update.version +
-                            " is not newer than the running version " +
-                            settings_.current_version};
+                            " is not newer than the running version " + settings_.current_version};
     }
     if (settings_.executable.empty()) {
         return UpdaterError{"the path of the running program is unknown"};
@@ -113,14 +112,13 @@ std::optional<UpdaterError> Updater::install(const Update& update) const {
     auto& replacement = std::get<ExecutableReplacement>(created);
     MinisignHasher hasher;
     std::optional<UpdaterError> write_error;
-    auto fetched = http_get_streamed(update.url, "application/octet-stream", settings_.limits,
-                                     settings_.max_package, [&](std::string_view piece) {
-                                         hasher.update({reinterpret_cast<const std::uint8_t*>(
-                                                            piece.data()),
-                                                        piece.size()});
-                                         write_error = replacement.write(piece);
-                                         return !write_error;
-                                     });
+    auto fetched = http_get_streamed(
+        update.url, "application/octet-stream", settings_.limits, settings_.max_package,
+        [&](std::string_view piece) {
+            hasher.update({reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
+            write_error = replacement.write(piece);
+            return !write_error;
+        });
     if (write_error)
         return write_error;
     if (auto* error = failure_of(fetched))

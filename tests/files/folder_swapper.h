@@ -25,7 +25,8 @@ class FolderSwapper {
                 }
             }
         });
-        while (swaps_ < 2) std::this_thread::yield();
+        while (swaps_ < 2)
+            std::this_thread::yield();
     }
     FolderSwapper(const FolderSwapper&) = delete;
     FolderSwapper& operator=(const FolderSwapper&) = delete;

@@ -269,12 +269,16 @@ TEST_F(UpdateCommands, ADownloadOutsideTheLimitsIsGivenUpAndFreesTheInstallLock)
         std::function<void(UpdaterSettings&)> limits;
         std::string expected;
     } cases[] = {
-        {"a drip", {{"kind", "drip"}, {"bytes", 1}, {"ms", 50}}, [](UpdaterSettings&) {},
+        {"a drip",
+         {{"kind", "drip"}, {"bytes", 1}, {"ms", 50}},
+         [](UpdaterSettings&) {},
          failed + "it was slower than 1000 bytes a second for 3 s"},
-        {"an endless stream", {{"kind", "stream"}},
+        {"an endless stream",
+         {{"kind", "stream"}},
          [](UpdaterSettings& s) { s.max_package = 8 * 1024 * 1024; },
          failed + "the answer is larger than 8388608 bytes"},
-        {"a download that never finishes", {{"kind", "drip"}, {"bytes", 4000}, {"ms", 100}},
+        {"a download that never finishes",
+         {{"kind", "drip"}, {"bytes", 4000}, {"ms", 100}},
          [](UpdaterSettings& s) { s.limits.deadline = std::chrono::seconds(2); },
          failed + "it did not end within 2 s"},
     };
@@ -285,20 +289,21 @@ TEST_F(UpdateCommands, ADownloadOutsideTheLimitsIsGivenUpAndFreesTheInstallLock)
         service.fault(fault);
         auto changed = settings();
         each.limits(changed);
-        UpdaterContext context(changed, [](const std::filesystem::path&) { FAIL() << "restarted"; });
+        UpdaterContext context(changed,
+                               [](const std::filesystem::path&) { FAIL() << "restarted"; });
 
         auto result = std::async(std::launch::async, [&] { return install_update(context); });
         if (std::string_view(each.what) == "a drip") {
             // Meanwhile the bytes so far sit in a private file beside the program.
             bool streamed_to_disk = false;
-            while (!streamed_to_disk && result.wait_for(std::chrono::milliseconds(20)) !=
-                                            std::future_status::ready) {
+            while (!streamed_to_disk &&
+                   result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
                 for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
                     const std::string name = entry.path().filename().string();
-                    streamed_to_disk |= name.starts_with(".tarvex.update-") &&
-                                        entry.file_size() > 0 &&
-                                        (entry.status().permissions() & std::filesystem::perms::others_read) ==
-                                            std::filesystem::perms::none;
+                    streamed_to_disk |=
+                        name.starts_with(".tarvex.update-") && entry.file_size() > 0 &&
+                        (entry.status().permissions() & std::filesystem::perms::others_read) ==
+                            std::filesystem::perms::none;
                 }
             }
             EXPECT_TRUE(streamed_to_disk);

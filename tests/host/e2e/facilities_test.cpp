@@ -188,8 +188,8 @@ int foreign_user_request(const std::filesystem::path& socket) {
 
 TEST_F(Facilities, KeepsItsPageDataAndTestChannelToItsUser) {
     // The pages' stored data (settings, lists, pictures) is the user's alone.
-    for (const auto& stored : {home.root / "data" / "io.tarvex.desktop",
-                               home.root / "cache" / "io.tarvex.desktop"}) {
+    for (const auto& stored :
+         {home.root / "data" / "io.tarvex.desktop", home.root / "cache" / "io.tarvex.desktop"}) {
         struct stat info {};
         ASSERT_EQ(::stat(stored.c_str(), &info), 0) << stored;
         EXPECT_EQ(info.st_mode & 0777, 0700u) << stored;
