@@ -13,8 +13,9 @@
 namespace tarvex::gtk {
 
 // One running copy per user: a lock file and a Unix socket in the user's runtime folder
-// ($XDG_RUNTIME_DIR, or a private folder in the user's cache folder). The first copy holds the lock
-// and listens; a later start sends it its arguments and working folder and ends.
+// ($XDG_RUNTIME_DIR, or a private folder in the user's cache folder). The first copy
+// holds the lock and listens; a later start sends it its arguments and working folder
+// and ends.
 class SingleInstance {
   public:
     struct SecondStart {
