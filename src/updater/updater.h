@@ -21,7 +21,7 @@ struct UpdaterSettings {
     std::string target{update_target()};
     std::filesystem::path executable;  // the program file an install replaces
     HttpLimits limits;
-    std::size_t max_package = std::size_t{1024} * 1024 * 1024;
+    std::size_t max_package = std::size_t{1024} * 1024 * 1024;  // bytes a package may have
 };
 
 // The settings of the compiled-in configuration, for the program file running now.
