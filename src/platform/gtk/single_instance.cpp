@@ -272,11 +272,14 @@ bool SingleInstance::read_from(Peer& peer) {
     }
     // The client has said all it will say.
     std::optional<SecondStart> start = parse_second_start(peer.message);
-    if (start)
+    if (start) {
         ::send(peer.fd, "ok\n", 3, MSG_DONTWAIT | MSG_NOSIGNAL);
+        // The later start ends when the connection closes: after the callback has acted
+        // (brought the main window forward), as the user expects of it.
+        if (on_second_start_)
+            on_second_start_(std::move(*start));
+    }
     drop(peer);
-    if (start && on_second_start_)
-        on_second_start_(std::move(*start));
     return false;
 }
 
