@@ -4,12 +4,13 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "desktop.h"
 #include "fakes/tiny_http_server.h"
@@ -160,30 +161,38 @@ TEST_F(Facilities, TheMainTitleBarMaximisesItsWindowAndHearsOfIt) {
 
 // As another user would: connects to the channel and asks it something. Whether an
 // answer came (1), the connection was closed without one (0) or the socket could not be
-// reached (2).
+// reached (2). A thread of its own takes the other user's identity for the while
+// (Linux keeps credentials per thread below the C library), so nothing is forked.
 int foreign_user_request(const std::filesystem::path& socket) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(3);
+    int outcome = -1;
+    std::thread([&] {
+        if (::syscall(SYS_setresgid, 65534, 65534, 0) != 0 ||
+            ::syscall(SYS_setresuid, 65534, 65534, 0) != 0) {
+            return;
+        }
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            ::_exit(2);
-        const char request[] = "{\"op\": \"windows\"}\n";
-        if (::write(fd, request, sizeof request - 1) < 0)
-            ::_exit(0);
-        pollfd entry{fd, POLLIN, 0};
-        if (::poll(&entry, 1, 20000) != 1)
-            ::_exit(4);
-        char byte;
-        ::_exit(::read(fd, &byte, 1) > 0 ? 1 : 0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            outcome = 2;
+        } else {
+            const char request[] = "{\"op\": \"windows\"}\n";
+            outcome = 0;
+            if (::send(fd, request, sizeof request - 1, MSG_NOSIGNAL) > 0) {
+                pollfd entry{fd, POLLIN, 0};
+                char byte;
+                if (::poll(&entry, 1, 20000) != 1)
+                    outcome = 4;
+                else if (::recv(fd, &byte, 1, 0) > 0)
+                    outcome = 1;
+            }
+        }
+        ::close(fd);
+        ::syscall(SYS_setresuid, 0, 0, 0);
+        ::syscall(SYS_setresgid, 0, 0, 0);
+    }).join();
+    return outcome;
 }
 
 TEST_F(Facilities, KeepsItsPageDataAndTestChannelToItsUser) {
