@@ -247,8 +247,10 @@ void SingleInstance::accept_one() {
     pending.deadline = g_timeout_add(
         kReadDeadlineMs,
         [](gpointer data) -> gboolean {
+            // A main loop held up for the whole while may find the message complete.
             auto* peer = static_cast<Peer*>(data);
-            peer->owner->drop(*peer);
+            if (peer->owner->read_from(*peer))
+                peer->owner->drop(*peer);
             return G_SOURCE_REMOVE;
         },
         &pending);

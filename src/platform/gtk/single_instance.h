@@ -41,7 +41,7 @@ class SingleInstance {
 
     // How long a later start may take to send its whole message, and how many may be
     // sending at once.
-    static constexpr unsigned kReadDeadlineMs = 2000;
+    static constexpr unsigned kReadDeadlineMs = 5000;
     static constexpr std::size_t kMaxPendingStarts = 8;
 
   private:
