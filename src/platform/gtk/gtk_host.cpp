@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/private_folder.h"
 #include "common/xdg_folder.h"
 #include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/elevation.h"
@@ -100,6 +101,10 @@ GtkHost::GtkHost(const GtkHostOptions& options)
     const std::string data =
         (xdg_folder("XDG_DATA_HOME", ".local/share") / config_.identifier).string();
     cache_folder_ = xdg_folder("XDG_CACHE_HOME", ".cache") / config_.identifier;
+    // What the pages store (settings, lists, pictures) is for this user only; WebKit
+    // would create its folders readable by everyone.
+    ensure_private_folder(data);
+    ensure_private_folder(cache_folder_);
     WebKitWebsiteDataManager* storage =
         webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
                                         cache_folder_.c_str(), nullptr);
