@@ -1,9 +1,12 @@
 import { lazy, Suspense, useEffect } from "react";
 import { invokeQuiet } from "../model/bridge";
+import { useStore } from "../model/store";
+import { ToastHost } from "../ui";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { MainPlaceholder } from "./MainPlaceholder";
 import { listenMainEvents, startMainWindow } from "./mainWindowStart";
 import type { WindowRole } from "./role";
+import { settingsStore, type Settings } from "./settings";
 import { useTheme } from "./theme";
 
 // The overlay and arcade load on demand, so each window fetches only its own page.
@@ -13,15 +16,21 @@ const OverlayPage = lazy(() =>
 const ArcadePage = lazy(() => import("./ArcadePlaceholder"));
 
 const closeArcade = () => void invokeQuiet("arcade_close");
+const selectTheme = (settings: Settings) => settings.theme;
+const selectAccent = (settings: Settings) => settings.accent;
 
 function MainRoot() {
   useEffect(() => {
     void startMainWindow();
     return listenMainEvents();
   }, []);
-  // The stored theme and accent take over here once the settings store exists.
-  useTheme("dark", "laser");
-  return <MainPlaceholder />;
+  useTheme(useStore(settingsStore, selectTheme), useStore(settingsStore, selectAccent));
+  return (
+    <>
+      <MainPlaceholder />
+      <ToastHost />
+    </>
+  );
 }
 
 /** The root view of a window role inside its error boundary. */

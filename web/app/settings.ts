@@ -332,18 +332,39 @@ const settingsSave = debounce(SETTINGS_SAVE_DELAY_MS, () => saveSettings());
  */
 export function saveSettings(): void {
   try {
-    const storage = pageStorage();
-    if (!storage) throw new Error("browser storage is not available");
-    storage.setItem(SETTINGS_STORAGE_KEY, JSON.stringify(settingsStore.get()));
-  } catch (cause) {
-    reportSaveError(cause);
+    writeSettings(settingsStore.get());
+  } catch (error) {
+    reportSaveError(error as Error);
   }
 }
 
-function reportSaveError(cause: unknown): void {
-  const detail = cause instanceof Error ? cause.message : String(cause);
-  const error = new Error(`Could not save your settings: ${detail}`, { cause });
-  console.error("saving the settings", cause);
+/**
+ * Applies the patch only once the settings with it are written. For a change that may
+ * not fit into storage (a picture): kept in memory after a failed write, it would make
+ * every later save fail and so lose every later change. Throws the save error and
+ * leaves the settings as they were.
+ */
+export function updateSettingsStored(patch: SettingsPatch): void {
+  const current = settingsStore.get();
+  const next = { ...current, ...(typeof patch === "function" ? patch(current) : patch) };
+  writeSettings(next);
+  settingsStore.set(next);
+}
+
+/** Writes the record; a failure throws an error whose message is meant for the user. */
+function writeSettings(settings: Settings): void {
+  try {
+    const storage = pageStorage();
+    if (!storage) throw new Error("browser storage is not available");
+    storage.setItem(SETTINGS_STORAGE_KEY, JSON.stringify(settings));
+  } catch (cause) {
+    console.error("saving the settings", cause);
+    const detail = cause instanceof Error ? cause.message : String(cause);
+    throw new Error(`Could not save your settings: ${detail}`, { cause });
+  }
+}
+
+function reportSaveError(error: Error): void {
   for (const listener of saveErrorListeners) {
     try {
       listener(error);

@@ -1,0 +1,132 @@
+import { useEffect, useRef, useState, type PointerEvent } from "react";
+import { classes } from "./classes";
+import {
+  arrowSteps,
+  fillFraction,
+  parseSliderEntry,
+  shownValue,
+  snapValue,
+  valueAtPointer,
+  type NumericProps,
+} from "./numeric";
+import { TypedEntry } from "./TypedEntry";
+import "./fields.css";
+
+export interface SliderProps extends NumericProps {
+  readonly label: string;
+  readonly disabled?: boolean;
+  readonly className?: string;
+}
+
+/**
+ * A horizontal bar with a fill and the value. Drag or click to set; arrows step (ten
+ * steps with Shift); the wheel steps while it has the focus; double-click or Enter to
+ * type a number.
+ */
+export function Slider(props: SliderProps) {
+  const { value, min, max, step = 1, unit = "", display = 1, onBegin, onChange, label, disabled, className } =
+    props;
+  const [typing, setTyping] = useState(false);
+  const bar = useRef<HTMLDivElement>(null);
+  const dragging = useRef(false);
+  const refocus = useRef(false);
+  const latest = useRef(value);
+  latest.current = value;
+
+  useEffect(() => {
+    if (!typing && refocus.current) {
+      refocus.current = false;
+      bar.current?.focus();
+    }
+  }, [typing]);
+
+  const set = (next: number) => {
+    if (next === latest.current) return;
+    latest.current = next;
+    onChange(next);
+  };
+  /** A change that is a user action of its own: one undo step, none when nothing moves. */
+  const act = (next: number) => {
+    if (next === latest.current) return;
+    onBegin?.();
+    set(next);
+  };
+  const stepBy = (steps: number) => act(snapValue(latest.current + steps * step, min, max, step));
+  const fromPointer = (event: PointerEvent<HTMLDivElement>) => {
+    const box = event.currentTarget.getBoundingClientRect();
+    set(valueAtPointer(event.clientX, box.left, box.width, min, max, step));
+  };
+
+  const text = `${shownValue(value, step, display)}${unit}`;
+  if (typing) {
+    return (
+      <div className={classes("slider", className)}>
+        <TypedEntry
+          className="slider-entry"
+          label={label}
+          initial={shownValue(value, step, display)}
+          selectAll
+          onCommit={(typed) => {
+            const parsed = parseSliderEntry(typed, display);
+            if (parsed !== undefined) act(snapValue(parsed, min, max, step));
+          }}
+          onDone={(byKey) => {
+            refocus.current = byKey;
+            setTyping(false);
+          }}
+        />
+      </div>
+    );
+  }
+  return (
+    <div className={classes("slider", disabled && "disabled", className)}>
+      <div
+        ref={bar}
+        role="slider"
+        className="slider-bar"
+        tabIndex={disabled ? undefined : 0}
+        aria-label={label}
+        aria-valuemin={min}
+        aria-valuemax={max}
+        aria-valuenow={value}
+        aria-valuetext={text}
+        aria-disabled={disabled || undefined}
+        onPointerDown={(event) => {
+          if (disabled || event.button !== 0) return;
+          event.currentTarget.setPointerCapture?.(event.pointerId);
+          dragging.current = true;
+          onBegin?.();
+          fromPointer(event);
+        }}
+        onPointerMove={(event) => {
+          if (dragging.current) fromPointer(event);
+        }}
+        onPointerUp={() => (dragging.current = false)}
+        onPointerCancel={() => (dragging.current = false)}
+        onKeyDown={(event) => {
+          if (disabled) return;
+          if (event.key === "Enter") {
+            event.preventDefault();
+            setTyping(true);
+            return;
+          }
+          const steps = arrowSteps(event.key, event.shiftKey);
+          if (steps === 0) return;
+          event.preventDefault();
+          stepBy(steps);
+        }}
+        onWheel={(event) => {
+          // Only while focused; the page may scroll as well.
+          if (disabled || document.activeElement !== event.currentTarget || event.deltaY === 0) return;
+          stepBy(event.deltaY < 0 ? 1 : -1);
+        }}
+        onDoubleClick={() => {
+          if (!disabled) setTyping(true);
+        }}
+      >
+        <div className="slider-fill" style={{ width: `${fillFraction(value, min, max) * 100}%` }} />
+        <span className="slider-value">{text}</span>
+      </div>
+    </div>
+  );
+}
