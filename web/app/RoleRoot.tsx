@@ -1,13 +1,11 @@
 import { lazy, Suspense, useEffect } from "react";
 import { invokeQuiet } from "../model/bridge";
-import { useStore } from "../model/store";
 import { ToastHost } from "../ui";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { MainPlaceholder } from "./MainPlaceholder";
 import { listenMainEvents, startMainWindow } from "./mainWindowStart";
 import type { WindowRole } from "./role";
-import { settingsStore, type Settings } from "./settings";
-import { useTheme } from "./theme";
+import { SettingsTheme } from "./theme";
 
 // The overlay and arcade load on demand, so each window fetches only its own page.
 const OverlayPage = lazy(() =>
@@ -16,17 +14,15 @@ const OverlayPage = lazy(() =>
 const ArcadePage = lazy(() => import("./ArcadePlaceholder"));
 
 const closeArcade = () => void invokeQuiet("arcade_close");
-const selectTheme = (settings: Settings) => settings.theme;
-const selectAccent = (settings: Settings) => settings.accent;
 
 function MainRoot() {
   useEffect(() => {
     void startMainWindow();
     return listenMainEvents();
   }, []);
-  useTheme(useStore(settingsStore, selectTheme), useStore(settingsStore, selectAccent));
   return (
     <>
+      <SettingsTheme />
       <MainPlaceholder />
       <ToastHost />
     </>

@@ -19,7 +19,7 @@ import {
 } from "lucide-react";
 import { useStore } from "../model/store";
 import { ACCENTS, settingsStore, updateSettings, type Settings } from "../app/settings";
-import { useTheme } from "../app/theme";
+import { SettingsTheme } from "../app/theme";
 import {
   BackdropButton,
   Button,
@@ -353,31 +353,39 @@ function Preview() {
   );
 }
 
-function Gallery() {
+function LookPicker() {
   const theme = useStore(settingsStore, selectTheme);
   const accent = useStore(settingsStore, selectAccent);
-  useTheme(theme, accent);
+  return (
+    <>
+      <SegmentedControl<Settings["theme"]>
+        label="Theme"
+        value={theme}
+        onChange={(next) => updateSettings({ theme: next })}
+        options={[
+          { value: "dark", label: "Dark" },
+          { value: "light", label: "Light" },
+        ]}
+      />
+      <SegmentedControl
+        label="Accent"
+        value={accent}
+        onChange={(next) => updateSettings({ accent: next })}
+        options={ACCENTS.map((value) => ({ value, label: value }))}
+      />
+    </>
+  );
+}
+
+function Gallery() {
   const [name, setName] = useState("");
   return (
     <main className="page">
+      <SettingsTheme />
       <div className="page-column">
         <div className="gallery-head">
           <h1 className="page-title">Controls</h1>
-          <SegmentedControl<Settings["theme"]>
-            label="Theme"
-            value={theme}
-            onChange={(next) => updateSettings({ theme: next })}
-            options={[
-              { value: "dark", label: "Dark" },
-              { value: "light", label: "Light" },
-            ]}
-          />
-          <SegmentedControl
-            label="Accent"
-            value={accent}
-            onChange={(next) => updateSettings({ accent: next })}
-            options={ACCENTS.map((value) => ({ value, label: value }))}
-          />
+          <LookPicker />
         </div>
         <p className="page-intro">
           <Sparkles aria-hidden size={15} />

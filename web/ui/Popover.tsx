@@ -86,6 +86,8 @@ export function Popover({
           ref={panel}
           className={classes("popover", className)}
           aria-label={label}
+          // A named panel is a dialog; a bare one only holds a menu, which has its own role.
+          role={label ? "dialog" : undefined}
           side="bottom"
           sideOffset={at ? 0 : GAP}
           align={align}
