@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useRef } from "react";
 import { classes } from "./classes";
 import {
   arrowSteps,
@@ -10,6 +10,7 @@ import {
   type NumericProps,
 } from "./numeric";
 import { TypedEntry } from "./TypedEntry";
+import { useNumericEditing } from "./useNumericEditing";
 import "./fields.css";
 
 export interface ScrubFieldProps extends NumericProps {
@@ -44,31 +45,12 @@ export function scrubTooltip(hint: string | undefined, def: string | undefined):
 export function ScrubField(props: ScrubFieldProps) {
   const { value, min, max, step = 1, unit = "", display = 1, onBegin, onChange, label, def, hint, className } =
     props;
-  const [typing, setTyping] = useState(false);
-  const field = useRef<HTMLDivElement>(null);
+  const { control: field, typing, latest, set, act, startTyping, endTyping } = useNumericEditing<HTMLDivElement>(
+    value,
+    onBegin,
+    onChange,
+  );
   const press = useRef<Press | null>(null);
-  const refocus = useRef(false);
-  const latest = useRef(value);
-  latest.current = value;
-
-  useEffect(() => {
-    if (!typing && refocus.current) {
-      refocus.current = false;
-      field.current?.focus();
-    }
-  }, [typing]);
-
-  const set = (next: number) => {
-    if (next === latest.current) return;
-    latest.current = next;
-    onChange(next);
-  };
-  /** A change that is a user action of its own: one undo step, none when nothing moves. */
-  const act = (next: number) => {
-    if (next === latest.current) return;
-    onBegin?.();
-    set(next);
-  };
   const changed = def !== undefined && Math.abs(value - def) > CHANGED_EPSILON;
   const number = shownValue(value, step, display);
   const defText = def === undefined ? undefined : `${shownValue(def, step, display)}${unit}`;
@@ -104,7 +86,7 @@ export function ScrubField(props: ScrubFieldProps) {
       onPointerUp={() => {
         const current = press.current;
         press.current = null;
-        if (current && !current.moved) setTyping(true);
+        if (current && !current.moved) startTyping();
       }}
       onPointerCancel={() => (press.current = null)}
       onContextMenu={(event) => {
@@ -115,7 +97,7 @@ export function ScrubField(props: ScrubFieldProps) {
         if (typing) return;
         if (event.key === "Enter") {
           event.preventDefault();
-          setTyping(true);
+          startTyping();
           return;
         }
         const steps = arrowSteps(event.key, event.shiftKey);
@@ -135,10 +117,7 @@ export function ScrubField(props: ScrubFieldProps) {
             const parsed = parseScrubEntry(typed, display);
             if (parsed !== undefined) act(snapValue(parsed, min, max, step));
           }}
-          onDone={(byKey) => {
-            refocus.current = byKey;
-            setTyping(false);
-          }}
+          onDone={endTyping}
         />
       ) : (
         <span className="scrub-value">

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type PointerEvent } from "react";
+import { useRef, type PointerEvent } from "react";
 import { classes } from "./classes";
 import {
   arrowSteps,
@@ -10,6 +10,7 @@ import {
   type NumericProps,
 } from "./numeric";
 import { TypedEntry } from "./TypedEntry";
+import { useNumericEditing } from "./useNumericEditing";
 import "./fields.css";
 
 export interface SliderProps extends NumericProps {
@@ -26,31 +27,13 @@ export interface SliderProps extends NumericProps {
 export function Slider(props: SliderProps) {
   const { value, min, max, step = 1, unit = "", display = 1, onBegin, onChange, label, disabled, className } =
     props;
-  const [typing, setTyping] = useState(false);
-  const bar = useRef<HTMLDivElement>(null);
+  const { control: bar, typing, latest, set, act, startTyping, endTyping } = useNumericEditing<HTMLDivElement>(
+    value,
+    onBegin,
+    onChange,
+  );
   const dragging = useRef(false);
-  const refocus = useRef(false);
-  const latest = useRef(value);
-  latest.current = value;
 
-  useEffect(() => {
-    if (!typing && refocus.current) {
-      refocus.current = false;
-      bar.current?.focus();
-    }
-  }, [typing]);
-
-  const set = (next: number) => {
-    if (next === latest.current) return;
-    latest.current = next;
-    onChange(next);
-  };
-  /** A change that is a user action of its own: one undo step, none when nothing moves. */
-  const act = (next: number) => {
-    if (next === latest.current) return;
-    onBegin?.();
-    set(next);
-  };
   const stepBy = (steps: number) => act(snapValue(latest.current + steps * step, min, max, step));
   const fromPointer = (event: PointerEvent<HTMLDivElement>) => {
     const box = event.currentTarget.getBoundingClientRect();
@@ -70,10 +53,7 @@ export function Slider(props: SliderProps) {
             const parsed = parseSliderEntry(typed, display);
             if (parsed !== undefined) act(snapValue(parsed, min, max, step));
           }}
-          onDone={(byKey) => {
-            refocus.current = byKey;
-            setTyping(false);
-          }}
+          onDone={endTyping}
         />
       </div>
     );
@@ -107,7 +87,7 @@ export function Slider(props: SliderProps) {
           if (disabled) return;
           if (event.key === "Enter") {
             event.preventDefault();
-            setTyping(true);
+            startTyping();
             return;
           }
           const steps = arrowSteps(event.key, event.shiftKey);
@@ -121,7 +101,7 @@ export function Slider(props: SliderProps) {
           stepBy(event.deltaY < 0 ? 1 : -1);
         }}
         onDoubleClick={() => {
-          if (!disabled) setTyping(true);
+          if (!disabled) startTyping();
         }}
       >
         <div className="slider-fill" style={{ width: `${fillFraction(value, min, max) * 100}%` }} />
