@@ -2,13 +2,7 @@
 // colour comes from tokens on the document root, so one switch should restyle the page
 // in a single style recalculation.
 // Run: node bench/ui/theme-switch.mjs   (after `npm ci` in web/)
-import { createRequire } from "node:module";
-import { fileURLToPath, pathToFileURL } from "node:url";
-
-const webRoot = fileURLToPath(new URL("../../web/", import.meta.url));
-const require = createRequire(`${webRoot}package.json`);
-const { chromium } = require("playwright-core");
-const { createServer } = await import(pathToFileURL(require.resolve("vite")).href);
+import { summary, withServedPages } from "../web-page.mjs";
 
 const SWITCHES = 60;
 const WARM_UP = 10;
@@ -46,28 +40,9 @@ async function switchThroughSettings([theme, accent]) {
   return performance.now() - start;
 }
 
-function summary(times) {
-  const sorted = [...times].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, max ${sorted.at(-1).toFixed(2)} ms`;
-}
-
-const server = await createServer({
-  root: webRoot,
-  logLevel: "silent",
-  server: { host: "127.0.0.1", port: 0, hmr: false, watch: null },
-  optimizeDeps: { entries: ["e2e/gallery.html"] },
-});
-await server.listen();
-const { port } = server.httpServer.address();
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
-  headless: true,
-  args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
-});
-try {
+await withServedPages({ entries: ["e2e/gallery.html"] }, async (browser, origin) => {
   const page = await browser.newPage({ viewport: { width: 1100, height: 860 } });
-  await page.goto(`http://127.0.0.1:${port}/e2e/gallery.html`);
+  await page.goto(`${origin}/e2e/gallery.html`);
   await page.waitForSelector(".page-title");
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Performance.enable");
@@ -95,12 +70,9 @@ try {
       recalcs += (await metric("RecalcStyleCount")) - count;
       recalcMs += ((await metric("RecalcStyleDuration")) - duration) * 1000;
     }
-    console.log(`  ${label}: ${summary(times)}`);
+    console.log(`  ${label}: ${summary(times, 2)}`);
     console.log(
       `    style recalculations per switch ${(recalcs / SWITCHES).toFixed(2)}, ${(recalcMs / SWITCHES).toFixed(2)} ms of recalculation per switch`,
     );
   }
-} finally {
-  await browser.close();
-  await server.close();
-}
+});

@@ -1,7 +1,6 @@
 import { useRef } from "react";
 import { classes } from "./classes";
 import {
-  arrowSteps,
   fillFraction,
   parseScrubEntry,
   scrubbedValue,
@@ -45,11 +44,8 @@ export function scrubTooltip(hint: string | undefined, def: string | undefined):
 export function ScrubField(props: ScrubFieldProps) {
   const { value, min, max, step = 1, unit = "", display = 1, onBegin, onChange, label, def, hint, className } =
     props;
-  const { control: field, typing, latest, set, act, startTyping, endTyping } = useNumericEditing<HTMLDivElement>(
-    value,
-    onBegin,
-    onChange,
-  );
+  const { control: field, typing, latest, set, act, onKeyDown, startTyping, endTyping } =
+    useNumericEditing<HTMLDivElement>(value, { min, max, step }, onBegin, onChange);
   const press = useRef<Press | null>(null);
   const changed = def !== undefined && Math.abs(value - def) > CHANGED_EPSILON;
   const number = shownValue(value, step, display);
@@ -94,16 +90,7 @@ export function ScrubField(props: ScrubFieldProps) {
         if (def !== undefined && changed) act(def);
       }}
       onKeyDown={(event) => {
-        if (typing) return;
-        if (event.key === "Enter") {
-          event.preventDefault();
-          startTyping();
-          return;
-        }
-        const steps = arrowSteps(event.key, event.shiftKey);
-        if (steps === 0) return;
-        event.preventDefault();
-        act(snapValue(latest.current + steps * step, min, max, step));
+        if (!typing) onKeyDown(event);
       }}
     >
       <span className="scrub-label">{label}</span>

@@ -1,7 +1,6 @@
 import { useRef, type PointerEvent } from "react";
 import { classes } from "./classes";
 import {
-  arrowSteps,
   fillFraction,
   parseSliderEntry,
   shownValue,
@@ -27,14 +26,10 @@ export interface SliderProps extends NumericProps {
 export function Slider(props: SliderProps) {
   const { value, min, max, step = 1, unit = "", display = 1, onBegin, onChange, label, disabled, className } =
     props;
-  const { control: bar, typing, latest, set, act, startTyping, endTyping } = useNumericEditing<HTMLDivElement>(
-    value,
-    onBegin,
-    onChange,
-  );
+  const { control: bar, typing, set, act, stepBy, onKeyDown, startTyping, endTyping } =
+    useNumericEditing<HTMLDivElement>(value, { min, max, step }, onBegin, onChange);
   const dragging = useRef(false);
 
-  const stepBy = (steps: number) => act(snapValue(latest.current + steps * step, min, max, step));
   const fromPointer = (event: PointerEvent<HTMLDivElement>) => {
     const box = event.currentTarget.getBoundingClientRect();
     set(valueAtPointer(event.clientX, box.left, box.width, min, max, step));
@@ -84,16 +79,7 @@ export function Slider(props: SliderProps) {
         onPointerUp={() => (dragging.current = false)}
         onPointerCancel={() => (dragging.current = false)}
         onKeyDown={(event) => {
-          if (disabled) return;
-          if (event.key === "Enter") {
-            event.preventDefault();
-            startTyping();
-            return;
-          }
-          const steps = arrowSteps(event.key, event.shiftKey);
-          if (steps === 0) return;
-          event.preventDefault();
-          stepBy(steps);
+          if (!disabled) onKeyDown(event);
         }}
         onWheel={(event) => {
           // Only while focused; the page may scroll as well.

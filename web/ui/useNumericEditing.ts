@@ -1,4 +1,11 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { arrowSteps, snapValue } from "./numeric";
+
+interface Range {
+  readonly min: number;
+  readonly max: number;
+  readonly step: number;
+}
 
 /**
  * The editing state shared by the slider and the scrub field: the typed entry, and the
@@ -7,6 +14,7 @@ import { useEffect, useRef, useState } from "react";
  */
 export function useNumericEditing<T extends HTMLElement>(
   value: number,
+  { min, max, step }: Range,
   onBegin: (() => void) | undefined,
   onChange: (value: number) => void,
 ) {
@@ -34,8 +42,23 @@ export function useNumericEditing<T extends HTMLElement>(
     onBegin?.();
     set(next);
   };
+  /** One step per arrow (ten with Shift), each its own action; Enter opens the typed entry. */
+  const stepBy = (steps: number) => act(snapValue(latest.current + steps * step, min, max, step));
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.key === "Enter") {
+      event.preventDefault();
+      setTyping(true);
+      return;
+    }
+    const steps = arrowSteps(event.key, event.shiftKey);
+    if (steps === 0) return;
+    event.preventDefault();
+    stepBy(steps);
+  };
   return {
     control,
+    onKeyDown,
+    stepBy,
     typing,
     /** The value as last reported, ahead of the next render. */
     latest,
