@@ -1,6 +1,7 @@
 import { lazy, Suspense, useEffect } from "react";
 import { invokeQuiet } from "../model/bridge";
-import { ToastHost } from "../ui";
+import { ToastHost } from "../ui/ToastHost";
+import "../ui/tokens.css";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { MainPlaceholder } from "./MainPlaceholder";
 import { listenMainEvents, startMainWindow } from "./mainWindowStart";
