@@ -305,10 +305,11 @@ export type SaveErrorListener = (error: Error) => void;
 const saveErrorListeners = new Set<SaveErrorListener>();
 
 /**
- * Lets the page show a failed settings save (an error toast, say). The listener gets
- * an error whose message is meant for the user. Returns the unsubscribe function.
+ * Lets the page show a failed save of the settings or the library (an error toast,
+ * say). The listener gets an error whose message is meant for the user. Returns the
+ * unsubscribe function.
  */
-export function onSettingsSaveError(listener: SaveErrorListener): () => void {
+export function onSaveError(listener: SaveErrorListener): () => void {
   saveErrorListeners.add(listener);
   return () => {
     saveErrorListeners.delete(listener);
@@ -333,15 +334,15 @@ const settingsSave = debounce(SETTINGS_SAVE_DELAY_MS, () => saveSettings());
 export function saveSettings(): void {
   try {
     writeSettings(settingsStore.get());
-  } catch (error) {
-    reportSaveError(error as Error);
+  } catch (cause) {
+    reportSaveError("settings", cause);
   }
 }
 
 /**
  * Applies the patch only once the settings with it are written. For a change that may
  * not fit into storage (a picture): kept in memory after a failed write, it would make
- * every later save fail and so lose every later change. Throws the save error and
+ * every later save fail and so lose every later change. Throws what the write threw and
  * leaves the settings as they were.
  */
 export function updateSettingsStored(patch: SettingsPatch): void {
@@ -351,25 +352,22 @@ export function updateSettingsStored(patch: SettingsPatch): void {
   settingsStore.set(next);
 }
 
-/** Writes the record; a failure throws an error whose message is meant for the user. */
 function writeSettings(settings: Settings): void {
-  try {
-    const storage = pageStorage();
-    if (!storage) throw new Error("browser storage is not available");
-    storage.setItem(SETTINGS_STORAGE_KEY, JSON.stringify(settings));
-  } catch (cause) {
-    console.error("saving the settings", cause);
-    const detail = cause instanceof Error ? cause.message : String(cause);
-    throw new Error(`Could not save your settings: ${detail}`, { cause });
-  }
+  const storage = pageStorage();
+  if (!storage) throw new Error("browser storage is not available");
+  storage.setItem(SETTINGS_STORAGE_KEY, JSON.stringify(settings));
 }
 
-function reportSaveError(error: Error): void {
+/** Tells the save-error listeners that the user's settings or library were not saved. */
+export function reportSaveError(what: "settings" | "library", cause: unknown): void {
+  const detail = cause instanceof Error ? cause.message : String(cause);
+  const error = new Error(`Could not save your ${what}: ${detail}`, { cause });
+  console.error(`saving the ${what}`, cause);
   for (const listener of saveErrorListeners) {
     try {
       listener(error);
     } catch (failure) {
-      console.error("reporting a failed settings save", failure);
+      console.error(`reporting a failed ${what} save`, failure);
     }
   }
 }
