@@ -3,6 +3,7 @@ import { act, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { leaveMainWindow, mountMainWindow, shownPage } from "./mainWindowTesting";
+import { NAV_PAGES } from "./navigation";
 
 afterEach(leaveMainWindow);
 
@@ -19,14 +20,10 @@ describe("main window frame", () => {
     await mountMainWindow();
     const user = userEvent.setup();
     const pages = [
-      ["Library", "library"],
-      ["Editor", "editor"],
-      ["HUD", "hud"],
-      ["Hotkeys", "hotkeys"],
-      ["Arcade", "fun"],
-      ["Feedback", "feedback"],
-      ["Settings", "settings"],
-    ] as const;
+    ...NAV_PAGES.map((entry) => [entry.label, entry.page] as const),
+    ["Feedback", "feedback"],
+    ["Settings", "settings"],
+  ] as const;
     for (const [label, page] of pages) {
       await user.click(screen.getByRole("button", { name: label }));
       expect(shownPage()).toBe(page);
