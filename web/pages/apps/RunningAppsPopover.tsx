@@ -42,14 +42,7 @@ export function RunningAppsPopover({ anchor, onAdd, onClose }: RunningAppsPopove
 
   return (
     <Popover anchor={anchor} align="end" label="Add an app" onClose={onClose} className="running-apps">
-      <form
-        className="running-apps-entry"
-        onSubmit={(event) => {
-          event.preventDefault();
-          if (text.trim() === "") onClose();
-          else add(text);
-        }}
-      >
+      <div className="running-apps-entry">
         <input
           className="text-input"
           value={text}
@@ -57,11 +50,18 @@ export function RunningAppsPopover({ anchor, onAdd, onClose }: RunningAppsPopove
           aria-label="Program name"
           autoFocus
           onChange={(event) => setText(event.target.value)}
+          onKeyDown={(event) => {
+            if (event.key !== "Enter") return;
+            event.preventDefault();
+            // An empty name adds nothing, so Enter on it only closes.
+            if (text.trim() === "") onClose();
+            else add(text);
+          }}
         />
-        <Button type="submit" variant="primary" disabled={text.trim() === ""}>
+        <Button variant="primary" disabled={text.trim() === ""} onClick={() => add(text)}>
           Add
         </Button>
-      </form>
+      </div>
       <div className="eyebrow running-apps-label">Running now</div>
       <div className="running-apps-list">
         {running === null ? (
