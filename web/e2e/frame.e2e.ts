@@ -77,9 +77,14 @@ describe("main window frame in Chromium", () => {
         await rail("Settings");
         await page.getByText("Tarvex 1.2.3").waitFor();
         await page.screenshot({ path: `${artifacts}frame-settings-${suffix}.png` });
+        await page.locator(".settings-page").evaluate((element) => element.scrollTo(0, element.scrollHeight));
+        await page.screenshot({ path: `${artifacts}frame-settings-end-${suffix}.png` });
         await page.getByRole("button", { name: "Configure" }).click();
         await page.getByText("game.exe", { exact: true }).waitFor();
+        await page.getByRole("button", { name: "Add a running app" }).first().click();
+        await page.getByText("Counter-Strike 2").waitFor();
         await page.screenshot({ path: `${artifacts}frame-apps-${suffix}.png` });
+        await page.keyboard.press("Escape");
         // Nothing scrolls sideways at either width.
         expect(await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth)).toBe(0);
       }
