@@ -64,6 +64,33 @@ describe("main window frame", () => {
     expect(settings.settingsStore.get().tutorialDone).toBe(true);
   });
 
+  it("shows the feedback badge while a reply is unread, clears it on the Feedback page and drops late answers", async () => {
+    let report: (unread: boolean) => void = () => {};
+    let stopped = false;
+    vi.doMock("./mainWindowStart", async (importOriginal) => ({
+      ...(await importOriginal<typeof import("./mainWindowStart")>()),
+      startMainWindowServices: (onUnread: (unread: boolean) => void) => {
+        report = onUnread;
+        return () => (stopped = true);
+      },
+    }));
+    const { unmount } = await mountMainWindow();
+    const feedback = screen.getByRole("button", { name: "Feedback" });
+    expect(feedback.getAttribute("title")).toBe("Feedback");
+    act(() => report(true));
+    expect(feedback.getAttribute("title")).toBe("Feedback: you have a reply");
+    expect(screen.getByRole("img", { name: "New reply" })).toBeTruthy();
+    await userEvent.click(feedback);
+    expect(screen.queryByRole("img", { name: "New reply" })).toBeNull();
+    act(() => report(true));
+    expect(screen.getByRole("img", { name: "New reply" })).toBeTruthy();
+    unmount();
+    expect(stopped).toBe(true);
+    // An answer after the window is gone changes nothing (and does not throw).
+    act(() => report(false));
+    vi.doUnmock("./mainWindowStart");
+  });
+
   it("sends the window buttons to the host and follows the maximised state", async () => {
     const { desktop } = await mountMainWindow({
       answers: {

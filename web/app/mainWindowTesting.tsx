@@ -42,11 +42,11 @@ export async function mountMainWindow(options: MainWindowOptions = {}) {
   const toasts = await import("../ui/toasts");
   const publishing = await import("./publishing");
   flushLeftSaves = publishing.flushPendingSaves;
-  render(<RoleRoot role="main" />);
+  const { unmount } = render(<RoleRoot role="main" />);
   const loadingShown = screen.queryByText("Loading your crosshairs…") !== null;
   await screen.findByRole("navigation", { name: "Pages" });
   await act(async () => {});
-  return { desktop, settings, library, toasts, loadingShown };
+  return { desktop, settings, library, toasts, loadingShown, unmount };
 }
 
 /** The page shown in the content area. */
