@@ -2,7 +2,7 @@ import { lazy, Suspense, useEffect } from "react";
 import { invokeQuiet } from "../model/bridge";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { MainPlaceholder } from "./MainPlaceholder";
-import { listenMainEvents, startMainWindow } from "./mainWindowStart";
+import { listenMainEvents, startMainWindow, startMainWindowServices } from "./mainWindowStart";
 import type { WindowRole } from "./role";
 import { useTheme } from "./theme";
 
@@ -19,6 +19,8 @@ function MainRoot() {
     void startMainWindow();
     return listenMainEvents();
   }, []);
+  // The frame will show the answer as the feedback button's badge.
+  useEffect(() => startMainWindowServices(() => {}), []);
   // The stored theme and accent take over here once the settings store exists.
   useTheme("dark", "laser");
   return <MainPlaceholder />;
