@@ -429,11 +429,25 @@ export function createNativeClient(options: NativeClientOptions): NativeClient {
     );
   }
 
+  function tellRejected(event: AttributionEvent, error: NativeClientRequestError): void {
+    try {
+      onEventRejected?.({
+        eventId: event.event_id,
+        eventType: event.event_type,
+        status: error.status,
+        message: error.message,
+        response: error.response,
+      });
+    } catch {
+      // The listener's own failure is not the delivery's.
+    }
+  }
+
   async function deliver(start: AttributionState): Promise<AttributionState> {
     const accessToken = checkCredential(start, "sending events");
     let state = start;
     for (const event of start.pending_events) {
-      const remaining = () => state.pending_events.filter((queued) => queued.event_id !== event.event_id);
+      let refusal: NativeClientRequestError | undefined;
       try {
         await sendEvent(state, accessToken, event);
       } catch (error) {
@@ -442,27 +456,21 @@ export function createNativeClient(options: NativeClientOptions): NativeClient {
           throw new InstallationRevokedError();
         }
         if (!isRefusedForGood(error)) throw error;
-        const rejected: RejectedEvent = { ...event, status: error.status, message: error.message, rejected_at: isoNow() };
-        state = await save({
-          ...state,
-          pending_events: remaining(),
-          completed_once: withCompleted(state, event.once_key),
-          rejected_events: [...state.rejected_events, rejected].slice(-REJECTION_HISTORY_LIMIT),
-        });
-        try {
-          onEventRejected?.({
-            eventId: event.event_id,
-            eventType: event.event_type,
-            status: error.status,
-            message: error.message,
-            response: error.response,
-          });
-        } catch {
-          // The listener's own failure is not the delivery's.
-        }
-        continue;
+        refusal = error;
       }
-      state = await save({ ...state, pending_events: remaining(), completed_once: withCompleted(state, event.once_key) });
+      // Delivered or refused for good, the event leaves the queue and its once key is done.
+      state = await save({
+        ...state,
+        pending_events: state.pending_events.filter((queued) => queued.event_id !== event.event_id),
+        completed_once: withCompleted(state, event.once_key),
+        rejected_events: refusal
+          ? [
+              ...state.rejected_events,
+              { ...event, status: refusal.status, message: refusal.message, rejected_at: isoNow() },
+            ].slice(-REJECTION_HISTORY_LIMIT)
+          : state.rejected_events,
+      });
+      if (refusal) tellRejected(event, refusal);
     }
     return state;
   }
