@@ -113,6 +113,13 @@ TEST(ArcadePlacement, CentresTheOuterSizeOnTheMonitor) {
     }
 }
 
+TEST_F(Arcade, CentresTheOuterSizeTheHostReports) {
+    host.outer_size = {1080, 1080};  // 720 logical pixels at a scale of 150 %
+    arcade.open(kGame);
+    const std::vector<std::string> calls = run();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "move arcade 2340,0"), calls.end());
+}
+
 TEST_F(Arcade, FallsBackToThePrimaryMonitorAndOtherwiseStaysWhereTheHostPutIt) {
     struct Case {
         const char* name;

@@ -38,9 +38,8 @@ class FakeAppHost : public AppHost {
     ElevatedStart elevated_start = ElevatedStart::started;
     std::vector<std::pair<std::string, std::string>> elevated_starts;
 
-    // Every window's outer size; a window's own entry wins.
+    // What outer_physical_size answers for every window.
     PixelSize outer_size{720, 720};
-    std::map<std::string, PixelSize> outer_sizes;
 
     std::size_t pending() {
         std::lock_guard lock(queue_mutex_);
@@ -90,8 +89,7 @@ class FakeAppHost : public AppHost {
     std::variant<PixelSize, HostError> outer_physical_size(std::string_view label) override {
         if (auto error = record("outer_physical_size", label))
             return *error;
-        const auto own = outer_sizes.find(std::string(label));
-        return own == outer_sizes.end() ? outer_size : own->second;
+        return outer_size;
     }
     HostStatus move_window(std::string_view label, std::int32_t x, std::int32_t y) override {
         return record("move",
