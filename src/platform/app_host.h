@@ -94,6 +94,7 @@ class AppHost : public EventSink, public WindowOps {
     virtual HostStatus unminimize_window(std::string_view label) = 0;
     virtual HostStatus focus_window(std::string_view label) = 0;
     virtual HostStatus hide_window(std::string_view label) = 0;
+    virtual HostStatus minimize_window(std::string_view label) = 0;
     // Destroys the window at once, without a close request; its page goes with it.
     virtual HostStatus destroy_window(std::string_view label) = 0;
     // Gives the focus to a window of any program, as the system's own activation
@@ -101,6 +102,8 @@ class AppHost : public EventSink, public WindowOps {
     virtual void activate_window(WindowHandle window) = 0;
     // Registered for the life of the process.
     virtual HostStatus create_tray(TraySpec spec) = 0;
+    // Whether the desktop shows the tray icon (some have no tray at all).
+    virtual bool tray_shown() = 0;
 
     // Any thread.
     // Ends the event loop and the process with this code; threads are not joined.
