@@ -2,13 +2,15 @@ import { useEffect, useRef } from "react";
 import { emitToQuiet, listenApp } from "../model/bridge";
 import { onPictureCacheChange } from "../model/pictures";
 import { prepareCanvas } from "../model/render";
+import { SpriteCache } from "../model/spriteCache";
 import { pageStorage } from "../model/pageStorage";
 import { readStoredPayload } from "./activePayload";
-import { drawOverlayScene } from "./drawOverlay";
+import { drawOverlayScene, OVERLAY_CANVAS } from "./drawOverlay";
 import { OVERLAY_READY_EVENT } from "./overlayEvents";
 import { startOverlay, type OverlayHost } from "./overlayLoop";
 
 function windowHost(canvas: HTMLCanvasElement): OverlayHost {
+  const sprites = new SpriteCache();
   return {
     requestFrame: (callback) => window.requestAnimationFrame(callback),
     cancelFrame: (handle) => window.cancelAnimationFrame(handle),
@@ -23,8 +25,8 @@ function windowHost(canvas: HTMLCanvasElement): OverlayHost {
     readStored: () => readStoredPayload(pageStorage()),
     emitReady: () => emitToQuiet("main", OVERLAY_READY_EVENT, null),
     draw(scene) {
-      const { ctx, w, h } = prepareCanvas(canvas, window.innerWidth, window.innerHeight);
-      drawOverlayScene(ctx, w, h, scene);
+      const { ctx, w, h } = prepareCanvas(canvas, window.innerWidth, window.innerHeight, OVERLAY_CANVAS);
+      drawOverlayScene(ctx, w, h, scene, sprites);
     },
   };
 }

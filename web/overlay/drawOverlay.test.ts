@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { poseLayer } from "../model/animation";
 import { DEFAULT_ADJUST, newLayer } from "../model/crosshair";
 import { newHudItem } from "../model/hud";
+import { recordingCanvasContext, recordingSprites } from "../model/recordingContext";
 import type { DrawContext } from "../model/render";
 import { drawOverlayScene } from "./drawOverlay";
 import type { OverlayScene } from "./overlayLoop";
@@ -59,5 +60,15 @@ describe("drawOverlayScene", () => {
       ["strokeRect", 1, 1, 510, 398],
       ["restore"],
     ]);
+  });
+
+  it("keeps the shown crosshair's sprites from frame to frame and frees them when none is shown", () => {
+    const { cache } = recordingSprites();
+    const blurred = newLayer("circle", { fill: { color: "#38f28b", opacity: 1, blur: 1 } });
+    const target = { poses: [poseLayer(blurred, undefined)], adjust: DEFAULT_ADJUST };
+    for (let i = 0; i < 2; i++) drawOverlayScene(recordingCanvasContext(512, 512), 512, 512, { ...empty, target }, cache);
+    expect(cache.size).toBeGreaterThan(0);
+    drawOverlayScene(recordingCanvasContext(512, 512), 512, 512, empty, cache);
+    expect([cache.size, cache.pixels]).toEqual([0, 0]);
   });
 });
