@@ -1,15 +1,9 @@
-import { describe, expect, it, vi } from "vitest";
+import { describe, expect, it } from "vitest";
 import { poseLayer, type LayerPose } from "./animation";
 import { newLayer, type CrosshairLayer } from "./crosshair";
 import { recordingCanvasContext, recordingSprites, type Painted } from "./recordingContext";
 import { drawCrosshair, type DrawOptions } from "./render";
 import type { SpriteCache } from "./spriteCache";
-
-vi.mock("./pictures", () => ({
-  pictureFrameAt: vi.fn(() => undefined),
-  pictureNaturalSize: vi.fn(() => undefined),
-  isAnimatedPicture: vi.fn(() => false),
-}));
 
 const AT: DrawOptions = { zoom: 1, cx: 50, cy: 50 };
 const NO_OUTLINE = { enabled: false, color: "#000000", opacity: 1, thickness: 1, blur: 0 };
