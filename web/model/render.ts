@@ -9,10 +9,11 @@ export type DrawContext = CanvasRenderingContext2D;
 
 /**
  * Draws poses from the last to the first, so that the first layer lies on top. With a
- * sprite cache, what a layer draws is kept on sprites between calls and copied into
- * place while it stays the same, with the same pixels; give each drawn crosshair (each
- * canvas) a cache of its own. Sprites need a transform that moves by whole pixels only;
- * under any other the layers are drawn in place.
+ * sprite cache, what a layer's blurred passes draw is kept on sprites between calls and
+ * copied into place while it stays the same, giving the pixels drawing in place gives
+ * (within a level where soft edges overlap); give each drawn crosshair (each canvas) a
+ * cache of its own. Sprites need a transform that moves by whole pixels only; under any
+ * other the layers are drawn in place.
  */
 export function drawCrosshair(
   ctx: DrawContext,
