@@ -5,13 +5,8 @@
 // Run: node bench/render/bench.mjs   (after `npm ci` in web/)
 // The overlay window in the program under WebKitGTK: build/app/bench/render/overlay_frames_bench.
 import { readFile } from "node:fs/promises";
-import { createRequire } from "node:module";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { summary, withServedPages } from "../web-page.mjs";
 
-const webRoot = fileURLToPath(new URL("../../web/", import.meta.url));
-const require = createRequire(`${webRoot}package.json`);
-const { chromium } = require("playwright-core");
-const { createServer } = await import(pathToFileURL(require.resolve("vite")).href);
 const crosshairs = JSON.parse(await readFile(new URL("crosshairs.json", import.meta.url), "utf8"));
 
 const FRAMES = 600;
@@ -48,32 +43,14 @@ function setUp({ crosshair, blur, sprites }) {
   };
 }
 
-function summary({ times, pixels }, cpuPerFrame) {
-  const sorted = [...times].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+function frameSummary({ times, pixels }, cpuPerFrame) {
   const memory = pixels ? `, sprites up to ${((pixels * 4) / 2 ** 20).toFixed(1)} MiB` : "";
-  return (
-    `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, ` +
-    `CPU ${cpuPerFrame.toFixed(2)} ms per frame${memory}`
-  );
+  return `${summary(times, 2)}, CPU ${cpuPerFrame.toFixed(2)} ms per frame${memory}`;
 }
 
-const server = await createServer({
-  root: webRoot,
-  logLevel: "silent",
-  server: { host: "127.0.0.1", port: 0, hmr: false, watch: null },
-  optimizeDeps: { entries: ["e2e/render.html"], include: ["gifuct-js"] },
-});
-await server.listen();
-const { port } = server.httpServer.address();
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
-  headless: true,
-  args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
-});
-try {
+await withServedPages({ entries: ["e2e/render.html"], include: ["gifuct-js"] }, async (browser, origin) => {
   const page = await browser.newPage();
-  await page.goto(`http://127.0.0.1:${port}/e2e/render.html`);
+  await page.goto(`${origin}/e2e/render.html`);
   await page.waitForFunction(() => "tarvex" in window);
   const devtools = await page.context().newCDPSession(page);
   await devtools.send("Performance.enable");
@@ -91,11 +68,8 @@ try {
         const run = await page.evaluate((frames) => window.benchFrames(frames), FRAMES);
         const cpuPerFrame = ((await processTime()) - before) * 1000 / FRAMES;
         const label = `${blur ? "with blur" : "without blur"}, ${sprites ? "from sprites" : "in place"}`;
-        console.log(`  ${label.padEnd(32)} ${summary(run, cpuPerFrame)}`);
+        console.log(`  ${label.padEnd(32)} ${frameSummary(run, cpuPerFrame)}`);
       }
     }
   }
-} finally {
-  await browser.close();
-  await server.close();
-}
+});

@@ -305,10 +305,11 @@ export type SaveErrorListener = (error: Error) => void;
 const saveErrorListeners = new Set<SaveErrorListener>();
 
 /**
- * Lets the page show a failed settings save (an error toast, say). The listener gets
- * an error whose message is meant for the user. Returns the unsubscribe function.
+ * Lets the page show a failed save of the settings or the library (an error toast,
+ * say). The listener gets an error whose message is meant for the user. Returns the
+ * unsubscribe function.
  */
-export function onSettingsSaveError(listener: SaveErrorListener): () => void {
+export function onSaveError(listener: SaveErrorListener): () => void {
   saveErrorListeners.add(listener);
   return () => {
     saveErrorListeners.delete(listener);
@@ -332,23 +333,41 @@ const settingsSave = debounce(SETTINGS_SAVE_DELAY_MS, () => saveSettings());
  */
 export function saveSettings(): void {
   try {
-    const storage = pageStorage();
-    if (!storage) throw new Error("browser storage is not available");
-    storage.setItem(SETTINGS_STORAGE_KEY, JSON.stringify(settingsStore.get()));
+    writeSettings(settingsStore.get());
   } catch (cause) {
-    reportSaveError(cause);
+    reportSaveError("settings", cause);
   }
 }
 
-function reportSaveError(cause: unknown): void {
+/**
+ * Applies the patch only once the settings with it are written. For a change that may
+ * not fit into storage (a picture): kept in memory after a failed write, it would make
+ * every later save fail and so lose every later change. Throws what the write threw and
+ * leaves the settings as they were.
+ */
+export function updateSettingsStored(patch: SettingsPatch): void {
+  const current = settingsStore.get();
+  const next = { ...current, ...(typeof patch === "function" ? patch(current) : patch) };
+  writeSettings(next);
+  settingsStore.set(next);
+}
+
+function writeSettings(settings: Settings): void {
+  const storage = pageStorage();
+  if (!storage) throw new Error("browser storage is not available");
+  storage.setItem(SETTINGS_STORAGE_KEY, JSON.stringify(settings));
+}
+
+/** Tells the save-error listeners that the user's settings or library were not saved. */
+export function reportSaveError(what: "settings" | "library", cause: unknown): void {
   const detail = cause instanceof Error ? cause.message : String(cause);
-  const error = new Error(`Could not save your settings: ${detail}`, { cause });
-  console.error("saving the settings", cause);
+  const error = new Error(`Could not save your ${what}: ${detail}`, { cause });
+  console.error(`saving the ${what}`, cause);
   for (const listener of saveErrorListeners) {
     try {
       listener(error);
     } catch (failure) {
-      console.error("reporting a failed settings save", failure);
+      console.error(`reporting a failed ${what} save`, failure);
     }
   }
 }
