@@ -32,7 +32,7 @@ function setUp({ crosshair, blur, sprites }) {
       const start = performance.now();
       ctx.clearRect(0, 0, 512, 512);
       player.step(16);
-      const scene = { target: { poses: player.pose(), adjust }, hud: [], moveMode: false };
+      const scene = { target: { poses: player.pose(), adjust }, hud: [], moveMode: false, moving: true };
       overlay.drawOverlayScene(ctx, 512, 512, scene, cache);
       // Reading one pixel makes the canvas raster what was recorded.
       ctx.getImageData(256, 256, 1, 1);

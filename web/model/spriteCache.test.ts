@@ -98,6 +98,16 @@ describe("SpriteCache", () => {
     expect(frame(cache, ["b"])).toEqual([undefined]);
   });
 
+  it("lets spare surfaces go when asked, keeping the sprites in use", () => {
+    const { cache, made } = fakeCache();
+    frame(cache, ["a", "b"]);
+    frame(cache, ["a", "b"]);
+    frame(cache, ["b"]);
+    cache.releaseSpare();
+    expect([cache.size, cache.pixels, cache.allPixels]).toEqual([1, 100, 100]);
+    expect(made.map((surface) => surface.width)).toEqual([0, 10]);
+  });
+
   it("lets spare surfaces go when they stay unused", () => {
     const { cache, made } = fakeCache();
     frame(cache, ["a"]);

@@ -141,6 +141,15 @@ export class SpriteCache {
     this.drawnNow = new Set();
   }
 
+  /**
+   * Frees the spare surfaces, kept only to paint the sprites of coming frames on: call it
+   * when no frame follows for a while (an animation has come to rest).
+   */
+  releaseSpare(): void {
+    for (const surfaces of this.spare.values()) surfaces.forEach((surface) => this.dropSpare(surface));
+    this.spare.clear();
+  }
+
   /** Frees every sprite and spare surface and forgets what was drawn. */
   clear(): void {
     for (const entry of this.entries.values()) release(entry.surface);

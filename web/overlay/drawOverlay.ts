@@ -17,7 +17,8 @@ export const OVERLAY_CANVAS: CanvasRenderingContext2DSettings = { willReadFreque
  * Paints one overlay frame on a cleared canvas of w × h device pixels. One crosshair
  * unit is one device pixel; the crosshair's offsets are not drawn, the window moves
  * by them instead. The crosshair shown keeps its layers' sprites in `sprites` from
- * frame to frame; a frame without a crosshair frees them.
+ * frame to frame; a frame without a crosshair frees them, and the last frame of an
+ * animation frees the spare surfaces kept to paint new sprites on.
  */
 export function drawOverlayScene(
   ctx: DrawContext,
@@ -33,6 +34,7 @@ export function drawOverlayScene(
   } else {
     sprites?.clear();
   }
+  if (!scene.moving) sprites?.releaseSpare();
   if (scene.hud.length > 0) drawHud(ctx, scene.hud, cx, cy, 1);
   if (scene.moveMode) {
     ctx.save();
