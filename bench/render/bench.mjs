@@ -57,6 +57,12 @@ await withServedPages({ entries: ["e2e/render.html"], include: ["gifuct-js"] }, 
   const processTime = async () =>
     (await devtools.send("Performance.getMetrics")).metrics.find((metric) => metric.name === "ThreadTime").value;
   console.log(`render: 512 x 512, ${FRAMES} frames of 16 ms (Chromium ${browser.version()})`);
+  // A fresh page draws its first frames slower, while the engine compiles the drawing
+  // code: warm up both ways before timing either.
+  for (const sprites of [true, false]) {
+    await page.evaluate(setUp, { crosshair: crosshairs.animated, blur: true, sprites });
+    await page.evaluate((frames) => window.benchFrames(frames), FRAMES);
+  }
   for (const crosshair of Object.values(crosshairs)) {
     console.log(`${crosshair.name}:`);
     const blurred = crosshair.layers.some((layer) => layer.fill?.blur || layer.outline?.blur);
