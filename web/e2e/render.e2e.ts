@@ -5,7 +5,9 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { CrosshairLayer, LayerKind } from "../model/crosshair";
 import { launchChromium } from "./browser";
 import { serveSources } from "./sourceServer";
-import { SPRITE_CASES, compareWithSprites, type SpriteCase } from "./spriteTable";
+import { savePng } from "./artifacts";
+import { SHEET, SPRITE_CASES, animationSheet, compareWithSprites, type SpriteCase } from "./spriteTable";
+import crosshairs from "../../bench/render/crosshairs.json";
 
 type LayerSpec = Partial<CrosshairLayer> & { kind: LayerKind };
 type Rgba = [number, number, number, number];
@@ -254,6 +256,15 @@ describe("sprites in Chromium", () => {
       (result, i) => result.worst > 1 || result.ink === 0 || (result.sprites === 0) !== (cases[i]!.inPlace === true),
     );
     expect(faults).toEqual([]);
+    await page.close();
+  });
+
+  it("keep an animation's frames as drawing in place draws them; the sheet shows them side by side", async () => {
+    const page = await openHarness();
+    const sheet = await page.evaluate(animationSheet, { crosshair: crosshairs.partlyAnimated, ...SHEET });
+    savePng("render", "animation-chromium", sheet.png);
+    expect(sheet.copies).toBeGreaterThan(0);
+    expect(sheet.worst).toBeLessThanOrEqual(1);
     await page.close();
   });
 });

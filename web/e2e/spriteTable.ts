@@ -172,3 +172,80 @@ export function compareWithSprites({ cases, size }: { cases: readonly SpriteCase
     return { name: spriteCase.name, worst, worstAdded, sprites, ink };
   });
 }
+
+/** 1.4 s of frames of a crosshair reaching 110 pixels from its centre; every 15th on the sheet. */
+export const SHEET = { size: 256, frames: 90, every: 15 };
+
+export interface AnimationSheet {
+  /** PNG data URL: one row per frame shown, drawn in place (left) and from sprites (right). */
+  readonly png: string;
+  /** Largest difference of a channel between the two over every frame drawn. */
+  readonly worst: number;
+  /** The same for the colour a pixel adds (see `SpriteComparison.worstAdded`). */
+  readonly worstAdded: number;
+  /** Sprites copied over all frames: the sheet shows frames drawn from them. */
+  readonly copies: number;
+}
+
+/**
+ * Runs in the page with the harness loaded: plays a crosshair (a crosshair record, as in
+ * a file) frame by frame as the overlay does, once drawn in place and once through a
+ * sprite cache kept from frame to frame, compares every frame and lays every `every`th
+ * one side by side on a sheet.
+ */
+export function animationSheet({
+  crosshair,
+  size,
+  frames,
+  every,
+}: {
+  crosshair: unknown;
+  size: number;
+  frames: number;
+  every: number;
+}): AnimationSheet {
+  const { animation, normalise, overlay, spriteCache } = (window as unknown as { tarvex: Harness }).tarvex;
+  const { layers, adjust } = normalise.normaliseCrosshair(crosshair)!;
+  const canvas = () => {
+    const surface = document.createElement("canvas");
+    surface.width = surface.height = size;
+    return { surface, ctx: surface.getContext("2d", overlay.OVERLAY_CANVAS)! };
+  };
+  const ways = [
+    { ...canvas(), player: new animation.AnimationPlayer(layers), cache: undefined },
+    { ...canvas(), player: new animation.AnimationPlayer(layers), cache: new spriteCache.SpriteCache() },
+  ];
+  const sheet = document.createElement("canvas");
+  sheet.width = 2 * size;
+  sheet.height = Math.ceil(frames / every) * size;
+  const sheetCtx = sheet.getContext("2d")!;
+  sheetCtx.fillStyle = "#2b3340";
+  sheetCtx.fillRect(0, 0, sheet.width, sheet.height);
+  let worst = 0;
+  let worstAdded = 0;
+  let copies = 0;
+  for (let frame = 0; frame < frames; frame++) {
+    const [direct, composed] = ways.map(({ ctx, player, cache }) => {
+      player.step(16);
+      ctx.clearRect(0, 0, size, size);
+      const drawImage = ctx.drawImage;
+      ctx.drawImage = (...args: unknown[]) => {
+        copies++;
+        (drawImage as (...copied: unknown[]) => void).apply(ctx, args);
+      };
+      overlay.drawOverlayScene(ctx, size, size, { target: { poses: player.pose(), adjust }, hud: [], moveMode: false, moving: true }, cache);
+      ctx.drawImage = drawImage;
+      return ctx.getImageData(0, 0, size, size).data;
+    });
+    for (let i = 0; i < direct!.length; i++) {
+      worst = Math.max(worst, Math.abs(direct![i]! - composed![i]!));
+      const alpha = i - (i % 4) + 3;
+      const added = (data: Uint8ClampedArray) => (i === alpha ? data[i]! : (data[i]! * data[alpha]!) / 255);
+      worstAdded = Math.max(worstAdded, Math.abs(added(direct!) - added(composed!)));
+    }
+    if (frame % every === 0) {
+      ways.forEach(({ surface }, column) => sheetCtx.drawImage(surface, column * size, (frame / every) * size));
+    }
+  }
+  return { png: sheet.toDataURL("image/png"), worst, worstAdded, copies };
+}

@@ -2,7 +2,9 @@ import { fileURLToPath } from "node:url";
 import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { DesktopProgram } from "./desktopProgram";
-import { SPRITE_CASES, compareWithSprites, type SpriteComparison } from "./spriteTable";
+import crosshairs from "../../bench/render/crosshairs.json";
+import { savePng } from "./artifacts";
+import { SHEET, SPRITE_CASES, animationSheet, compareWithSprites, type AnimationSheet, type SpriteComparison } from "./spriteTable";
 
 /**
  * The renderer in WebKitGTK, the engine the program's windows run on: the drawing
@@ -47,4 +49,13 @@ describe("sprites in WebKitGTK", () => {
     );
     expect(faults).toEqual([]);
   }, 60_000);
+
+  it("keep an animation's frames as drawing in place draws them; the sheet shows them side by side", async () => {
+    const args = { crosshair: crosshairs.partlyAnimated, ...SHEET };
+    const script = `${harness}\nreturn (${animationSheet.toString()})(${JSON.stringify(args)});`;
+    const sheet = (await program.eval("overlay", script)) as AnimationSheet;
+    savePng("render", "animation-webkitgtk", sheet.png);
+    expect(sheet.copies).toBeGreaterThan(0);
+    expect(sheet.worstAdded).toBeLessThanOrEqual(8);
+  }, 120_000);
 });
