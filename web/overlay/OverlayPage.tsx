@@ -9,8 +9,7 @@ import { drawOverlayScene, OVERLAY_CANVAS } from "./drawOverlay";
 import { OVERLAY_READY_EVENT } from "./overlayEvents";
 import { startOverlay, type OverlayHost } from "./overlayLoop";
 
-function windowHost(canvas: HTMLCanvasElement): OverlayHost {
-  const sprites = new SpriteCache();
+function windowHost(canvas: HTMLCanvasElement, sprites: SpriteCache): OverlayHost {
   return {
     requestFrame: (callback) => window.requestAnimationFrame(callback),
     cancelFrame: (handle) => window.cancelAnimationFrame(handle),
@@ -36,7 +35,19 @@ export function OverlayPage() {
   const canvas = useRef<HTMLCanvasElement>(null);
   useEffect(() => {
     if (!canvas.current) return undefined;
-    return startOverlay(windowHost(canvas.current));
+    const sprites = new SpriteCache();
+    // The window is hidden while no game is in front or the crosshair is switched off:
+    // nothing shows, so its sprites go until frames are drawn again.
+    const freeWhenHidden = () => {
+      if (document.hidden) sprites.clear();
+    };
+    document.addEventListener("visibilitychange", freeWhenHidden);
+    const stop = startOverlay(windowHost(canvas.current, sprites));
+    return () => {
+      stop();
+      document.removeEventListener("visibilitychange", freeWhenHidden);
+      sprites.clear();
+    };
   }, []);
   return <canvas ref={canvas} className="overlay-canvas" />;
 }
