@@ -143,22 +143,41 @@ export class Snake implements ArcadeGameInstance {
     if (this.state === "playing" && this.food) drawFood(s, this.food, this.clock);
     const n = this.body.length;
     const p = ARCADE_PALETTE;
-    const { head, tail } = snakeColors();
-    const flashing = this.state === "over" && this.sinceDeath < 0.6 && blink(this.sinceDeath, 5);
-    drawBody(s, this.body, this.heading, (i) => {
-      if (this.state === "playing") return i === 0 ? head : mix(p.teal, tail, i / Math.max(1, n - 1));
-      if (flashing) return i === 0 ? p.white : p.red;
-      return mix(i === 0 ? head : mix(p.teal, tail, i / n), p.field, 0.35);
-    });
+    if (this.state === "playing") {
+      drawBody(s, this.body, this.heading, bodyColors(n, Math.max(1, n - 1), false));
+    } else if (this.sinceDeath < 0.6 && blink(this.sinceDeath, 5)) {
+      drawBody(s, this.body, this.heading, [p.white, ...Array<string>(Math.max(0, n - 1)).fill(p.red)]);
+    } else {
+      drawBody(s, this.body, this.heading, bodyColors(n, n, true));
+    }
     if (!this.started && blink(this.clock, 1.2)) {
       drawText(s, "PRESS AN ARROW KEY", 82, 84, p.mid, { font: "small", align: "center" });
     }
   }
 }
 
-function snakeColors() {
+const gradients = new Map<string, readonly string[]>();
+
+/**
+ * The colours of a body of n cells, head first: the head's own, then `teal` mixed
+ * toward the tail colour by i / divisor, all dimmed toward the field for a dead snake.
+ * Kept, since a body only changes length when it eats.
+ */
+function bodyColors(n: number, divisor: number, dimmed: boolean): readonly string[] {
   const p = ARCADE_PALETTE;
-  return { head: mix(p.teal, p.white, 0.35), tail: mix(p.teal, p.field, 0.6) };
+  const key = `${n}/${divisor}/${dimmed}/${p.teal}`;
+  let colors = gradients.get(key);
+  if (!colors) {
+    const head = mix(p.teal, p.white, 0.35);
+    const tail = mix(p.teal, p.field, 0.6);
+    colors = Array.from({ length: n }, (_, i) => {
+      const color = i === 0 ? head : mix(p.teal, tail, i / divisor);
+      return dimmed ? mix(color, p.field, 0.35) : color;
+    });
+    if (gradients.size > 64) gradients.clear();
+    gradients.set(key, colors);
+  }
+  return colors;
 }
 
 const dotPatterns = new Map<string, PixelImage>();
@@ -206,20 +225,22 @@ const EYES: Readonly<Record<Direction, readonly (readonly [number, number])[]>> 
   ],
 };
 
-/** Cells from the tail to the head, each joined to the next one toward the head. */
-function drawBody(s: ArcadeSurface, body: readonly Cell[], heading: Direction, colorOf: (i: number) => string): void {
+/**
+ * Cells from the tail to the head, each a 3 × 3 square grown by one pixel toward the
+ * next cell nearer the head, in its colour.
+ */
+function drawBody(s: ArcadeSurface, body: readonly Cell[], heading: Direction, colors: readonly string[]): void {
   for (let i = body.length - 1; i >= 0; i--) {
     const cell = body[i]!;
     const x = cell.x * CELL;
     const y = cell.y * CELL;
-    const color = colorOf(i);
-    fillRect(s, x, y, 3, 3, color);
+    const color = colors[i]!;
     const next = body[i - 1];
-    if (!next) continue;
-    if (next.x > cell.x) fillRect(s, x + 3, y, 1, 3, color);
-    else if (next.x < cell.x) fillRect(s, x - 1, y, 1, 3, color);
-    else if (next.y > cell.y) fillRect(s, x, y + 3, 3, 1, color);
-    else if (next.y < cell.y) fillRect(s, x, y - 1, 3, 1, color);
+    if (!next || (next.x === cell.x && next.y === cell.y)) fillRect(s, x, y, 3, 3, color);
+    else if (next.x > cell.x) fillRect(s, x, y, 4, 3, color);
+    else if (next.x < cell.x) fillRect(s, x - 1, y, 4, 3, color);
+    else if (next.y > cell.y) fillRect(s, x, y, 3, 4, color);
+    else fillRect(s, x, y - 1, 3, 4, color);
   }
   const head = body[0];
   if (!head) return;
@@ -248,9 +269,7 @@ function drawPreview(s: ArcadeSurface, width: number, height: number, t: number)
   const length = 9 + (round % 6);
   drawFood(s, PREVIEW_PATH[((round + 1) * 20) % count]!, t);
   const body = Array.from({ length }, (_, b) => PREVIEW_PATH[positiveModulo(c - b, count)]!);
-  const { head, tail } = snakeColors();
-  const colorOf = (b: number) => (b === 0 ? head : mix(ARCADE_PALETTE.teal, tail, b / length));
-  drawBody(s, body, headingBetween(body[1]!, body[0]!), colorOf);
+  drawBody(s, body, headingBetween(body[1]!, body[0]!), bodyColors(length, length, false));
 }
 
 export const SNAKE: ArcadeGameDef = {
