@@ -4,6 +4,7 @@ import {
   PREVIEW_HEIGHT,
   PREVIEW_WIDTH,
   type Action,
+  type ArcadeEnv,
   type ArcadeGameDef,
   type ArcadeGameInstance,
   type ControlHint,
@@ -98,10 +99,10 @@ export class ArcadeMachine {
   best = 0;
   private held: Record<Action, boolean> = noneHeld();
   private pending: Action[] = [];
-  private readonly env;
+  private readonly env: ArcadeEnv;
 
   constructor(private readonly options: MachineOptions) {
-    this.env = { sfx: (name: SoundName) => options.sound.sfx(name), random: options.random };
+    this.env = { sfx: (name) => options.sound.sfx(name), random: options.random };
   }
 
   get selectedGame(): ArcadeGameDef {
