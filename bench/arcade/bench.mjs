@@ -3,13 +3,7 @@
 // steps, a full redraw and the copy onto a 688 x 688 canvas, after a warm-up. Then the
 // page's frame requests while the arcade runs and after it is closed.
 // Run: node bench/arcade/bench.mjs   (after `npm ci` in web/)
-import { createRequire } from "node:module";
-import { fileURLToPath, pathToFileURL } from "node:url";
-
-const webRoot = fileURLToPath(new URL("../../web/", import.meta.url));
-const require = createRequire(`${webRoot}package.json`);
-const { chromium } = require("playwright-core");
-const { createServer } = await import(pathToFileURL(require.resolve("vite")).href);
+import { openHarness, summary } from "../harnessPage.mjs";
 
 const FRAMES = 600;
 const WARM_UP = 120;
@@ -118,41 +112,26 @@ async function countFrameRequests() {
   canvas.className = "tarvex-arcade__screen";
   container.append(canvas);
   document.body.append(container);
-  const close = window.tarvexArcade.startArcadePage(container, canvas, () => {});
+  const stop = window.tarvexArcade.startArcadePage(container, canvas, () => {});
   await frames(20);
   const open = requests;
-  close();
+  stop();
   container.remove();
   requests = 0;
   await frames(20);
   return { open, closed: requests };
 }
 
-function summary(times) {
-  const sorted = [...times].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  return `median ${at(0.5).toFixed(3)} ms, p95 ${at(0.95).toFixed(3)} ms, max ${sorted.at(-1).toFixed(3)} ms`;
-}
-
-const server = await createServer({
-  root: webRoot,
-  logLevel: "silent",
-  server: { host: "127.0.0.1", port: 0, hmr: false, watch: null },
-  optimizeDeps: { entries: ["e2e/arcade.html"] },
-});
-await server.listen();
-const { port } = server.httpServer.address();
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
-  headless: true,
-  args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
-});
+const { page, version, close } = await openHarness("arcade", "tarvexArcade", { viewport: { width: 720, height: 720 } });
 try {
-  const page = await browser.newPage({ viewport: { width: 720, height: 720 } });
-  await page.goto(`http://127.0.0.1:${port}/e2e/arcade.html`);
-  await page.waitForFunction(() => "tarvexArcade" in window);
-  console.log(`arcade: ${FRAMES} frames per screen, 4 steps + draw + copy to 688 x 688 (Chromium ${browser.version()})`);
-  const names = ["menu", "Snake (700 cells)", "Glide (3 pillars)", "Bricks (60 bricks, 200 particles)", "Meteor Rain (24 rocks, 200 particles)"];
+  console.log(`arcade: ${FRAMES} frames per screen, 4 steps + draw + copy to 688 x 688 (Chromium ${version})`);
+  const names = [
+    "menu",
+    "Snake (700 cells)",
+    "Glide (3 pillars)",
+    "Bricks (60 bricks, 200 particles)",
+    "Meteor Rain (24 rocks, 200 particles)",
+  ];
   for (const [i, screen] of ["menu", 0, 1, 2, 3].entries()) {
     const { times, state } = await page.evaluate(runFrames, { screen, frames: FRAMES, warmUp: WARM_UP });
     console.log(`  ${names[i].padEnd(38)} ${summary(times)}${state === "over" ? "  (game ended!)" : ""}`);
@@ -160,6 +139,5 @@ try {
   const { open, closed } = await page.evaluate(countFrameRequests);
   console.log(`  frame requests over 20 frames: ${open} while open, ${closed} after closing`);
 } finally {
-  await browser.close();
-  await server.close();
+  await close();
 }

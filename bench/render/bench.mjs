@@ -1,13 +1,7 @@
 // Frame cost of the crosshair renderer in Chromium: a 24-layer animated crosshair with
 // outlines and blur on a 512 x 512 canvas, 600 frames after a warm-up.
 // Run: node bench/render/bench.mjs   (after `npm ci` in web/)
-import { createRequire } from "node:module";
-import { fileURLToPath, pathToFileURL } from "node:url";
-
-const webRoot = fileURLToPath(new URL("../../web/", import.meta.url));
-const require = createRequire(`${webRoot}package.json`);
-const { chromium } = require("playwright-core");
-const { createServer } = await import(pathToFileURL(require.resolve("vite")).href);
+import { openHarness, summary } from "../harnessPage.mjs";
 
 const FRAMES = 600;
 const WARM_UP = 120;
@@ -56,35 +50,13 @@ async function runFrames({ frames, warmUp, blur }) {
   return times;
 }
 
-function summary(times) {
-  const sorted = [...times].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  return `median ${at(0.5).toFixed(3)} ms, p95 ${at(0.95).toFixed(3)} ms, max ${sorted.at(-1).toFixed(3)} ms`;
-}
-
-const server = await createServer({
-  root: webRoot,
-  logLevel: "silent",
-  server: { host: "127.0.0.1", port: 0, hmr: false, watch: null },
-  optimizeDeps: { entries: ["e2e/render.html"], include: ["gifuct-js"] },
-});
-await server.listen();
-const { port } = server.httpServer.address();
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
-  headless: true,
-  args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
-});
+const { page, version, close } = await openHarness("render", "tarvex", { include: ["gifuct-js"] });
 try {
-  const page = await browser.newPage();
-  await page.goto(`http://127.0.0.1:${port}/e2e/render.html`);
-  await page.waitForFunction(() => "tarvex" in window);
-  console.log(`render: 24 animated layers with outlines and blur, 512 x 512, ${FRAMES} frames (Chromium ${browser.version()})`);
+  console.log(`render: 24 animated layers with outlines and blur, 512 x 512, ${FRAMES} frames (Chromium ${version})`);
   for (const blur of [true, false]) {
     const times = await page.evaluate(runFrames, { frames: FRAMES, warmUp: WARM_UP, blur });
     console.log(`  ${blur ? "with blur   " : "without blur"}: ${summary(times)}`);
   }
 } finally {
-  await browser.close();
-  await server.close();
+  await close();
 }

@@ -4,7 +4,8 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { useServedBundle } from "./browser";
 
-const artifacts = process.env.TARVEX_UI_ARTIFACTS ?? fileURLToPath(new URL("../../build/app/artifacts/ui/", import.meta.url));
+const artifacts =
+  process.env.TARVEX_UI_ARTIFACTS ?? fileURLToPath(new URL("../../build/app/artifacts/ui/", import.meta.url));
 mkdirSync(artifacts, { recursive: true });
 
 const SCALE = 4;
@@ -70,6 +71,13 @@ async function hold(page: Page, key: string, ms: number): Promise<void> {
   await page.keyboard.up(key);
 }
 
+/** From the menu, the next game, played for `ms` of page time before the test acts. */
+async function playNextGame(page: Page, ms: number): Promise<void> {
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.press("Enter");
+  await page.clock.runFor(ms);
+}
+
 const served = useServedBundle();
 
 describe("the arcade window in Chromium", () => {
@@ -120,9 +128,7 @@ describe("the arcade window in Chromium", () => {
   });
 
   it("flies in Glide with taps and holds of Space", async () => {
-    await page.keyboard.press("ArrowRight");
-    await page.keyboard.press("Enter");
-    await page.clock.runFor(300);
+    await playNextGame(page, 300);
     for (let i = 0; i < 4; i++) {
       await hold(page, "Space", 250);
       await page.clock.runFor(350);
@@ -134,9 +140,7 @@ describe("the arcade window in Chromium", () => {
   });
 
   it("pauses Bricks when the window loses focus and sets a record when the last ball is lost", async () => {
-    await page.keyboard.press("ArrowRight");
-    await page.keyboard.press("Enter");
-    await page.clock.runFor(300);
+    await playNextGame(page, 300);
     await page.keyboard.press("Space");
     await hold(page, "ArrowRight", 400);
     await page.clock.runFor(800);
@@ -163,9 +167,7 @@ describe("the arcade window in Chromium", () => {
   });
 
   it("fires in Meteor Rain while Space is held and the ship moves", async () => {
-    await page.keyboard.press("ArrowRight");
-    await page.keyboard.press("Enter");
-    await page.clock.runFor(1500);
+    await playNextGame(page, 1500);
     await page.keyboard.down("Space");
     await hold(page, "ArrowLeft", 600);
     await page.clock.runFor(1200);
