@@ -27,7 +27,7 @@ public:
         Frame& frame = stack_.back();
         frame.key = value;
         if (frame.value->contains(value)) {
-            document_.duplicate_keys.insert(json_pointer_child(frame.pointer, value));
+            document_.duplicate_keys.insert(json_pointer_child(pointer_of_open_container(), value));
         }
         return true;
     }
@@ -42,31 +42,46 @@ public:
 private:
     struct Frame {
         Json* value;
-        std::string pointer;
         std::string key;  // the pending key while inside an object
     };
 
-    // Where the next value goes, and its pointer.
-    std::pair<Json*, std::string> slot() {
-        if (stack_.empty()) return {&document_.value, ""};
+    // Where the next value goes.
+    Json* slot() {
+        if (stack_.empty()) return &document_.value;
         Frame& frame = stack_.back();
-        if (frame.value->is_object()) {
-            return {&(*frame.value)[frame.key], json_pointer_child(frame.pointer, frame.key)};
-        }
-        const std::size_t index = frame.value->size();
+        if (frame.value->is_object()) return &(*frame.value)[frame.key];
         frame.value->push_back(nullptr);
-        return {&frame.value->back(), frame.pointer + "/" + std::to_string(index)};
+        return &frame.value->back();
+    }
+
+    // The pointer of the innermost open container, spelled out only for a repeated key:
+    // building it for every level would cost the square of the depth.
+    std::string pointer_of_open_container() const {
+        std::string pointer;
+        for (std::size_t level = 0; level + 1 < stack_.size(); ++level) {
+            const Frame& frame = stack_[level];
+            if (frame.value->is_object()) {
+                pointer = json_pointer_child(pointer, frame.key);
+            } else {
+                pointer += "/" + std::to_string(frame.value->size() - 1);
+            }
+        }
+        return pointer;
     }
 
     bool put(Json&& value) {
-        *slot().first = std::move(value);
+        *slot() = std::move(value);
         return true;
     }
 
     bool open(Json&& container) {
-        auto [target, pointer] = slot();
+        if (stack_.size() >= kJsonMaxDepth) {
+            error_ = "the JSON text nests deeper than " + std::to_string(kJsonMaxDepth) + " levels";
+            return false;
+        }
+        Json* target = slot();
         *target = std::move(container);
-        stack_.push_back({target, std::move(pointer), {}});
+        stack_.push_back({target, {}});
         return true;
     }
 

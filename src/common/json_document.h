@@ -22,7 +22,12 @@ struct JsonDocument {
     bool has_duplicate(const std::string& pointer) const { return duplicate_keys.contains(pointer); }
 };
 
-// The document, or the parser's description of why the text is not JSON.
+// Arrays and objects nested deeper than this are refused: no message of the pages or
+// of the update service comes near it, and unbounded nesting only costs time and memory.
+inline constexpr std::size_t kJsonMaxDepth = 512;
+
+// The document, or the parser's description of why the text is not JSON (or nests
+// deeper than kJsonMaxDepth).
 std::variant<JsonDocument, std::string> parse_json_document(std::string_view text);
 
 // Appends one reference token to a JSON pointer, escaping '~' and '/'.

@@ -33,8 +33,8 @@ struct OpenedFile {
 
 // Opens without blocking (a FIFO with no writer would otherwise wait for ever) and
 // accepts only a regular file, judged on the open descriptor itself.
-std::variant<OpenedFile, ReadError> open_regular(const std::filesystem::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+std::variant<OpenedFile, ReadError> open_regular(int folder, const char* name) {
+    UniqueFd fd(::openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd)
         return error_from_errno(ReadFailure::unreadable);
     struct stat info {};
@@ -77,14 +77,19 @@ std::variant<std::string, ReadError> read_regular_file(const std::filesystem::pa
                                                        std::size_t limit) {
     if (has_nul(path))
         return ReadError{ReadFailure::metadata, describe(EINVAL)};
+    return read_regular_file_at(AT_FDCWD, path.c_str(), limit);
+}
+
+std::variant<std::string, ReadError> read_regular_file_at(int folder, const char* name,
+                                                          std::size_t limit) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
+    if (::fstatat(folder, name, &info, 0) != 0)
         return error_from_errno(ReadFailure::metadata);
     const ReadError too_large{ReadFailure::too_large, describe(EFBIG)};
     if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > limit)
         return too_large;
 
-    auto opened = open_regular(path);
+    auto opened = open_regular(folder, name);
     if (auto* error = std::get_if<ReadError>(&opened))
         return *error;
     auto& file = std::get<OpenedFile>(opened);
@@ -102,7 +107,7 @@ std::optional<std::string> read_regular_file_tail(const std::filesystem::path& p
                                                   std::size_t window) {
     if (has_nul(path))
         return std::nullopt;
-    auto opened = open_regular(path);
+    auto opened = open_regular(AT_FDCWD, path.c_str());
     auto* file = std::get_if<OpenedFile>(&opened);
     if (!file)
         return std::nullopt;

@@ -24,6 +24,11 @@ struct ReadError {
 std::variant<std::string, ReadError> read_regular_file(const std::filesystem::path& path,
                                                        std::size_t limit);
 
+// The same for the entry `name` of the folder open as `folder` (AT_FDCWD: the working
+// folder); a symbolic link there is read through.
+std::variant<std::string, ReadError> read_regular_file_at(int folder, const char* name,
+                                                          std::size_t limit);
+
 // The last `window` bytes of a regular file (all of it when it is smaller), read in one
 // pass from the offset computed from the open file's size. nullopt on any failure.
 std::optional<std::string> read_regular_file_tail(const std::filesystem::path& path,

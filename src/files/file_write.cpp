@@ -44,19 +44,18 @@ std::string random_suffix() {
 
 struct TempFile {
     UniqueFd fd;
-    std::filesystem::path path;
+    std::string name;
 };
 
-std::variant<TempFile, std::string> create_temp_beside(const std::filesystem::path& target,
+std::variant<TempFile, std::string> create_temp_beside(int folder, const std::string& target,
                                                        mode_t mode) {
-    const auto folder = target.parent_path();
-    const auto stem = "." + target.filename().string() + ".";
+    const auto stem = "." + target + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        auto path = folder / (stem + random_suffix() + ".tmp");
-        UniqueFd fd(
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+        auto name = stem + random_suffix() + ".tmp";
+        UniqueFd fd(::openat(folder, name.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
         if (fd)
-            return TempFile{std::move(fd), std::move(path)};
+            return TempFile{std::move(fd), std::move(name)};
         if (errno != EEXIST)
             return describe(errno);
     }
@@ -84,21 +83,31 @@ std::optional<std::string> replace_file_contents(const std::filesystem::path& ch
     const auto target = real_target(chosen);
     if (!target.has_filename())
         return describe(EISDIR);
+    const auto parent = target.parent_path();
+    const UniqueFd folder(
+        ::open(parent.empty() ? "." : parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return describe(errno);
+    return replace_file_contents_at(folder.get(), target.filename().string(), bytes, access);
+}
 
+std::optional<std::string> replace_file_contents_at(int folder, const std::string& name,
+                                                    std::string_view bytes, FileAccess access) {
     std::optional<mode_t> keep_mode;
     struct stat existing {};
-    if (access == FileAccess::usual && ::stat(target.c_str(), &existing) == 0 &&
+    if (access == FileAccess::usual &&
+        ::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(existing.st_mode)) {
         keep_mode = existing.st_mode & 07777;
     }
-    auto created = create_temp_beside(target, access == FileAccess::owner_only ? 0600 : 0666);
+    auto created = create_temp_beside(folder, name, access == FileAccess::owner_only ? 0600 : 0666);
     if (auto* error = std::get_if<std::string>(&created))
         return *error;
     auto& temp = std::get<TempFile>(created);
 
     auto fail = [&](int error) -> std::optional<std::string> {
         temp.fd.reset();
-        ::unlink(temp.path.c_str());
+        ::unlinkat(folder, temp.name.c_str(), 0);
         return describe(error);
     };
     if (!write_all(temp.fd.get(), bytes))
@@ -109,7 +118,7 @@ std::optional<std::string> replace_file_contents(const std::filesystem::path& ch
         return fail(errno);
     if (!temp.fd.close())
         return fail(errno);
-    if (::rename(temp.path.c_str(), target.c_str()) != 0)
+    if (::renameat(folder, temp.name.c_str(), folder, name.c_str()) != 0)
         return fail(errno);
     return std::nullopt;
 }

@@ -22,6 +22,12 @@ enum class FileAccess {
 std::optional<std::string> replace_file_contents(const std::filesystem::path& target,
                                                  std::string_view bytes, FileAccess access);
 
+// The same for the entry `name` of the folder open as `folder`, the temporary file made
+// and removed through that descriptor. The entry itself is replaced, a symbolic link too:
+// nothing outside the folder is written.
+std::optional<std::string> replace_file_contents_at(int folder, const std::string& name,
+                                                    std::string_view bytes, FileAccess access);
+
 // Writes every byte, resuming after interruptions and short writes. On false, errno
 // holds the system's reason when it gave one.
 bool write_all(int fd, std::string_view bytes);

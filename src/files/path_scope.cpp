@@ -1,28 +1,11 @@
 #include "files/path_scope.h"
 
 #include <algorithm>
-#include <optional>
 #include <system_error>
 #include <vector>
 
 namespace tarvex {
 namespace {
-
-bool plain_absolute(const std::filesystem::path& path) {
-    if (!path.is_absolute() || path.native().find('\0') != std::string::npos)
-        return false;
-    return std::none_of(path.begin(), path.end(), [](const std::filesystem::path& part) {
-        return part == "." || part == "..";
-    });
-}
-
-std::optional<std::filesystem::path> canonical_form(const std::filesystem::path& path) {
-    std::error_code error;
-    auto canonical = std::filesystem::weakly_canonical(path, error);
-    if (error)
-        return std::nullopt;
-    return canonical;
-}
 
 // Components without the empty one a trailing separator leaves.
 std::vector<std::filesystem::path> components(const std::filesystem::path& path) {
@@ -34,22 +17,44 @@ std::vector<std::filesystem::path> components(const std::filesystem::path& path)
     return parts;
 }
 
+std::optional<std::filesystem::path> below(const std::vector<std::filesystem::path>& parts,
+                                           const std::filesystem::path& root) {
+    const auto root_parts = components(root);
+    if (parts.size() < root_parts.size() ||
+        !std::equal(root_parts.begin(), root_parts.end(), parts.begin())) {
+        return std::nullopt;
+    }
+    std::filesystem::path relative;
+    for (auto part = parts.begin() + static_cast<std::ptrdiff_t>(root_parts.size());
+         part != parts.end(); ++part) {
+        relative /= *part;
+    }
+    return relative;
+}
+
 }  // namespace
 
-bool path_in_folder_scope(const std::filesystem::path& requested,
-                          const std::filesystem::path& folder) {
-    // Without dot segments, the part of the path that does not exist yet holds no link
-    // and no way back up, so resolving the existing part settles where it points.
-    if (!plain_absolute(requested) || !folder.is_absolute())
-        return false;
-    const auto target = canonical_form(requested);
-    const auto root = canonical_form(folder);
-    if (!target || !root)
-        return false;
-    const auto target_parts = components(*target);
-    const auto root_parts = components(*root);
-    return target_parts.size() >= root_parts.size() &&
-           std::equal(root_parts.begin(), root_parts.end(), target_parts.begin());
+std::optional<std::filesystem::path> path_below_folder(const std::filesystem::path& requested,
+                                                       const std::filesystem::path& folder) {
+    if (requested.empty() || !folder.is_absolute() ||
+        requested.native().find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    const auto parts = components(requested);
+    if (std::any_of(parts.begin(), parts.end(), [](const std::filesystem::path& part) {
+            return part == "." || part == "..";
+        })) {
+        return std::nullopt;
+    }
+    if (requested.is_relative())
+        return below(parts, {});
+    if (auto relative = below(parts, folder))
+        return relative;
+    std::error_code error;
+    const auto canonical = std::filesystem::canonical(folder, error);
+    if (error)
+        return std::nullopt;
+    return below(parts, canonical);
 }
 
 }  // namespace tarvex

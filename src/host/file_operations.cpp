@@ -1,32 +1,58 @@
 #include "host/file_operations.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <system_error>
 
 #include "common/private_folder.h"
+#include "files/beneath.h"
 #include "files/bounded_read.h"
 #include "files/file_write.h"
 #include "files/path_scope.h"
+#include "files/unicode_text.h"
 
 namespace tarvex {
 namespace {
 
-std::string outside_message(const std::string& path) {
-    return "forbidden path: " + path + " is outside the application-data folder";
+std::string describe(int error) {
+    return std::system_category().message(error);
 }
 
-// The path a page names, resolved against the folder; throws the refusal as an
-// argument error when it lies outside.
-std::filesystem::path scoped_path(const Invocation& call, std::string_view key,
-                                  const std::filesystem::path& folder) {
-    const std::string requested = arg_string(call, key);
-    if (requested.empty())
+// An entry of the folder a page names: the folder that holds it, opened without
+// following any link on the way, and its name there. A link as the entry itself is
+// left to each operation: read through, replaced by a write.
+struct PageEntry {
+    std::string requested;
+    std::optional<EntryBeneath> entry;  // nothing when the way there does not exist
+    int error = 0;                      // why not, then
+};
+
+// Throws the refusal as an argument or command error when the path lies outside the
+// folder or leads through a symbolic link.
+PageEntry locate(const Invocation& call, std::string_view key,
+                 const std::filesystem::path& folder) {
+    PageEntry located{arg_string(call, key), std::nullopt, 0};
+    if (located.requested.empty())
         throw InvalidArgument{std::string(key), "a path"};
-    std::filesystem::path path(requested);
-    if (path.is_relative())
-        path = folder / path;
-    if (!path_in_folder_scope(path, folder))
-        throw CommandError{outside_message(requested)};
-    return path;
+    const auto relative = path_below_folder(located.requested, folder);
+    if (!relative) {
+        throw CommandError{"forbidden path: " + located.requested +
+                           " is outside the application-data folder"};
+    }
+    const UniqueFd root(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (root)
+        located.entry = open_entry_beneath(root.get(), *relative);
+    if (!located.entry) {
+        located.error = errno;
+        if (located.error == ELOOP || located.error == EXDEV) {
+            throw CommandError{"forbidden path: " + located.requested +
+                               " passes through a symbolic link, which could lead outside the "
+                               "application-data folder"};
+        }
+    }
+    return located;
 }
 
 // Runs body, turning a refused path into the operation's error answer.
@@ -44,46 +70,61 @@ CommandBody refusing(std::function<CommandResult(const Invocation&)> body) {
 
 void register_file_operations(HostOperations& operations, AppHost& host,
                               std::filesystem::path folder) {
-    operations.add_task("plugin:fs|exists", OperationGroup::files, host,
-                        refusing([folder](const Invocation& call) -> CommandResult {
-                            std::error_code error;
-                            const bool found =
-                                std::filesystem::exists(scoped_path(call, "path", folder), error);
-                            return Json(found && !error);
-                        }));
+    operations.add_task(
+        "plugin:fs|exists", OperationGroup::files, host,
+        refusing([folder](const Invocation& call) -> CommandResult {
+            const PageEntry located = locate(call, "path", folder);
+            struct stat info {};
+            return Json(located.entry && ::fstatat(located.entry->folder.get(),
+                                                   located.entry->name.c_str(), &info, 0) == 0);
+        }));
     operations.add_task(
         "plugin:fs|read_text_file", OperationGroup::files, host,
         refusing([folder](const Invocation& call) -> CommandResult {
-            const auto path = scoped_path(call, "path", folder);
-            auto read = read_regular_file(path, kPageTextFileLimit);
+            const PageEntry located = locate(call, "path", folder);
+            const std::string failed = "failed to read " + located.requested + ": ";
+            if (!located.entry)
+                return CommandError{failed + describe(located.error)};
+            auto read = read_regular_file_at(located.entry->folder.get(),
+                                             located.entry->name.c_str(), kPageTextFileLimit);
             if (auto* failure = std::get_if<ReadError>(&read)) {
                 if (failure->failure == ReadFailure::too_large)
-                    return CommandError{"the file " + path.string() + " is too large"};
-                return CommandError{"failed to read " + path.string() + ": " +
-                                    failure->description};
+                    return CommandError{"the file " + located.requested + " is too large"};
+                return CommandError{failed + failure->description};
             }
-            return Json(std::get<std::string>(std::move(read)));
+            std::string& text = std::get<std::string>(read);
+            // Text that is not UTF-8 would reach the page with its bad bytes replaced.
+            if (!is_valid_utf8(text))
+                return CommandError{failed + "the file is not valid UTF-8 text"};
+            return Json(std::move(text));
         }));
-    operations.add_task(
-        "plugin:fs|write_text_file", OperationGroup::files, host,
-        refusing([folder](const Invocation& call) -> CommandResult {
-            const auto path = scoped_path(call, "path", folder);
-            const std::string contents = arg_string(call, "contents");
-            ensure_private_folder(folder);
-            if (auto error = replace_file_contents(path, contents, FileAccess::owner_only)) {
-                return CommandError{"failed to write " + path.string() + ": " + *error};
-            }
-            return Json(nullptr);
-        }));
+    operations.add_task("plugin:fs|write_text_file", OperationGroup::files, host,
+                        refusing([folder](const Invocation& call) -> CommandResult {
+                            const std::string contents = arg_string(call, "contents");
+                            ensure_private_folder(folder);
+                            const PageEntry located = locate(call, "path", folder);
+                            const std::string failed =
+                                "failed to write " + located.requested + ": ";
+                            if (!located.entry)
+                                return CommandError{failed + describe(located.error)};
+                            if (auto error = replace_file_contents_at(located.entry->folder.get(),
+                                                                      located.entry->name, contents,
+                                                                      FileAccess::owner_only)) {
+                                return CommandError{failed + *error};
+                            }
+                            return Json(nullptr);
+                        }));
     operations.add_task(
         "plugin:fs|rename", OperationGroup::files, host,
         refusing([folder](const Invocation& call) -> CommandResult {
-            const auto from = scoped_path(call, "from", folder);
-            const auto to = scoped_path(call, "to", folder);
-            std::error_code error;
-            std::filesystem::rename(from, to, error);
-            if (error) {
-                return CommandError{"failed to rename " + from.string() + ": " + error.message()};
+            const PageEntry from = locate(call, "from", folder);
+            const PageEntry to = locate(call, "to", folder);
+            const std::string failed = "failed to rename " + from.requested + ": ";
+            if (!from.entry || !to.entry)
+                return CommandError{failed + describe(from.entry ? to.error : from.error)};
+            if (::renameat(from.entry->folder.get(), from.entry->name.c_str(),
+                           to.entry->folder.get(), to.entry->name.c_str()) != 0) {
+                return CommandError{failed + describe(errno)};
             }
             return Json(nullptr);
         }));

@@ -10,9 +10,13 @@ namespace tarvex {
 inline constexpr std::size_t kPageTextFileLimit = 64 * 1024 * 1024;
 
 // The page's file access, confined to the application-data folder and everything
-// below it; a relative path is taken relative to that folder:
+// below it; a relative path is taken relative to that folder. Every file is reached
+// from the folder's descriptor without following a symbolic link on the way, so a
+// folder swapped for a link meanwhile cannot lead outside. A link as the file itself
+// (a library kept elsewhere by the user) is read through, and replaced, never written
+// through, by a write or a rename:
 //   "plugin:fs|exists" {path} -> bool
-//   "plugin:fs|read_text_file" {path} -> the text
+//   "plugin:fs|read_text_file" {path} -> the text; refused when it is not UTF-8
 //   "plugin:fs|write_text_file" {path, contents} -> null; the file is the user's alone
 //   "plugin:fs|rename" {from, to} -> null; replaces `to` (a safe save renames its
 //       temporary file over the real one), both paths in the folder

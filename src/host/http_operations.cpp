@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -30,8 +31,11 @@ class HttpRequests {
         std::optional<std::string> body;  // once the answer has arrived
     };
 
-    std::uint64_t add(Request request) {
+    // The new request's id; nothing when `limit` requests are open already.
+    std::optional<std::uint64_t> add(Request request, std::size_t limit) {
         std::lock_guard lock(mutex_);
+        if (entries_.size() >= limit)
+            return std::nullopt;
         const std::uint64_t id = ++last_id_;
         entries_.emplace(id, std::make_shared<Entry>(std::move(request)));
         return id;
@@ -122,6 +126,67 @@ bool valid_token(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), token_char);
 }
 
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool starts_ignoring_case(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           equal_ignoring_case(text.substr(0, prefix.size()), prefix);
+}
+
+// The request headers a browser never lets a page set (the Fetch standard's forbidden
+// request-headers): they would let a page speak for the transport, such as "Host" or
+// "Transfer-Encoding", or for the user, such as "Cookie".
+bool forbidden_header(std::string_view name, std::string_view value) {
+    static constexpr std::string_view kForbidden[] = {"Accept-Charset",
+                                                      "Accept-Encoding",
+                                                      "Access-Control-Request-Headers",
+                                                      "Access-Control-Request-Method",
+                                                      "Connection",
+                                                      "Content-Length",
+                                                      "Cookie",
+                                                      "Cookie2",
+                                                      "Date",
+                                                      "DNT",
+                                                      "Expect",
+                                                      "Host",
+                                                      "Keep-Alive",
+                                                      "Origin",
+                                                      "Referer",
+                                                      "Set-Cookie",
+                                                      "TE",
+                                                      "Trailer",
+                                                      "Transfer-Encoding",
+                                                      "Upgrade",
+                                                      "Via"};
+    if (std::any_of(
+            std::begin(kForbidden), std::end(kForbidden),
+            [&](std::string_view forbidden) { return equal_ignoring_case(name, forbidden); }) ||
+        starts_ignoring_case(name, "Proxy-") || starts_ignoring_case(name, "Sec-")) {
+        return true;
+    }
+    // A method override naming a forbidden method.
+    if (!equal_ignoring_case(name, "X-HTTP-Method") &&
+        !equal_ignoring_case(name, "X-HTTP-Method-Override") &&
+        !equal_ignoring_case(name, "X-Method-Override")) {
+        return false;
+    }
+    for (std::size_t start = 0; start <= value.size();) {
+        const std::size_t end = std::min(value.find(',', start), value.size());
+        const std::string method = trimmed(value.substr(start, end - start));
+        for (std::string_view forbidden : {"CONNECT", "TRACE", "TRACK"}) {
+            if (equal_ignoring_case(method, forbidden))
+                return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 bool valid_header_value(std::string_view text) {
     return text.find_first_of("\r\n", 0) == std::string_view::npos &&
            text.find('\0') == std::string_view::npos;
@@ -144,6 +209,8 @@ std::vector<std::string> header_lines(const Invocation& call) {
         const std::string value = pair[1].get<std::string>();
         if (!valid_token(name) || !valid_header_value(value))
             throw InvalidArgument{"headers", "valid header names and values"};
+        if (forbidden_header(name, value))
+            throw CommandError{"forbidden header: a page cannot set " + name};
         // An empty value needs curl's ";" form, or curl would drop the header.
         lines.push_back(value.empty() ? name + ";" : name + ": " + value);
     }
@@ -266,7 +333,19 @@ std::shared_ptr<HttpRequests> register_http_operations(HostOperations& operation
             auto url = http_url_in_scope(requested, scopes);
             if (!url)
                 return CommandError{"url not allowed: " + requested};
-            return Json(requests->add(checked_request(call, *std::move(url))));
+            HttpRequests::Request request;
+            try {
+                request = checked_request(call, *std::move(url));
+            } catch (CommandError& refused) {
+                return refused;
+            }
+            const auto id = requests->add(std::move(request), kMaxOpenPageRequests);
+            if (!id) {
+                return CommandError{"too many open requests: at most " +
+                                    std::to_string(kMaxOpenPageRequests) +
+                                    " may wait to be sent or read"};
+            }
+            return Json(*id);
         });
     operations.add("host.http.fetch_send", OperationGroup::http,
                    [&host, requests, limits](const Invocation& call, Respond respond) {

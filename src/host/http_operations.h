@@ -20,10 +20,16 @@ struct PageHttpLimits {
 
 class HttpRequests;
 
+// Requests a page may hold open (made, not yet sent, answered or read); the pages keep
+// a few at a time.
+inline constexpr std::size_t kMaxOpenPageRequests = 256;
+
 // The page's HTTP, confined to the scopes, sent from a worker with libcurl (TLS
 // verified against the system's store, redirects not followed):
 //   "host.http.fetch" {url, method?, headers?: [[name, value]...], body?: string}
-//       -> rid: the request is checked and kept, not sent yet
+//       -> rid: the request is checked and kept, not sent yet; a header a browser
+//       forbids pages to set ("Host", "Content-Length", ...) is refused, as is a request
+//       beyond kMaxOpenPageRequests open ones
 //   "host.http.fetch_send" {rid} -> {status, url, headers: [[name, value]...]}
 //   "host.http.fetch_read_body" {rid} -> the body as text, once
 //   "host.http.fetch_cancel" {rid} -> null: a request not yet answered ends with an

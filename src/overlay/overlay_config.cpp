@@ -60,8 +60,12 @@ std::string read_string(const Json& value) {
 }
 
 template <class T, class ReadElement>
-std::vector<T> read_list(const Json& value, ReadElement read_element) {
+std::vector<T> read_list(const Json& value, std::size_t limit, ReadElement read_element) {
     if (!value.is_array()) throw ReadError{invalid_type(value, "a sequence")};
+    if (value.size() > limit) {
+        throw ReadError{"invalid length " + std::to_string(value.size()) +
+                        ", expected a sequence of at most " + std::to_string(limit) + " elements"};
+    }
     std::vector<T> list;
     list.reserve(value.size());
     for (const Json& element : value) list.push_back(read_element(element));
@@ -122,9 +126,10 @@ const std::vector<Field<Hotkeys>>& hotkeys_fields() {
         simple("aimToggle", &Hotkeys::aim_toggle, read_bool),
         simple("arcade", &Hotkeys::arcade, read_code),
         simple("nextPosition", &Hotkeys::next_position, read_code),
-        simple("hud", &Hotkeys::hud, [](const Json& v) { return read_list<HotkeyCode>(v, read_code); }),
+        simple("hud", &Hotkeys::hud,
+               [](const Json& v) { return read_list<HotkeyCode>(v, kMaxBindingList, read_code); }),
         simple("switches", &Hotkeys::switches,
-               [](const Json& v) { return read_list<HotkeyCode>(v, read_code); }),
+               [](const Json& v) { return read_list<HotkeyCode>(v, kMaxBindingList, read_code); }),
     };
     return fields;
 }
@@ -139,7 +144,7 @@ const std::vector<Field<OverlayConfig>>& config_fields() {
         simple("offsetY", &OverlayConfig::offset_y, read_i32),
         simple("filterMode", &OverlayConfig::filter_mode, read_string),
         simple("filter", &OverlayConfig::filter,
-               [](const Json& v) { return read_list<std::string>(v, read_string); }),
+               [](const Json& v) { return read_list<std::string>(v, kMaxFilterList, read_string); }),
         simple("hideFromCapture", &OverlayConfig::hide_from_capture, read_bool),
         simple("fullscreenOnly", &OverlayConfig::fullscreen_only, read_bool),
         simple("hideWithCursor", &OverlayConfig::hide_with_cursor, read_bool),

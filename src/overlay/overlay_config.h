@@ -9,6 +9,12 @@
 
 namespace tarvex {
 
+// The longest lists a configuration may carry, far above what the main window sends
+// (a dozen heads-up keys, a few switch keys, a list of programs); the poller and the
+// watcher walk them on every tick.
+inline constexpr std::size_t kMaxBindingList = 1024;
+inline constexpr std::size_t kMaxFilterList = 4096;
+
 // Windows virtual-key code in bits 0-15, Ctrl/Shift/Alt/Win in bits 16-19; 0 is unbound.
 using HotkeyCode = std::uint32_t;
 

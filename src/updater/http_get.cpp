@@ -42,27 +42,57 @@ std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
 }
 
 struct Download {
-    std::string body;
-    std::size_t max_body;
-    bool too_large = false;
+    Download(const HttpBodySink& given_sink, std::size_t given_max_body,
+             const HttpLimits& given_limits)
+        : sink(given_sink), max_body(given_max_body), limits(given_limits) {}
 
-    std::chrono::steady_clock::duration stall_limit;
-    std::chrono::steady_clock::time_point last_arrival = std::chrono::steady_clock::now();
+    const HttpBodySink& sink;
+    std::size_t max_body;
+    const HttpLimits& limits;
+
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point started = Clock::now();
+    Clock::time_point last_arrival = started;
+    Clock::time_point window_started = started;
+    std::size_t body_bytes = 0;
     curl_off_t received = 0;
-    bool stalled = false;
+    curl_off_t received_at_window = 0;
+
+    // Why the request was ended from here, if it was.
+    std::optional<std::string> stopped;
+    bool sink_refused = false;
 };
 
 // Called at least once a second while the request runs: ends it once nothing has
-// arrived for the stall limit, from the start of the request or since the last byte.
+// arrived for the stall limit, once a whole speed window brought too few bytes, or at
+// the deadline.
 int watch_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
     auto& download = *static_cast<Download*>(user);
-    const auto now = std::chrono::steady_clock::now();
+    const HttpLimits& limits = download.limits;
+    const auto now = Download::Clock::now();
     if (received != download.received) {
         download.received = received;
         download.last_arrival = now;
-    } else if (now - download.last_arrival >= download.stall_limit) {
-        download.stalled = true;
+    } else if (now - download.last_arrival >= limits.stall_limit) {
+        download.stopped =
+            "nothing arrived for " + std::to_string(limits.stall_limit.count()) + " s";
         return 1;
+    }
+    if (now - download.started >= limits.deadline) {
+        download.stopped =
+            "it did not end within " + std::to_string(limits.deadline.count()) + " s";
+        return 1;
+    }
+    if (now - download.window_started >= limits.speed_window) {
+        const auto window_bytes = static_cast<std::size_t>(received - download.received_at_window);
+        if (window_bytes < limits.minimum_speed * limits.speed_window.count()) {
+            download.stopped = "it was slower than " + std::to_string(limits.minimum_speed) +
+                               " bytes a second for " +
+                               std::to_string(limits.speed_window.count()) + " s";
+            return 1;
+        }
+        download.window_started = now;
+        download.received_at_window = received;
     }
     return 0;
 }
@@ -70,11 +100,16 @@ int watch_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl
 std::size_t receive(char* data, std::size_t size, std::size_t count, void* user) {
     auto& download = *static_cast<Download*>(user);
     const std::size_t bytes = size * count;
-    if (download.body.size() + bytes > download.max_body) {
-        download.too_large = true;
+    if (download.body_bytes + bytes > download.max_body) {
+        download.stopped =
+            "the answer is larger than " + std::to_string(download.max_body) + " bytes";
         return 0;  // aborts the transfer
     }
-    download.body.append(data, bytes);
+    download.body_bytes += bytes;
+    if (!download.sink(std::string_view(data, bytes))) {
+        download.sink_refused = true;
+        return 0;
+    }
     return bytes;
 }
 
@@ -93,8 +128,9 @@ std::optional<UpdaterError> refuse_address(std::string_view url) {
     return UpdaterError{"the address " + text + " does not use https"};
 }
 
-Outcome<HttpResponse> http_get(std::string_view url, std::string_view accept,
-                               const HttpLimits& limits, std::size_t max_body) {
+Outcome<long> http_get_streamed(std::string_view url, std::string_view accept,
+                                const HttpLimits& limits, std::size_t max_body,
+                                const HttpBodySink& sink) {
     if (auto refused = refuse_address(url))
         return *refused;
     if (!curl_ready())
@@ -107,7 +143,7 @@ Outcome<HttpResponse> http_get(std::string_view url, std::string_view accept,
     const std::string accept_header = "Accept: " + std::string(accept);
     CurlPtr<curl_slist> headers(curl_slist_append(nullptr, accept_header.c_str()));
     char error[CURL_ERROR_SIZE] = {};
-    Download download{.body = {}, .max_body = max_body, .stall_limit = limits.stall_limit};
+    Download download(sink, max_body, limits);
 
     CURL* h = handle.get();
     curl_easy_setopt(h, CURLOPT_URL, address.c_str());
@@ -129,21 +165,29 @@ Outcome<HttpResponse> http_get(std::string_view url, std::string_view accept,
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &download);
 
     const CURLcode result = curl_easy_perform(h);
-    if (download.too_large) {
-        return UpdaterError{"the answer from " + address + " is larger than " +
-                            std::to_string(max_body) + " bytes"};
-    }
-    if (download.stalled) {
-        return UpdaterError{"the request to " + address + " failed: nothing arrived for " +
-                            std::to_string(limits.stall_limit.count()) + " s"};
-    }
+    if (download.sink_refused)
+        return UpdaterError{"the answer from " + address + " could not be kept"};
+    if (download.stopped)
+        return UpdaterError{"the request to " + address + " failed: " + *download.stopped};
     if (result != CURLE_OK) {
         const std::string detail = error[0] ? error : curl_easy_strerror(result);
         return UpdaterError{"the request to " + address + " failed: " + detail};
     }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
+Outcome<HttpResponse> http_get(std::string_view url, std::string_view accept,
+                               const HttpLimits& limits, std::size_t max_body) {
     HttpResponse response;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
-    response.body = std::move(download.body);
+    auto status = http_get_streamed(url, accept, limits, max_body, [&](std::string_view piece) {
+        response.body.append(piece);
+        return true;
+    });
+    if (auto* error = failure_of(status))
+        return *error;
+    response.status = std::get<long>(status);
     return response;
 }
 

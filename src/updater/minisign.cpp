@@ -86,9 +86,8 @@ Outcome<MinisignPublicKey> decode_minisign_public_key(std::string_view base64_fi
         std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
 }
 
-std::optional<UpdaterError> verify_minisign(const MinisignPublicKey& key,
-                                            std::string_view signature_file,
-                                            std::span<const std::uint8_t> message) {
+Outcome<MinisignSignature> read_minisign_signature(const MinisignPublicKey& key,
+                                                   std::string_view signature_file) {
     if (!sodium_ready())
         return fail("the signature library could not start");
     const auto lines = lines_of(signature_file);
@@ -109,27 +108,61 @@ std::optional<UpdaterError> verify_minisign(const MinisignPublicKey& key,
         return fail("the signature was made with key " + key_id_text(key_id) +
                     ", not with the update key " + key_id_text(key.key_id));
     }
-    const std::uint8_t* signature_bytes = signature->data() + 10;
-
-    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
-    crypto_generichash(hash.data(), hash.size(), message.data(), message.size(), nullptr, 0);
-    if (crypto_sign_verify_detached(signature_bytes, hash.data(), hash.size(), key.key.data()) !=
-        0) {
-        return fail("the signature does not match the package");
-    }
+    MinisignSignature read{};
+    std::copy_n(signature->begin() + 10, kSignatureBytes, read.signature.begin());
 
     const std::string_view trusted_comment = lines[2].substr(kTrustedPrefix.size());
     const auto global_signature = decode_base64(lines[3]);
     if (!global_signature || global_signature->size() != kSignatureBytes) {
         return fail("the trusted comment's signature is malformed");
     }
-    std::vector<std::uint8_t> signed_comment(signature_bytes, signature_bytes + kSignatureBytes);
+    std::vector<std::uint8_t> signed_comment(read.signature.begin(), read.signature.end());
     signed_comment.insert(signed_comment.end(), trusted_comment.begin(), trusted_comment.end());
     if (crypto_sign_verify_detached(global_signature->data(), signed_comment.data(),
                                     signed_comment.size(), key.key.data()) != 0) {
         return fail("the trusted comment's signature does not verify");
     }
+    read.trusted_comment = trusted_comment;
+    return read;
+}
+
+MinisignHasher::MinisignHasher() {
+    sodium_ready();
+    crypto_generichash_init(&state_, nullptr, 0, crypto_generichash_BYTES_MAX);
+}
+
+void MinisignHasher::update(std::span<const std::uint8_t> bytes) {
+    crypto_generichash_update(&state_, bytes.data(), bytes.size());
+}
+
+std::array<std::uint8_t, 64> MinisignHasher::finish() {
+    std::array<std::uint8_t, 64> hash{};
+    crypto_generichash_final(&state_, hash.data(), hash.size());
+    return hash;
+}
+
+std::optional<UpdaterError> verify_minisign_hash(const MinisignPublicKey& key,
+                                                 const MinisignSignature& signature,
+                                                 const std::array<std::uint8_t, 64>& hash) {
+    if (crypto_sign_verify_detached(signature.signature.data(), hash.data(), hash.size(),
+                                    key.key.data()) != 0) {
+        return fail("the signature does not match the package");
+    }
     return std::nullopt;
+}
+
+Outcome<std::string> verify_minisign(const MinisignPublicKey& key, std::string_view signature_file,
+                                     std::span<const std::uint8_t> message) {
+    auto signature = read_minisign_signature(key, signature_file);
+    if (auto* error = failure_of(signature))
+        return *error;
+    MinisignHasher hasher;
+    hasher.update(message);
+    if (auto error =
+            verify_minisign_hash(key, std::get<MinisignSignature>(signature), hasher.finish())) {
+        return *error;
+    }
+    return std::move(std::get<MinisignSignature>(signature).trusted_comment);
 }
 
 }  // namespace tarvex

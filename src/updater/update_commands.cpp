@@ -1,5 +1,6 @@
 #include "updater/update_commands.h"
 
+#include <exception>
 #include <thread>
 
 #include "common/threads.h"
@@ -46,12 +47,8 @@ CommandResult install_update(UpdaterContext& context) {
 
     std::lock_guard lock(context.install_mutex);
     if (context.installed_version != update->version) {
-        auto package = updater->download(*update);
-        if (auto* error = failure_of(package))
+        if (auto error = updater->install(*update))
             return prefixed("installing update: ", *error);
-        if (auto error = updater->install(*update, std::get<std::string>(package))) {
-            return prefixed("installing update: ", *error);
-        }
         context.installed_version = update->version;
     }
     context.restart(updater->executable());
@@ -70,11 +67,17 @@ std::vector<Command> updater_commands(UpdaterContext& context) {
 void run_update_checker(const UpdaterSettings& settings, EventSink& events,
                         const UpdateCheckerTiming& timing) {
     do {
-        if (auto built = Updater::build(settings); !failure_of(built)) {
-            auto checked = std::get<Updater>(built).check();
-            if (auto* update = std::get_if<std::optional<Update>>(&checked); update && *update) {
-                events.emit_all(kUpdateAvailableEvent, Json((*update)->version));
+        // Whatever a cycle meets, memory running out included, ends only that cycle: an
+        // escaping exception would end the whole program, at every start.
+        try {
+            if (auto built = Updater::build(settings); !failure_of(built)) {
+                auto checked = std::get<Updater>(built).check();
+                if (auto* update = std::get_if<std::optional<Update>>(&checked);
+                    update && *update) {
+                    events.emit_all(kUpdateAvailableEvent, Json((*update)->version));
+                }
             }
+        } catch (const std::exception&) {
         }
     } while (timing.sleep(timing.interval));
 }

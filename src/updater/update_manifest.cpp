@@ -44,7 +44,9 @@ Outcome<std::optional<Update>> read_update_manifest(std::string_view text, const
     if (version_member == manifest.end() || !version_member->is_string()) {
         return fail("has no version");
     }
-    const std::string version = version_member->get<std::string>();
+    const std::string& version = version_member->get_ref<const std::string&>();
+    if (version.size() > kMaxVersionText)
+        return fail("version is longer than " + std::to_string(kMaxVersionText) + " characters");
     const auto announced = parse_semver(version);
     if (!announced)
         return fail("version \"" + version + "\" is not a semantic version");

@@ -20,6 +20,10 @@ struct Update {
     std::string signature;  // the text of the package's minisign signature file; empty: none
 };
 
+// The longest version text read from a manifest or a signature; semantic versions of
+// real releases are a few characters long.
+inline constexpr std::size_t kMaxVersionText = 64;
+
 // The manifest's key for packages of this build, such as "linux-x86_64".
 std::string_view update_target();
 

@@ -21,6 +21,7 @@ struct UpdaterSettings {
     std::string target{update_target()};
     std::filesystem::path executable;  // the program file an install replaces
     HttpLimits limits;
+    std::size_t max_package = std::size_t{1024} * 1024 * 1024;  // bytes a package may have
 };
 
 // The settings of the compiled-in configuration, for the program file running now.
@@ -37,13 +38,12 @@ class Updater {
     // Reads the manifest: the update when it announces a newer version, nothing when not.
     Outcome<std::optional<Update>> check() const;
 
-    // GET of the package with Accept "application/octet-stream"; any final status outside
-    // 200-299 fails with "`Download request failed with status: 404 Not Found`".
-    Outcome<std::string> download(const Update& update) const;
-
-    // Verifies the package against the update's signature and the public key, and only
-    // then puts it in the place of the program file.
-    std::optional<UpdaterError> install(const Update& update, std::string_view package) const;
+    // Checks that the update's signature names its version, then streams the package
+    // (GET with Accept "application/octet-stream") into a new file beside the program,
+    // verifies it against the signature and the public key, and only then puts it in
+    // the place of the program file. Any final status outside 200-299 fails with
+    // "`Download request failed with status: 404 Not Found`".
+    std::optional<UpdaterError> install(const Update& update) const;
 
     const std::filesystem::path& executable() const { return settings_.executable; }
 

@@ -4,6 +4,7 @@
 
 #include "app_fixture.h"
 #include "fakes/tiny_http_server.h"
+#include "files/folder_swapper.h"
 #include "files/scratch_folder.h"
 #include "host/autostart.h"
 #include "host/file_operations.h"
@@ -32,6 +33,11 @@ struct FileAccess : PageFacilities {
     FileAccess() { register_file_operations(operations, host, folder); }
 };
 
+int entries_in(const std::filesystem::path& folder) {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator(folder),
+                                          std::filesystem::directory_iterator()));
+}
+
 TEST_F(FileAccess, WritesReadsAndRenamesInsideTheFolderWithPrivatePermissions) {
     EXPECT_EQ(value_of(page_call("plugin:fs|exists", {{"path", "library.json"}})), false);
     EXPECT_EQ(value_of(page_call("plugin:fs|write_text_file",
@@ -58,15 +64,15 @@ TEST_F(FileAccess, RefusesEverythingOutsideTheFolderAndTouchesNothing) {
     const auto secret = scratch.write("config/secret.txt", "secret");
     scratch.write("config/io.tarvex.desktop2/x.txt", "sibling");
     std::filesystem::create_directories(folder);
-    std::filesystem::create_symlink(secret, folder / "link.txt");
     std::filesystem::create_directory_symlink(scratch / "config", folder / "up");
+    std::filesystem::create_directory_symlink(folder, folder / "self");
     const std::string outside[] = {
         "../secret.txt",
         secret.string(),
         (scratch / "config" / "io.tarvex.desktop2" / "x.txt").string(),
         "../io.tarvex.desktop2/x.txt",
-        "link.txt",
         "up/secret.txt",
+        "self/inside.txt",  // no link on the way, even one that stays inside
         "./../secret.txt",
         "/etc/passwd",
     };
@@ -92,6 +98,67 @@ TEST_F(FileAccess, RefusesEverythingOutsideTheFolderAndTouchesNothing) {
     EXPECT_EQ(read_whole(scratch / "config" / "io.tarvex.desktop2" / "x.txt"), "sibling");
     EXPECT_TRUE(std::filesystem::exists(folder / "inside.txt"));
     EXPECT_FALSE(std::filesystem::exists(scratch / "config" / "moved"));
+}
+
+// A library the user keeps elsewhere, linked into the folder: read through the link;
+// a save replaces the link by the file and writes nothing outside.
+TEST_F(FileAccess, ReadsThroughALinkedFileAndReplacesTheLinkOnSave) {
+    const auto kept = scratch.write("elsewhere/library.json", R"({"v":1})");
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink(kept, folder / "library.json");
+    EXPECT_EQ(value_of(page_call("plugin:fs|exists", {{"path", "library.json"}})), true);
+    EXPECT_EQ(value_of(page_call("plugin:fs|read_text_file", {{"path", "library.json"}})),
+              Json(R"({"v":1})"));
+
+    // The library's own save: a temporary file renamed over the entry.
+    EXPECT_EQ(value_of(page_call("plugin:fs|write_text_file",
+                                 {{"path", "library.json.tmp"}, {"contents", R"({"v":2})"}})),
+              Json(nullptr));
+    EXPECT_EQ(value_of(page_call("plugin:fs|rename",
+                                 {{"from", "library.json.tmp"}, {"to", "library.json"}})),
+              Json(nullptr));
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "library.json"));
+    EXPECT_EQ(read_whole(folder / "library.json"), R"({"v":2})");
+    EXPECT_EQ(read_whole(kept), R"({"v":1})");
+
+    // A write straight to a link replaces the link too.
+    std::filesystem::remove(folder / "library.json");
+    std::filesystem::create_symlink(kept, folder / "library.json");
+    EXPECT_EQ(value_of(page_call("plugin:fs|write_text_file",
+                                 {{"path", "library.json"}, {"contents", R"({"v":3})"}})),
+              Json(nullptr));
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "library.json"));
+    EXPECT_EQ(read_whole(folder / "library.json"), R"({"v":3})");
+    EXPECT_EQ(read_whole(kept), R"({"v":1})");
+    EXPECT_EQ(entries_in(scratch / "elsewhere"), 1);
+}
+
+// Text that is not UTF-8 is damage the page must see, not text with its bytes replaced.
+TEST_F(FileAccess, RefusesToReadAFileThatIsNotUtf8) {
+    scratch.write("config/io.tarvex.desktop/library.json", "{\"name\": \"caf\xE9\"}");
+    EXPECT_EQ(error_of(page_call("plugin:fs|read_text_file", {{"path", "library.json"}})),
+              "failed to read library.json: the file is not valid UTF-8 text");
+}
+
+// A same-user process swapping a folder for a link to elsewhere between the check and
+// the use: no read returns an outside file, no write or temporary file lands outside.
+TEST_F(FileAccess, AFolderSwappedForALinkNeverLeadsOutside) {
+    scratch.write("config/io.tarvex.desktop/sub/file.json", "inside");
+    scratch.write("outside/file.json", "outside");
+    {
+        FolderSwapper swapper(folder / "sub", scratch / "outside");
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            const CommandResult read =
+                page_call("plugin:fs|read_text_file", {{"path", "sub/file.json"}});
+            if (const Json* text = std::get_if<Json>(&read)) {
+                ASSERT_NE(*text, "outside") << attempt;
+            }
+            page_call("plugin:fs|write_text_file",
+                      {{"path", "sub/written.json"}, {"contents", "written"}});
+        }
+    }
+    EXPECT_EQ(entries_in(scratch / "outside"), 1);
+    EXPECT_EQ(read_whole(scratch / "outside" / "file.json"), "outside");
 }
 
 TEST_F(FileAccess, IsRefusedToTheOtherPagesBeforeAnythingRuns) {

@@ -35,5 +35,51 @@ TEST(JsonDocument, ReportsTextThatIsNotJson) {
     }
 }
 
+std::string nested(std::size_t depth, std::string_view open, std::string_view inner,
+                   std::string_view close) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += open;
+    text += inner;
+    for (std::size_t i = 0; i < depth; ++i) text += close;
+    return text;
+}
+
+TEST(JsonDocument, RefusesNestingDeeperThanTheLimit) {
+    const std::string refused =
+        "the JSON text nests deeper than " + std::to_string(kJsonMaxDepth) + " levels";
+    const struct {
+        const char* what;
+        std::size_t depth;
+        std::string_view open, inner, close;
+        bool accepted;
+    } cases[] = {
+        {"arrays at the limit", kJsonMaxDepth, "[", "1", "]", true},
+        {"arrays one past", kJsonMaxDepth + 1, "[", "1", "]", false},
+        {"objects at the limit", kJsonMaxDepth, "{\"a\":", "{}", "}", false},
+        {"objects below the limit", kJsonMaxDepth - 1, "{\"a\":", "{}", "}", true},
+        {"a 120 KB message", 60000, "[", "", "]", false},
+        {"a 1 MB manifest", 500000, "{\"a\":", "0", "}", false},
+        {"unclosed", 100000, "[", "", "", false},
+    };
+    for (const auto& c : cases) {
+        const auto result = parse_json_document(nested(c.depth, c.open, c.inner, c.close));
+        if (c.accepted) {
+            EXPECT_TRUE(std::holds_alternative<JsonDocument>(result)) << c.what;
+        } else {
+            ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.what;
+            EXPECT_EQ(std::get<std::string>(result), refused) << c.what;
+        }
+    }
+}
+
+TEST(JsonDocument, NamesARepeatedKeyDeepInsideArraysAndObjects) {
+    const std::string inner = R"({"k": 1, "k": 2})";
+    const std::string text = nested(200, R"({"a/b": [0, )", inner, "]}");
+    const JsonDocument document = parse(text);
+    std::string pointer;
+    for (int i = 0; i < 200; ++i) pointer += "/a~1b/1";
+    EXPECT_EQ(document.duplicate_keys, std::set<std::string>{pointer + "/k"});
+}
+
 }  // namespace
 }  // namespace tarvex

@@ -99,6 +99,46 @@ TEST(OverlayConfigReader, RejectsWhatItCannotReadWithoutCoercion) {
     }
 }
 
+// A JSON list of `count` copies of `element`.
+std::string list_of(std::size_t count, std::string_view element) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) text += ',';
+        text += element;
+    }
+    return text + "]";
+}
+
+TEST(OverlayConfigReader, RefusesListsLongerThanTheirCaps) {
+    const struct {
+        const char* where;
+        std::size_t limit;
+        std::string_view element;
+    } lists[] = {
+        {R"({"filter": %})", kMaxFilterList, R"("game.exe")"},
+        {R"({"hotkeys": {"hud": %}})", kMaxBindingList, "112"},
+        {R"({"hotkeys": {"switches": %}})", kMaxBindingList, "65655"},
+        {R"([false, false, -1, "screen", 0, 0, "whitelist", %])", kMaxFilterList, R"("a.exe")"},
+    };
+    for (const auto& list : lists) {
+        const std::string where = list.where;
+        const auto at = [&](std::size_t count) {
+            return where.substr(0, where.find('%')) + list_of(count, list.element) +
+                   where.substr(where.find('%') + 1);
+        };
+        EXPECT_TRUE(std::holds_alternative<OverlayConfig>(read(at(list.limit)))) << where;
+        for (std::size_t count : {list.limit + 1, std::size_t{100000}}) {
+            const auto refused = read(at(count));
+            ASSERT_TRUE(std::holds_alternative<std::string>(refused)) << where << " " << count;
+            EXPECT_EQ(std::get<std::string>(refused),
+                      "invalid length " + std::to_string(count) +
+                          ", expected a sequence of at most " + std::to_string(list.limit) +
+                          " elements")
+                << where;
+        }
+    }
+}
+
 TEST(OverlayConfigReader, RepeatedUnknownKeysAreSkipped) {
     const OverlayConfig config = read_ok(R"({"other": 1, "other": 2, "enabled": true})");
     EXPECT_TRUE(config.enabled);

@@ -308,7 +308,12 @@ function answer(request) {
 //              then close the connection
 //   delay      send the real answer after `ms` milliseconds
 //   hold       keep the request until POST /__standin/held/release, then answer it
-const FAULT_KINDS = new Set(["status", "malformed", "drop", "stall", "truncate", "delay", "hold"]);
+//   drip       send the headers of the real answer, then its body `bytes` (default 1) at a
+//              time every `ms` milliseconds (default 200) until it is sent or the client leaves
+//   stream     answer 200 with a body that goes on as fast as the client reads, until the
+//              client leaves or `bytes` (default 1 GiB) were sent
+const FAULT_KINDS = new Set(["status", "malformed", "drop", "stall", "truncate", "delay", "hold", "drip", "stream"]);
+const STREAM_DEFAULT_BYTES = 1024 * 1024 * 1024;
 
 function faultFor(request) {
   for (let i = state.faults.length - 1; i >= 0; i -= 1) {
@@ -362,6 +367,38 @@ function respondWithFault(request, response, fault) {
     case "delay":
       setTimeout(() => respond(response, answer(request)), fault.ms ?? 0);
       return;
+    case "drip": {
+      const real = answer(request);
+      sendHead(response, real, real.body.length);
+      const step = Math.max(1, fault.bytes ?? 1);
+      let sent = 0;
+      const timer = setInterval(() => {
+        if (response.destroyed || sent >= real.body.length) {
+          clearInterval(timer);
+          if (!response.destroyed) response.end();
+          return;
+        }
+        response.write(real.body.subarray(sent, sent + step));
+        sent += step;
+      }, fault.ms ?? 200);
+      response.on("close", () => clearInterval(timer));
+      return;
+    }
+    case "stream": {
+      response.writeHead(200, { "Content-Type": "application/octet-stream" });
+      const chunk = Buffer.alloc(64 * 1024, 0x5a);
+      let left = fault.bytes ?? STREAM_DEFAULT_BYTES;
+      const pump = () => {
+        while (left > 0 && !response.destroyed) {
+          const piece = left < chunk.length ? chunk.subarray(0, left) : chunk;
+          left -= piece.length;
+          if (!response.write(piece)) return response.once("drain", pump);
+        }
+        if (!response.destroyed) response.end();
+      };
+      pump();
+      return;
+    }
     case "truncate": {
       const real = answer(request);
       const bytes = Math.min(fault.bytes ?? Math.floor(real.body.length / 2), real.body.length - 1);

@@ -302,6 +302,27 @@ describe("request log and scripted faults", () => {
     assert.ok(Date.now() - started >= 250);
   });
 
+  test("a drip sends the real answer a few bytes at a time; a stream goes on until the client leaves", async () => {
+    await standIn.putFile("pkg", Buffer.from("abcdef"));
+    await standIn.fault({ path: "/downloads/pkg", kind: "drip", bytes: 2, ms: 20 });
+    const dripped = await fetch(`${standIn.origin}/downloads/pkg`);
+    const pieces = [];
+    for await (const piece of dripped.body) pieces.push(Buffer.from(piece).toString());
+    assert.equal(pieces.join(""), "abcdef");
+    assert.ok(pieces.length >= 2, `arrived in ${pieces.length} pieces`);
+
+    await standIn.fault({ path: "/downloads/endless", kind: "stream" });
+    const streamed = await fetch(`${standIn.origin}/downloads/endless`);
+    let received = 0;
+    for await (const piece of streamed.body) {
+      received += piece.length;
+      if (received > 4 * 1024 * 1024) break;
+    }
+    assert.ok(received > 4 * 1024 * 1024);
+    await standIn.fault({ path: "/downloads/short", kind: "stream", bytes: 100 });
+    assert.equal((await (await fetch(`${standIn.origin}/downloads/short`)).arrayBuffer()).byteLength, 100);
+  });
+
   test("a held request is answered when the test lets it go", async () => {
     await standIn.fault({ path: "/api/v1/updater/latest.json", kind: "hold" });
     const pending = request("GET", "/api/v1/updater/latest.json");

@@ -4,13 +4,16 @@ export interface StandInFault {
   /** Exact path, or a prefix when it ends in "*". */
   path: string;
   method?: string;
-  kind: "status" | "malformed" | "drop" | "stall" | "truncate" | "delay" | "hold";
+  kind: "status" | "malformed" | "drop" | "stall" | "truncate" | "delay" | "hold" | "drip" | "stream";
   status?: number;
   body?: unknown;
   contentType?: string;
-  /** Bytes of the real answer sent before a stall or a truncation. */
+  /**
+   * Bytes of the real answer sent before a stall or a truncation; bytes per drip; the
+   * whole length of a stream.
+   */
   bytes?: number;
-  /** Milliseconds a delayed answer waits. */
+  /** Milliseconds a delayed answer waits; milliseconds between drips. */
   ms?: number;
   /** How many requests the fault applies to; all when absent. */
   times?: number;

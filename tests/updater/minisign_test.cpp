@@ -24,8 +24,10 @@ MinisignPublicKey public_key(const TestKey& key) {
 }
 
 std::string verify(const TestKey& key, std::string_view signature, std::string_view message) {
-    auto error = verify_minisign(public_key(key), signature, bytes_of(message));
-    return error ? error->description : "verified";
+    auto verified = verify_minisign(public_key(key), signature, bytes_of(message));
+    if (auto* error = failure_of(verified))
+        return error->description;
+    return "verified: " + std::get<std::string>(verified);
 }
 
 constexpr std::string_view kPackage = "the new program\n";
@@ -54,8 +56,9 @@ TEST(Minisign, RefusesPublicKeysThatAreNotMinisignEd25519Keys) {
 
 TEST(Minisign, VerifiesAPrehashedSignature) {
     const auto key = TestKey::generate();
-    EXPECT_EQ(verify(key, key.sign(kPackage), kPackage), "verified");
-    EXPECT_EQ(verify(key, key.sign(""), ""), "verified");
+    EXPECT_EQ(verify(key, key.sign(kPackage), kPackage),
+              "verified: timestamp:1700000000\tfile:tarvex");
+    EXPECT_EQ(verify(key, key.sign("", "version:0.2.0"), ""), "verified: version:0.2.0");
 }
 
 TEST(Minisign, RejectsEverythingThatDoesNotProveThePackage) {
@@ -83,7 +86,7 @@ TEST(Minisign, RejectsEverythingThatDoesNotProveThePackage) {
          "the signature was made with key " + key_id_text(other.id) + ", not with the update key " +
              key_id_text(key.id)},
         {"another key with our key id", impostor.sign(kPackage), kPackage,
-         "the signature does not match the package"},
+         "the trusted comment's signature does not verify"},
         {"tampered trusted comment", comment_changed, kPackage,
          "the trusted comment's signature does not verify"},
         {"wrong global signature", global_changed, kPackage,
@@ -124,15 +127,17 @@ TEST(Minisign, AgreesWithTheMinisignProgram) {
         {"minisign", "-G", "-W", "-f", "-p", dir / "theirs.pub", "-s", dir / "theirs.key"});
     ASSERT_EQ(generated.exit_code, 0) << generated.output;
     const auto signed_ = testing::run_to_end(
-        {"minisign", "-S", "-s", dir / "theirs.key", "-m", dir / "package", "-t", "tarvex 0.2.0"});
+        {"minisign", "-S", "-s", dir / "theirs.key", "-m", dir / "package", "-t", "version:0.2.0"});
     ASSERT_EQ(signed_.exit_code, 0) << signed_.output;
     auto their_key = parse_minisign_public_key(testing::read_whole(dir / "theirs.pub"));
     ASSERT_FALSE(failure_of(their_key));
     const std::string signature = testing::read_whole(dir / "package.minisig");
-    EXPECT_FALSE(
-        verify_minisign(std::get<MinisignPublicKey>(their_key), signature, bytes_of(kPackage)));
-    EXPECT_TRUE(verify_minisign(std::get<MinisignPublicKey>(their_key), signature,
-                                bytes_of("other bytes")));
+    const auto theirs =
+        verify_minisign(std::get<MinisignPublicKey>(their_key), signature, bytes_of(kPackage));
+    ASSERT_FALSE(failure_of(theirs)) << std::get<UpdaterError>(theirs).description;
+    EXPECT_EQ(std::get<std::string>(theirs), "version:0.2.0");
+    EXPECT_TRUE(failure_of(verify_minisign(std::get<MinisignPublicKey>(their_key), signature,
+                                           bytes_of("other bytes"))));
 }
 
 }  // namespace

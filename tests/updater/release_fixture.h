@@ -47,7 +47,10 @@ class ReleaseFixture : public ::testing::Test {
         settings.current_version = "0.1.0";
         settings.executable = executable();
         settings.limits = {.connect_timeout = std::chrono::seconds(5),
-                           .stall_limit = std::chrono::seconds(1)};
+                           .stall_limit = std::chrono::seconds(1),
+                           .minimum_speed = 1000,
+                           .speed_window = std::chrono::seconds(3),
+                           .deadline = std::chrono::seconds(30)};
         return settings;
     }
 
@@ -59,9 +62,14 @@ class ReleaseFixture : public ::testing::Test {
                      {{std::string(update_target()), {{"url", url}, {"signature", signature}}}}}};
     }
 
+    // A release signature of `package` as `version`, the way the release steps make it.
+    std::string sign_release(std::string_view version, std::string_view package) const {
+        return key.sign(package, "version:" + std::string(version));
+    }
+
     // Publishes `version` with `package` at /downloads/package and its signature.
     void publish(std::string_view version = "0.2.0", std::string_view package = kNewProgram) {
-        publish_signed(version, package, key.sign(package));
+        publish_signed(version, package, sign_release(version, package));
     }
 
     void publish_signed(std::string_view version, std::string_view package,

@@ -80,6 +80,25 @@ TEST_F(UpdateChecker, FindsAnUpdatePublishedWhileItRuns) {
     EXPECT_EQ(sink.entries, std::vector<std::string>{"update://available \"0.3.0\""});
 }
 
+TEST_F(UpdateChecker, OutlivesACycleThatRunsOutOfMemory) {
+    publish("0.2.0");
+    struct ExhaustedOnce : RecordingSink {
+        void emit_all(std::string_view event, const Json& payload) override {
+            if (!failed) {
+                failed = true;
+                throw std::bad_alloc();
+            }
+            RecordingSink::emit_all(event, payload);
+        }
+        bool failed = false;
+    } exhausted;
+    int slept = 0;
+    UpdateCheckerTiming timing;
+    timing.sleep = [&](std::chrono::seconds) { return ++slept < 2; };
+    run_update_checker(settings(), exhausted, timing);
+    EXPECT_EQ(exhausted.entries, std::vector<std::string>{"update://available \"0.2.0\""});
+}
+
 TEST_F(UpdateChecker, SpawnedCheckerChecksAtOnceOnItsOwnThread) {
     publish("0.2.0");
     // The thread is never joined: its sink must outlive the test.

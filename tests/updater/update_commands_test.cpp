@@ -179,16 +179,16 @@ TEST_F(UpdateCommands, ABrokenOffDownloadIsNotInstalled) {
 
 TEST_F(UpdateCommands, APackageThatDoesNotVerifyIsNeverInstalled) {
     const auto other = testing::TestKey::generate();
-    const std::string signature = key.sign(kNewProgram);
-    const std::string changed_comment = testing::with_line(
-        signature, 2, "trusted comment: timestamp:1700000000\tfile:tarvex\tversion:9.9.9");
+    const std::string signature = sign_release("0.2.0", kNewProgram);
+    const std::string changed_comment =
+        testing::with_line(signature, 2, "trusted comment: version:9.9.9");
     const struct {
         const char* what;
         std::string package;
         std::string signature;
         std::string expected;
     } cases[] = {
-        {"another key", std::string(kNewProgram), other.sign(kNewProgram),
+        {"another key", std::string(kNewProgram), other.sign(kNewProgram, "version:0.2.0"),
          "installing update: the signature was made with key " + key_id_text(other.id) +
              ", not with the update key " + key_id_text(key.id)},
         {"tampered package", std::string(kNewProgram) + "rm -rf ~\n", signature,
@@ -205,6 +205,117 @@ TEST_F(UpdateCommands, APackageThatDoesNotVerifyIsNeverInstalled) {
         EXPECT_EQ(install(), each.expected) << each.what;
         expect_not_installed();
     }
+}
+
+// An older build signed by the release key cannot be replayed as a newer version: the
+// signature vouches for one version, which must be the announced one and newer than the
+// running one. Refused before anything is downloaded.
+TEST_F(UpdateCommands, APackageSignedForAnotherVersionIsNeverInstalled) {
+    const std::string long_version = "0.2.0-" + std::string(900 * 1024, 'a');
+    const struct {
+        const char* what;
+        std::string signature;
+        std::string expected;
+    } cases[] = {
+        {"an older release", sign_release("0.1.0", kNewProgram),
+         "installing update: the package is signed as version 0.1.0, not as the announced 0.2.0"},
+        {"a later release", sign_release("0.3.0", kNewProgram),
+         "installing update: the package is signed as version 0.3.0, not as the announced 0.2.0"},
+        {"no version", key.sign(kNewProgram),
+         "installing update: the signature does not name the version it signs"},
+        {"two versions", key.sign(kNewProgram, "version:0.2.0\tversion:0.1.0"),
+         "installing update: the signature names more than one version"},
+        {"a version too long to read", key.sign(kNewProgram, "version:" + long_version),
+         "installing update: the signed version is longer than 64 characters"},
+    };
+    for (const auto& each : cases) {
+        publish_signed("0.2.0", kNewProgram, each.signature);
+        EXPECT_EQ(install(), each.expected) << each.what;
+        expect_not_installed();
+    }
+    EXPECT_EQ(service.requests_to("/downloads/package"), 0);
+
+    // The manifest's own version text is capped as well.
+    publish_signed(long_version, kNewProgram, sign_release("0.2.0", kNewProgram));
+    EXPECT_EQ(outcome(check_update(settings())),
+              "checking for update: the update manifest version is longer than 64 characters");
+
+    // Only a newer version installs, even when the signature agrees with the update.
+    auto built = Updater::build(settings());
+    ASSERT_FALSE(failure_of(built));
+    const Update same{.version = "0.1.0",
+                      .pub_date = {},
+                      .notes = {},
+                      .url = service.put_file("same", kNewProgram),
+                      .signature = sign_release("0.1.0", kNewProgram)};
+    const auto refused = std::get<Updater>(built).install(same);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->description,
+              "the signed version 0.1.0 is not newer than the running version 0.1.0");
+    expect_not_installed();
+}
+
+// The package goes straight to a file beside the program, never whole into memory; a
+// server that drips, streams without end or never finishes is given up within the
+// limits, leaves nothing behind and frees the install lock.
+TEST_F(UpdateCommands, ADownloadOutsideTheLimitsIsGivenUpAndFreesTheInstallLock) {
+    const std::string package(256 * 1024, 'p');
+    publish("0.2.0", package);
+    const std::string failed =
+        "installing update: the request to " + service.origin() + "/downloads/package failed: ";
+    const struct {
+        const char* what;
+        Json fault;
+        std::function<void(UpdaterSettings&)> limits;
+        std::string expected;
+    } cases[] = {
+        {"a drip",
+         {{"kind", "drip"}, {"bytes", 1}, {"ms", 50}},
+         [](UpdaterSettings&) {},
+         failed + "it was slower than 1000 bytes a second for 3 s"},
+        {"an endless stream",
+         {{"kind", "stream"}},
+         [](UpdaterSettings& s) { s.max_package = 8 * 1024 * 1024; },
+         failed + "the answer is larger than 8388608 bytes"},
+        {"a download that never finishes",
+         {{"kind", "drip"}, {"bytes", 4000}, {"ms", 100}},
+         [](UpdaterSettings& s) { s.limits.deadline = std::chrono::seconds(2); },
+         failed + "it did not end within 2 s"},
+    };
+    for (const auto& each : cases) {
+        Json fault = each.fault;
+        fault["path"] = "/downloads/package";
+        fault["times"] = 1;
+        service.fault(fault);
+        auto changed = settings();
+        each.limits(changed);
+        UpdaterContext context(changed,
+                               [](const std::filesystem::path&) { FAIL() << "restarted"; });
+
+        auto result = std::async(std::launch::async, [&] { return install_update(context); });
+        if (std::string_view(each.what) == "a drip") {
+            // Meanwhile the bytes so far sit in a private file beside the program.
+            bool streamed_to_disk = false;
+            while (!streamed_to_disk &&
+                   result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+                for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+                    const std::string name = entry.path().filename().string();
+                    streamed_to_disk |=
+                        name.starts_with(".tarvex.update-") && entry.file_size() > 0 &&
+                        (entry.status().permissions() & std::filesystem::perms::others_read) ==
+                            std::filesystem::perms::none;
+                }
+            }
+            EXPECT_TRUE(streamed_to_disk);
+        }
+        EXPECT_EQ(outcome(result.get()), each.expected) << each.what;
+        expect_not_installed();
+        ASSERT_TRUE(context.install_mutex.try_lock()) << each.what;
+        context.install_mutex.unlock();
+    }
+    // The lock is free and the next install goes through.
+    EXPECT_EQ(install(), "restarted");
+    EXPECT_EQ(read_whole(executable()), package);
 }
 
 TEST_F(UpdateCommands, AFolderThatCannotBeWrittenGivesTheSystemsReason) {

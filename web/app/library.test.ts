@@ -419,14 +419,18 @@ describe("the library file", () => {
     ]);
   });
 
-  it("keeps the library in memory when a write fails and writes it with the next change", async () => {
+  it("tells the user when a write fails, keeps the library and writes it with the next change", async () => {
     const m = await startLoaded();
+    const reported = vi.fn();
+    m.onSaveError(reported);
     m.libraryStore.subscribe(m.scheduleLibrarySave);
     desktop.failing.add("write_text_file");
     m.libraryActions.setActive("builtin-002");
     await vi.advanceTimersByTimeAsync(400);
     await flush();
     expect(console.error).toHaveBeenCalledWith("saving the library", "write_text_file failed");
+    expect(reported).toHaveBeenCalledTimes(1);
+    expect(reported.mock.calls[0]![0].message).toBe("Could not save your library: write_text_file failed");
     expect(desktop.files.has("library.json")).toBe(false);
     desktop.failing.clear();
     m.libraryActions.setActive("builtin-003");

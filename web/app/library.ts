@@ -7,7 +7,7 @@ import * as files from "./appDataFiles";
 import { buildBuiltinPresets } from "./presets";
 import { pageStorage } from "../model/pageStorage";
 import { debounce } from "../model/debounce";
-import { settingsStore, updateHotkeys } from "./settings";
+import { reportSaveError, settingsStore, updateHotkeys } from "./settings";
 
 export const LIBRARY_FILE = "library.json";
 export const LIBRARY_STORAGE_KEY = "tarvex.library.v1";
@@ -229,12 +229,13 @@ async function writeLibrary(): Promise<void> {
 let saving: Promise<void> = Promise.resolve();
 
 /**
- * Writes the current library now, after any save still running. A failure is logged
- * and the library stays in memory; the next change tries again.
+ * Writes the current library now, after any save still running. A failure is reported
+ * to the user (through the save-error listeners) and the library stays in memory; the
+ * next change tries again.
  */
 export function saveLibrary(): Promise<void> {
   saving = saving.then(writeLibrary).catch((error: unknown) => {
-    console.error("saving the library", error);
+    reportSaveError("library", error);
   });
   return saving;
 }

@@ -176,7 +176,7 @@ describe("saving", () => {
   it("reports a failed write without throwing, and tries again with the next change", async () => {
     const m = await loadWith();
     const reported = vi.fn();
-    m.onSettingsSaveError(reported);
+    m.onSaveError(reported);
     m.settingsStore.subscribe(m.scheduleSettingsSave);
     storage.failWrites = true;
     expect(() => m.updateSettings({ compact: true })).not.toThrow();
@@ -195,11 +195,11 @@ describe("saving", () => {
 
   it("survives a failing error listener and storage that cannot be reached", async () => {
     const m = await loadWith();
-    m.onSettingsSaveError(() => {
+    m.onSaveError(() => {
       throw new Error("toast broke");
     });
     const second = vi.fn();
-    m.onSettingsSaveError(second);
+    m.onSaveError(second);
     vi.stubGlobal("localStorage", undefined);
     expect(() => m.saveSettings()).not.toThrow();
     expect(second).toHaveBeenCalledTimes(1);

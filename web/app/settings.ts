@@ -305,10 +305,11 @@ export type SaveErrorListener = (error: Error) => void;
 const saveErrorListeners = new Set<SaveErrorListener>();
 
 /**
- * Lets the page show a failed settings save (an error toast, say). The listener gets
- * an error whose message is meant for the user. Returns the unsubscribe function.
+ * Lets the page show a failed save of the settings or the library (an error toast,
+ * say). The listener gets an error whose message is meant for the user. Returns the
+ * unsubscribe function.
  */
-export function onSettingsSaveError(listener: SaveErrorListener): () => void {
+export function onSaveError(listener: SaveErrorListener): () => void {
   saveErrorListeners.add(listener);
   return () => {
     saveErrorListeners.delete(listener);
@@ -336,19 +337,20 @@ export function saveSettings(): void {
     if (!storage) throw new Error("browser storage is not available");
     storage.setItem(SETTINGS_STORAGE_KEY, JSON.stringify(settingsStore.get()));
   } catch (cause) {
-    reportSaveError(cause);
+    reportSaveError("settings", cause);
   }
 }
 
-function reportSaveError(cause: unknown): void {
+/** Tells the save-error listeners that the user's settings or library were not saved. */
+export function reportSaveError(what: "settings" | "library", cause: unknown): void {
   const detail = cause instanceof Error ? cause.message : String(cause);
-  const error = new Error(`Could not save your settings: ${detail}`, { cause });
-  console.error("saving the settings", cause);
+  const error = new Error(`Could not save your ${what}: ${detail}`, { cause });
+  console.error(`saving the ${what}`, cause);
   for (const listener of saveErrorListeners) {
     try {
       listener(error);
     } catch (failure) {
-      console.error("reporting a failed settings save", failure);
+      console.error(`reporting a failed ${what} save`, failure);
     }
   }
 }

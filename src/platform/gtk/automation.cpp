@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -170,7 +171,25 @@ void read_next(Session& session) {
         &session);
 }
 
+// Whether the peer runs as this process's user; the channel drives everything.
+bool same_user(GSocketConnection* connection) {
+    GError* error = nullptr;
+    GCredentials* credentials =
+        g_socket_get_credentials(g_socket_connection_get_socket(connection), &error);
+    if (!credentials) {
+        g_clear_error(&error);
+        return false;
+    }
+    const uid_t peer = g_credentials_get_unix_user(credentials, nullptr);
+    g_object_unref(credentials);
+    return peer == ::getuid();
+}
+
 gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
+    if (!same_user(connection)) {
+        g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+        return TRUE;
+    }
     auto& channel = *static_cast<Channel*>(data);
     GInputStream* input = g_io_stream_get_input_stream(G_IO_STREAM(connection));
     channel.sessions.push_back(Session{&channel, G_SOCKET_CONNECTION(g_object_ref(connection)),
@@ -200,6 +219,9 @@ bool start_automation_channel(GtkHost& host, AutomationExtension extension) {
         g_error_free(error);
         return false;
     }
+    // Before anything is served: only this user may even connect.
+    if (::chmod(path, 0600) != 0)
+        return false;
     g_signal_connect(channel.service, "incoming", G_CALLBACK(on_incoming), &channel);
     g_socket_service_start(channel.service);
     return true;

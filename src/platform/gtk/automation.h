@@ -10,7 +10,8 @@ namespace tarvex::gtk {
 
 // Test builds only: a line-based JSON channel on the Unix socket named by
 // TARVEX_AUTOMATION_SOCKET, through which end-to-end tests read and drive what cannot
-// be observed from outside. One request per line, one answer per line:
+// be observed from outside. The socket is the user's alone (0600) and a connection of
+// another user is closed unanswered. One request per line, one answer per line:
 //   {"op": "eval", "window": "main", "script": "return await ..."} -> the script's
 //       JSON result (the script is the body of an async function, run in the page)
 //   {"op": "tray-menu", "id": "toggle"}                              -> the menu callback

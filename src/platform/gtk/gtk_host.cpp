@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/private_folder.h"
 #include "common/xdg_folder.h"
 #include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/elevation.h"
@@ -99,6 +100,10 @@ GtkHost::GtkHost(const GtkHostOptions& options)
         (xdg_folder("XDG_DATA_HOME", ".local/share") / config_.identifier).string();
     const std::string cache =
         (xdg_folder("XDG_CACHE_HOME", ".cache") / config_.identifier).string();
+    // What the pages store (settings, lists, pictures) is for this user only; WebKit
+    // would create its folders readable by everyone.
+    ensure_private_folder(data);
+    ensure_private_folder(cache);
     WebKitWebsiteDataManager* storage = webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     context_ = webkit_web_context_new_with_website_data_manager(storage);

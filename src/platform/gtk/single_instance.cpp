@@ -13,6 +13,8 @@
 #include <cstring>
 #include <thread>
 
+#include "common/private_folder.h"
+#include "common/xdg_folder.h"
 #include "config/app_config.h"
 
 namespace tarvex::gtk {
@@ -20,7 +22,6 @@ namespace {
 
 constexpr std::string_view kGreeting = "TARVEX1";
 constexpr std::size_t kMaxMessage = 64 * 1024;
-constexpr int kReadTimeoutMs = 1000;
 constexpr int kAnswerTimeoutMs = 5000;
 
 std::string error_text(std::string_view what, int error) {
@@ -100,6 +101,22 @@ std::optional<std::string> read_all(int fd, int timeout_ms) {
     }
 }
 
+// The greeting, the working folder and the arguments, separated by NUL bytes.
+std::optional<SingleInstance::SecondStart> parse_second_start(const std::string& message) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = message.find('\0', start);
+        parts.push_back(message.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    if (parts.size() < 2 || parts[0] != kGreeting)
+        return std::nullopt;
+    return SingleInstance::SecondStart{{parts.begin() + 2, parts.end()}, parts[1]};
+}
+
 std::variant<SingleInstance::HandedOver, HostError> hand_over(
     const std::string& socket_path, const std::vector<std::string>& arguments,
     const std::string& working_folder) {
@@ -138,14 +155,15 @@ std::variant<std::filesystem::path, HostError> runtime_folder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/' && private_folder(runtime))
         return std::filesystem::path(runtime);
-    const std::string fallback =
-        "/tmp/" + std::string(kAppIdentifier) + "-" + std::to_string(::getuid());
-    if (::mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) {
-        return HostError(error_text("creating " + fallback, errno));
-    }
+    // Not a shared folder such as /tmp, where another user could take the name first:
+    // one in this user's own cache folder.
+    const std::filesystem::path fallback =
+        xdg_folder("XDG_CACHE_HOME", ".cache") / kAppIdentifier / "instance";
+    if (!ensure_private_folder(fallback))
+        return HostError(error_text("creating " + fallback.string(), errno));
     if (!private_folder(fallback))
-        return HostError(fallback + " is not a private folder");
-    return std::filesystem::path(fallback);
+        return HostError(fallback.string() + " is not a private folder");
+    return fallback;
 }
 
 std::variant<std::unique_ptr<SingleInstance>, SingleInstance::HandedOver, HostError>
@@ -188,6 +206,8 @@ SingleInstance::claim(const std::string& identifier, const std::vector<std::stri
 SingleInstance::~SingleInstance() {
     if (watch_)
         g_source_remove(watch_);
+    while (!peers_.empty())
+        drop(peers_.front());
     ::close(listen_fd_);
     ::close(lock_fd_);
 }
@@ -203,34 +223,76 @@ void SingleInstance::serve(std::function<void(SecondStart)> on_second_start) {
         this);
 }
 
+// A later start is read without blocking as its bytes come, within one deadline for
+// the whole message, so a slow or silent client costs the main loop nothing.
 void SingleInstance::accept_one() {
-    Fd peer(::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC));
+    Fd peer(::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (peer.get() < 0)
         return;
     ucred credentials{};
     socklen_t size = sizeof credentials;
     if (::getsockopt(peer.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
-        credentials.uid != ::getuid()) {
+        credentials.uid != ::getuid() || peers_.size() >= kMaxPendingStarts) {
         return;
     }
-    const auto message = read_all(peer.get(), kReadTimeoutMs);
-    if (!message)
-        return;
-    std::vector<std::string> parts;
-    std::size_t start = 0;
+    // The list keeps each peer in place until it is dropped with both its sources.
+    Peer& pending = peers_.emplace_back(Peer{this, peer.release(), {}, 0, 0});
+    pending.readable = g_unix_fd_add(
+        pending.fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+        [](gint, GIOCondition, gpointer data) -> gboolean {
+            auto* peer = static_cast<Peer*>(data);
+            return peer->owner->read_from(*peer) ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        },
+        &pending);
+    pending.deadline = g_timeout_add(
+        kReadDeadlineMs,
+        [](gpointer data) -> gboolean {
+            // A main loop held up for the whole while may find the message complete.
+            auto* peer = static_cast<Peer*>(data);
+            if (peer->owner->read_from(*peer))
+                peer->owner->drop(*peer);
+            return G_SOURCE_REMOVE;
+        },
+        &pending);
+}
+
+bool SingleInstance::read_from(Peer& peer) {
+    char buffer[4096];
     while (true) {
-        const std::size_t end = message->find('\0', start);
-        parts.push_back(message->substr(start, end == std::string::npos ? end : end - start));
-        if (end == std::string::npos)
+        const ssize_t got = ::recv(peer.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;  // more to come
+        if (got <= 0)
             break;
-        start = end + 1;
+        peer.message.append(buffer, static_cast<std::size_t>(got));
+        if (peer.message.size() > kMaxMessage) {
+            drop(peer);
+            return false;
+        }
     }
-    if (parts.size() < 2 || parts[0] != kGreeting)
-        return;
-    SecondStart start_info{{parts.begin() + 2, parts.end()}, parts[1]};
-    write_all(peer.get(), "ok\n");
-    if (on_second_start_)
-        on_second_start_(std::move(start_info));
+    // The client has said all it will say.
+    std::optional<SecondStart> start = parse_second_start(peer.message);
+    if (start) {
+        ::send(peer.fd, "ok\n", 3, MSG_DONTWAIT | MSG_NOSIGNAL);
+        // The later start ends when the connection closes: after the callback has acted
+        // (brought the main window forward), as the user expects of it.
+        if (on_second_start_)
+            on_second_start_(std::move(*start));
+    }
+    drop(peer);
+    return false;
+}
+
+void SingleInstance::drop(Peer& peer) {
+    // Either source may be the one running now; removing it from its own callback is fine.
+    if (peer.readable)
+        g_source_remove(peer.readable);
+    if (peer.deadline)
+        g_source_remove(peer.deadline);
+    ::close(peer.fd);
+    peers_.remove_if([&](const Peer& each) { return &each == &peer; });
 }
 
 }  // namespace tarvex::gtk

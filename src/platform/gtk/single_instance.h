@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <variant>
@@ -12,8 +13,9 @@
 namespace tarvex::gtk {
 
 // One running copy per user: a lock file and a Unix socket in the user's runtime folder
-// ($XDG_RUNTIME_DIR, or a private folder in /tmp). The first copy holds the lock and
-// listens; a later start sends it its arguments and working folder and ends.
+// ($XDG_RUNTIME_DIR, or a private folder in the user's cache folder). The first copy
+// holds the lock and listens; a later start sends it its arguments and working folder
+// and ends.
 class SingleInstance {
   public:
     struct SecondStart {
@@ -33,16 +35,34 @@ class SingleInstance {
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Serves later starts from the GLib main loop; only the same user's are accepted.
+    // Serves later starts from the GLib main loop, never blocking it; only the same
+    // user's are accepted.
     void serve(std::function<void(SecondStart)> on_second_start);
 
+    // How long a later start may take to send its whole message, and how many may be
+    // sending at once.
+    static constexpr unsigned kReadDeadlineMs = 5000;
+    static constexpr std::size_t kMaxPendingStarts = 8;
+
   private:
+    // A later start whose message is still arriving.
+    struct Peer {
+        SingleInstance* owner;
+        int fd;
+        std::string message;
+        unsigned readable = 0;  // its sources on the main loop
+        unsigned deadline = 0;
+    };
     void accept_one();
+    // Reads what has arrived; false once the peer is done with and dropped.
+    bool read_from(Peer& peer);
+    void drop(Peer& peer);
 
     int lock_fd_;
     int listen_fd_;
     unsigned watch_ = 0;
     std::function<void(SecondStart)> on_second_start_;
+    std::list<Peer> peers_;
 };
 
 // The per-user folder for the lock and the socket, created private when missing.

@@ -1,9 +1,16 @@
 // The main window's file access and HTTP from the real program's pages: allowed inside
 // their scopes from the main page, refused outside them and from the overlay page.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "desktop.h"
 #include "fakes/tiny_http_server.h"
@@ -64,14 +71,12 @@ TEST_F(Facilities, TheMainPageReadsAndWritesTheLibraryInsideTheDataFolderOnly) {
     ASSERT_EQ(::stat((folder / "library.json").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    // Outside: the parent, the folder's namesake beside it, a link pointing out.
+    // Outside: the parent, the folder's namesake beside it.
     std::filesystem::create_directories(home.root / "config" / "io.tarvex.desktop2");
     std::ofstream(home.root / "config" / "secret.txt") << "secret";
-    std::filesystem::create_symlink(home.root / "config" / "secret.txt", folder / "out.txt");
     for (const std::string& path :
          {(home.root / "config" / "secret.txt").string(), std::string("../secret.txt"),
-          (home.root / "config" / "io.tarvex.desktop2" / "library.json").string(),
-          std::string("out.txt")}) {
+          (home.root / "config" / "io.tarvex.desktop2" / "library.json").string()}) {
         EXPECT_NE(automation->invoke("main", "plugin:fs|read_text_file", {{"path", path}})
                       .value("error", "")
                       .find("outside the application-data folder"),
@@ -83,6 +88,14 @@ TEST_F(Facilities, TheMainPageReadsAndWritesTheLibraryInsideTheDataFolderOnly) {
                         .contains("error"))
             << path;
     }
+    // A file the user linked in is read through; a write replaces the link, not its target.
+    std::filesystem::create_symlink(home.root / "config" / "secret.txt", folder / "out.txt");
+    EXPECT_EQ(automation->invoke("main", "plugin:fs|read_text_file", {{"path", "out.txt"}}),
+              (Json{{"value", "secret"}}));
+    EXPECT_EQ(automation->invoke("main", "plugin:fs|write_text_file",
+                                 {{"path", "out.txt"}, {"contents", "overwritten"}}),
+              (Json{{"value", nullptr}}));
+    EXPECT_EQ(read_file(folder / "out.txt"), "overwritten");
     EXPECT_EQ(read_file(home.root / "config" / "secret.txt"), "secret");
     EXPECT_FALSE(
         std::filesystem::exists(home.root / "config" / "io.tarvex.desktop2" / "library.json"));
@@ -144,6 +157,65 @@ TEST_F(Facilities, TheMainTitleBarMaximisesItsWindowAndHearsOfIt) {
     }));
     EXPECT_EQ(automation->invoke("overlay", "host.window.minimize", Json::object())["error"],
               "`host.window.minimize` is not allowed in the window `overlay`");
+}
+
+// As another user would: connects to the channel and asks it something. Whether an
+// answer came (1), the connection was closed without one (0) or the socket could not be
+// reached (2). A thread of its own takes the other user's identity for the while
+// (Linux keeps credentials per thread below the C library), so nothing is forked.
+int foreign_user_request(const std::filesystem::path& socket) {
+    int outcome = -1;
+    std::thread([&] {
+        if (::syscall(SYS_setresgid, 65534, 65534, 0) != 0 ||
+            ::syscall(SYS_setresuid, 65534, 65534, 0) != 0) {
+            return;
+        }
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            outcome = 2;
+        } else {
+            const char request[] = "{\"op\": \"windows\"}\n";
+            outcome = 0;
+            if (::send(fd, request, sizeof request - 1, MSG_NOSIGNAL) > 0) {
+                pollfd entry{fd, POLLIN, 0};
+                char byte;
+                if (::poll(&entry, 1, 20000) != 1)
+                    outcome = 4;
+                else if (::recv(fd, &byte, 1, 0) > 0)
+                    outcome = 1;
+            }
+        }
+        ::close(fd);
+        ::syscall(SYS_setresuid, 0, 0, 0);
+        ::syscall(SYS_setresgid, 0, 0, 0);
+    }).join();
+    return outcome;
+}
+
+TEST_F(Facilities, KeepsItsPageDataAndTestChannelToItsUser) {
+    // The pages' stored data (settings, lists, pictures) is the user's alone.
+    for (const auto& stored :
+         {home.root / "data" / "io.tarvex.desktop", home.root / "cache" / "io.tarvex.desktop"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(stored.c_str(), &info), 0) << stored;
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << stored;
+    }
+    const auto socket = home.root / "automation.sock";
+    struct stat info {};
+    ASSERT_EQ(::stat(socket.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    // Even with the file opened up, another user's connection gets no answer.
+    std::filesystem::permissions(home.root, std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::permissions(socket, std::filesystem::perms(0666));
+    EXPECT_EQ(foreign_user_request(socket), 0);
+    EXPECT_EQ(automation->request({{"op", "windows"}}).value("ok", false), true);
 }
 
 TEST_F(Facilities, StartWithTheSessionWritesAnAutostartEntryForThisProgram) {
