@@ -108,7 +108,12 @@ bool on_main_window_event(App& app, std::string_view label, WindowEvent event) {
     if (label != kMainLabel || event != WindowEvent::close_requested)
         return false;
     if (app.close_to_tray.load()) {
-        app.host.hide_window(kMainLabel);
+        // Hidden without a tray icon to bring it back, the window would be out of reach.
+        if (app.host.tray_shown()) {
+            app.host.hide_window(kMainLabel);
+        } else {
+            app.host.minimize_window(kMainLabel);
+        }
         return true;
     }
     app.host.exit(0);

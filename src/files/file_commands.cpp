@@ -14,7 +14,7 @@
 namespace tarvex {
 namespace {
 
-const FileFilter kProgramsFilter{"Programs", {"exe"}};
+const FileFilter kProgramsFilter{"Programs", {"exe"}, true};
 const FileFilter kPicturesFilter{"Pictures", {"png", "jpg", "jpeg", "gif", "webp"}};
 const FileFilter kCrosshairFilter{"Tarvex crosshair", {"json"}};
 

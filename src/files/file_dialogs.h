@@ -7,10 +7,13 @@
 
 namespace tarvex {
 
-// One named filter of a file dialog; extensions without their dot.
+// One named filter of a file dialog. Extensions are without their dot and match whatever
+// the letter case of the file's name.
 struct FileFilter {
     std::string_view name;
     std::vector<std::string_view> extensions;
+    // Also executable files without an extension: most native programs here.
+    bool extensionless_programs = false;
 
     bool operator==(const FileFilter&) const = default;
 };

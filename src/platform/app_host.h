@@ -79,8 +79,11 @@ class AppHost : public EventSink, public WindowOps {
     virtual HostStatus unminimize_window(std::string_view label) = 0;
     virtual HostStatus focus_window(std::string_view label) = 0;
     virtual HostStatus hide_window(std::string_view label) = 0;
+    virtual HostStatus minimize_window(std::string_view label) = 0;
     // Registered for the life of the process.
     virtual HostStatus create_tray(TraySpec spec) = 0;
+    // Whether the desktop shows the tray icon (some have no tray at all).
+    virtual bool tray_shown() = 0;
 
     // Any thread.
     // Ends the event loop and the process with this code; threads are not joined.

@@ -16,6 +16,7 @@
 #include "app/shell_commands.h"
 #include "app/startup.h"
 #include "assets/embedded_assets.h"
+#include "common/elevated_rights.h"
 #include "files/file_commands.h"
 #include "handoff/install_handoff.h"
 #include "host/autostart.h"
@@ -38,6 +39,10 @@
 
 namespace tarvex {
 namespace {
+
+// How long a relaunched copy waits for the running one to step aside before it hands
+// over to it like any later start.
+constexpr std::chrono::milliseconds kTakeOverWait{10000};
 
 [[noreturn]] void fatal_running(const std::string& description) {
     fatal_exit("error while running Tarvex: " + description);
@@ -66,6 +71,9 @@ std::optional<Json> automation_state(App& app, const Json& request) {
                 {"configGeneration", app.overlay.config_generation.load()},
                 {"hotkeysPaused", app.overlay.hotkeys_paused.load()},
                 {"closeToTray", app.close_to_tray.load()},
+                {"trayShown", app.host.tray_shown()},
+                {"pid", ::getpid()},
+                {"elevated", app.system.process_elevated()},
                 {"overlayWindow", app.overlay.overlay_window.load()}};
 }
 #endif
@@ -78,13 +86,31 @@ void run(int argc, char** argv) {
     wait_after_elevated_relaunch(flags,
                                  [](auto duration) { std::this_thread::sleep_for(duration); });
 
+    // A copy relaunched with administrator rights works for the user who asked for it,
+    // in that user's folders and single instance.
+    if (flags.elevated_relaunch) {
+        if (auto error = act_for_invoking_user(std::getenv("PKEXEC_UID")))
+            fatal_running(*error);
+    }
+
     Overlay overlay;
     const AppConfig config = build_config_or_exit();
+
+    gdk_set_allowed_backends("x11");
+    const auto open_display = [&] {
+        if (!gtk_init_check(&argc, &argv))
+            fatal_running("cannot open the X11 display");
+    };
+    // The copy that replaces a running one takes its place only once it can show itself:
+    // the other copy ends when it has.
+    if (flags.elevated_relaunch)
+        open_display();
 
     // Host facilities, in their order. 1: single instance: a later start hands over
     // to the running copy and ends here, before any window exists.
     auto instance = gtk::SingleInstance::claim(
-        std::string(config.identifier), {arguments.begin(), arguments.end()}, working_folder());
+        std::string(config.identifier), {arguments.begin(), arguments.end()}, working_folder(),
+        flags.elevated_relaunch ? kTakeOverWait : std::chrono::milliseconds(0));
     if (std::holds_alternative<gtk::SingleInstance::HandedOver>(instance))
         end_process(0);
     if (auto* error = std::get_if<HostError>(&instance))
@@ -93,9 +119,8 @@ void run(int argc, char** argv) {
     // 2: updates, 3: start with the session (launch arguments ["--minimized"]),
     // 4: HTTP and 5: files from pages are registered by their own concerns here.
 
-    gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(&argc, &argv))
-        fatal_running("cannot open the X11 display");
+    if (!flags.elevated_relaunch)
+        open_display();
 
     // The three pages share one web process: about 70 MiB less than one per window.
     // The overlay's page then shares its script thread with the editor, which matters
@@ -137,6 +162,11 @@ void run(int argc, char** argv) {
 
     host.set_page_call_handler([&](Invocation call, Respond respond) {
         route_page_call(operations, commands, host, std::move(call), std::move(respond));
+    });
+    host.set_instance_handover({
+        .step_aside = [&] { single_instance.step_aside(); },
+        .taken = [&] { return single_instance.taken_by_another(); },
+        .take_back = [&] { single_instance.take_back(); },
     });
     host.set_close_request_handler([&](std::string_view label) {
         return on_main_window_event(app, label, WindowEvent::close_requested);

@@ -76,9 +76,20 @@ TEST_F(Commands, MonitorsAreListedInOrderWithoutGaps) {
         R"({"index":1,"rect":{"left":-1280,"top":0,"right":0,"bottom":1024},"primary":true}])");
 }
 
+constexpr std::string_view kBuildArchitecture =
+#if defined(__x86_64__)
+    "x86_64";
+#elif defined(__aarch64__)
+    "aarch64";
+#else
+    "unknown";
+#endif
+
 TEST_F(Commands, ConstantsFlagsAndElevation) {
-    EXPECT_EQ(value_of(invoke("runtime_info")).dump(), runtime_info().dump());
-    EXPECT_EQ(runtime_info().begin().key(), "platform");
+    // The platform it runs on, members in their order.
+    EXPECT_EQ(
+        value_of(invoke("runtime_info")).dump(),
+        R"({"platform":"linux","architecture":")" + std::string(kBuildArchitecture) + R"("})");
     EXPECT_EQ(value_of(invoke("is_elevated")), Json(false));
     system.elevated = true;
     EXPECT_EQ(value_of(invoke("is_elevated")), Json(true));

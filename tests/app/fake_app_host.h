@@ -27,6 +27,7 @@ class FakeAppHost : public AppHost {
     std::vector<Emitted> emitted;
     std::vector<WindowSpec> created;
     std::optional<TraySpec> tray;
+    bool tray_is_shown = true;
     std::optional<int> exit_code;
     std::set<std::string> windows{"main"};
     std::map<std::string, HostError> failing;  // operation name -> error it answers
@@ -71,10 +72,14 @@ class FakeAppHost : public AppHost {
     }
     HostStatus focus_window(std::string_view label) override { return record("focus", label); }
     HostStatus hide_window(std::string_view label) override { return record("hide", label); }
+    HostStatus minimize_window(std::string_view label) override {
+        return record("minimize", label);
+    }
     HostStatus create_tray(TraySpec spec) override {
         tray = std::move(spec);
         return record("create_tray", tray->id);
     }
+    bool tray_shown() override { return tray_is_shown; }
     void exit(int code) override {
         calls.push_back("exit " + std::to_string(code));
         exit_code = code;

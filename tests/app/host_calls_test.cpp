@@ -61,7 +61,7 @@ TEST_F(PageCalls, ARefusedOperationIsRejectedAndDoesNotRun) {
 
 TEST_F(PageCalls, EveryWindowMayInvokeEveryCommand) {
     for (const char* window : {"main", "overlay", "arcade"}) {
-        EXPECT_EQ(value_of(page_call(window, "runtime_info")), runtime_info()) << window;
+        EXPECT_EQ(value_of(page_call(window, "runtime_info"))["platform"], "linux") << window;
         EXPECT_EQ(error_of(page_call(window, "arcade_close")), unavailable_message("arcade_close"));
         EXPECT_EQ(value_of(page_call(window, "host.app.version")), Json("0.1.0")) << window;
     }

@@ -193,6 +193,19 @@ TEST_F(Setup, CloseGoesToTheTrayOrEndsTheProgram) {
     EXPECT_EQ(host.exit_code, 0);
 }
 
+TEST_F(Setup, CloseWithoutAShownTrayIconMinimisesTheMainWindowInstead) {
+    for (const bool shown : {true, false}) {
+        host.calls.clear();
+        host.tray_is_shown = shown;
+        EXPECT_TRUE(on_main_window_event(app, "main", WindowEvent::close_requested));
+        EXPECT_EQ(host.calls, std::vector<std::string>{shown ? "hide main" : "minimize main"});
+        EXPECT_FALSE(host.exit_code);
+    }
+    show_main_window(app);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"minimize main", "show main", "unminimize main",
+                                                    "focus main"}));
+}
+
 TEST_F(Setup, ASecondStartShowsTheMainWindowWhateverItsArguments) {
     on_second_instance(app, {"tarvex", "--minimized"}, "/tmp");
     EXPECT_EQ(host.calls, (std::vector<std::string>{"show main", "unminimize main", "focus main"}));

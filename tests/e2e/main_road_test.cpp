@@ -267,6 +267,40 @@ TEST_F(MainRoad, ReleasedFireLeavesNoTrail) {
     }));
 }
 
+// A crosshair can change under the same id and time: the library file of an older
+// version holds a built-in as that version drew it, and restoring the built-ins brings
+// the preset of today under the same id and time. The overlay draws each as it is.
+TEST_F(MainRoad, ABuiltInChangedUnderTheSameIdAndTimeIsRedrawn) {
+    start();
+    ASSERT_NE(start_game(), 0u);
+    ASSERT_TRUE(wait_crosshair("today", kGreen));
+    ASSERT_TRUE(settle());
+    // The first built-in as published now, and as an older version drew it (in red).
+    const Json today = automation->eval(
+        "main", "return JSON.parse(localStorage.getItem('tarvex.active.v1')).crosshair");
+    ASSERT_EQ(today["id"], "builtin-001");
+    Json older = today;
+    for (Json& layer : older["layers"])
+        layer["fill"]["color"] = "#ff3b4a";
+    // The main window starts again from a library file holding it, as after a restart.
+    const auto reload_with = [&](const Json& crosshair) {
+        const Json library = {
+            {"version", 1}, {"crosshairs", Json::array({crosshair})}, {"activeId", "builtin-001"}};
+        ASSERT_TRUE(settle());
+        ASSERT_EQ(invoke("plugin:fs|write_text_file",
+                         {{"path", "library.json"}, {"contents", library.dump()}}),
+                  (Json{{"value", nullptr}}));
+        automation->eval("main",
+                         "window.__reloading = true; setTimeout(() => location.reload(), 0);");
+        ASSERT_TRUE(automation->wait_ready("main", 60s));
+    };
+    reload_with(older);
+    ASSERT_TRUE(wait_crosshair("older-version", kRed));
+    reload_with(today);
+    ASSERT_TRUE(wait_crosshair("restored", kGreen));
+    wait_crosshair("restored", kRed, false);
+}
+
 TEST_F(MainRoad, RestartKeepsTheLibraryAndTheSettings) {
     start();
     ASSERT_NE(start_game(), 0u);

@@ -18,6 +18,7 @@ class FakeFileDialogs : public FileDialogs {
         std::string window_label;
         std::string filter_name;
         std::vector<std::string> extensions;
+        bool extensionless_programs = false;
         std::optional<std::string> suggested_name;  // set for the save dialog only
     };
 
@@ -51,6 +52,7 @@ class FakeFileDialogs : public FileDialogs {
         shown_.push_back({std::string(window_label),
                           std::string(filter.name),
                           {filter.extensions.begin(), filter.extensions.end()},
+                          filter.extensionless_programs,
                           std::move(suggested_name)});
         if (answers_.empty())
             return std::nullopt;

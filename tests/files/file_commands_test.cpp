@@ -58,6 +58,9 @@ TEST_F(FileCommandsTest, EveryDialogShowsItsFilterInTheCallingWindow) {
     using Names = std::vector<std::string>;
     EXPECT_EQ(shown[0].filter_name, "Programs");
     EXPECT_EQ(shown[0].extensions, Names{"exe"});
+    EXPECT_TRUE(shown[0].extensionless_programs);
+    for (std::size_t other = 1; other < shown.size(); ++other)
+        EXPECT_FALSE(shown[other].extensionless_programs);
     EXPECT_EQ(shown[1].filter_name, "Pictures");
     EXPECT_EQ(shown[1].extensions, (Names{"png", "jpg", "jpeg", "gif", "webp"}));
     EXPECT_EQ(shown[2].filter_name, "Tarvex crosshair");

@@ -10,6 +10,7 @@ import {
   readPicture,
   readRecord,
   readString,
+  sameData,
 } from "./valueRules";
 
 describe("number rule", () => {
@@ -161,5 +162,22 @@ describe("record rule", () => {
   it("reads own members only", () => {
     expect(member({}, "constructor")).toBeUndefined();
     expect(member({ constructor: 5 }, "constructor")).toBe(5);
+  });
+});
+
+describe("sameData", () => {
+  it.each<[string, unknown, unknown, boolean]>([
+    ["equal nested records", { a: 1, b: { c: [1, "x"] } }, { b: { c: [1, "x"] }, a: 1 }, true],
+    ["a changed nested value", { a: 1, b: { c: [1, "x"] } }, { a: 1, b: { c: [1, "y"] } }, false],
+    ["a missing member", { a: 1, b: undefined }, { a: 1, c: undefined }, false],
+    ["an extra member", { a: 1 }, { a: 1, b: 2 }, false],
+    ["arrays of other lengths", [1, 2], [1, 2, 3], false],
+    ["an array and a record", [1], { 0: 1 }, false],
+    ["NaN", Number.NaN, Number.NaN, true],
+    ["null and a record", null, {}, false],
+    ["inherited members do not count", Object.create({ a: 1 }), {}, true],
+  ])("%s", (_, a, b, expected) => {
+    expect(sameData(a, b)).toBe(expected);
+    expect(sameData(b, a)).toBe(expected);
   });
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { newLayer, type AnimTrigger, type CrosshairLayer, type LayerAnimation } from "../model/crosshair";
+import { DEFAULT_ADJUST, newLayer, type AnimTrigger, type CrosshairLayer, type LayerAnimation } from "../model/crosshair";
 import { newHudItem } from "../model/hud";
 import { parseActivePayload, type ActivePayload } from "./activePayload";
 import { OVERLAY_READY_EVENT } from "./overlayEvents";
@@ -273,20 +273,23 @@ describe("overlay players", () => {
   });
 
   it.each([
-    { change: "a heads-up item only", modified: 5, playTime: 80 },
-    { change: "an edit of the crosshair", modified: 6, playTime: 0 },
-  ])("restarts a held animation on a republish with $change only when the crosshair changed", (each) => {
+    { change: "a heads-up item only", edit: {}, playTime: 80 },
+    { change: "an edit of the crosshair", edit: { modified: 6 }, playTime: 0 },
+    { change: "other layers under the same id and time", edit: { layers: [newLayer("dot", { anim: clockAnimation("fire") })] }, playTime: 0 },
+    { change: "other adjustments under the same id and time", edit: { adjust: { ...DEFAULT_ADJUST, scale: 2 } }, playTime: 0 },
+  ])("restarts a held animation on a republish with $change only when the drawing changed", (each) => {
     const shown = { ...crosshair("Shown", { anim: clockAnimation("fire") }), id: "shown", modified: 5 };
     const { win } = started(payload({ crosshair: shown }));
     win.emit("tarvex://fire", true);
     win.runFrames(0, 16, 4);
     expect(playTime(win.lastScene)).toBe(64);
     win.emit("tarvex://active", {
-      crosshair: { ...shown, modified: each.modified },
+      crosshair: { ...shown, ...each.edit },
       hud: [newHudItem("clock")],
     });
     win.frame(64);
     expect(playTime(win.lastScene)).toBe(each.playTime);
+    expect(win.lastScene!.target!.poses[0]!.kind).toBe((each.edit.layers ?? shown.layers)[0]!.kind);
   });
 });
 

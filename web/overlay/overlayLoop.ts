@@ -1,6 +1,7 @@
 import { AnimationPlayer, type AnimInput, type LayerPose } from "../model/animation";
-import type { Crosshair, CrosshairAdjust } from "../model/crosshair";
+import type { Crosshair, CrosshairAdjust, CrosshairLayer } from "../model/crosshair";
 import { hudNeedsTick, type HudItem } from "../model/hud";
+import { sameData } from "../model/valueRules";
 import { parseActivePayload, type ActivePayload } from "./activePayload";
 import { OVERLAY_EVENTS } from "./overlayEvents";
 
@@ -54,10 +55,23 @@ export function drawTarget(payload: ActivePayload | undefined, aiming: boolean):
 const layersOf = (payload: ActivePayload | undefined, which: "crosshair" | "aimCrosshair") =>
   payload?.[which]?.layers ?? [];
 
-/** The same saved version of one crosshair: every edit in the library renews `modified`. */
-function sameVersion(a: Crosshair | null | undefined, b: Crosshair | null | undefined): boolean {
+/** A layer's identifier is renewed by every normalisation, so it says nothing about the drawing. */
+const drawnPart = (layer: CrosshairLayer) => ({ ...layer, id: "" });
+
+/**
+ * The same saved version of one crosshair drawing the same: every edit in the library
+ * renews `modified`, but a crosshair can change under the same id and time (built-ins
+ * restored after an update changed a preset).
+ */
+function sameDrawing(a: Crosshair | null | undefined, b: Crosshair | null | undefined): boolean {
   if (!a || !b) return !a && !b;
-  return a.id === b.id && a.modified === b.modified;
+  return (
+    a.id === b.id &&
+    a.modified === b.modified &&
+    sameData(a.adjust, b.adjust) &&
+    a.layers.length === b.layers.length &&
+    a.layers.every((layer, index) => sameData(drawnPart(layer), drawnPart(b.layers[index]!)))
+  );
 }
 
 /**
@@ -118,10 +132,10 @@ export function startOverlay(host: OverlayHost): () => void {
       const next = parseActivePayload(value);
       // Every change of the main window's stores republishes the whole payload: a
       // heads-up key or a nudge must not restart the animations of the crosshair shown.
-      if (!sameVersion(payload?.crosshair, next?.crosshair)) {
+      if (!sameDrawing(payload?.crosshair, next?.crosshair)) {
         mainPlayer.reset(layersOf(next, "crosshair"));
       }
-      if (!sameVersion(payload?.aimCrosshair, next?.aimCrosshair)) {
+      if (!sameDrawing(payload?.aimCrosshair, next?.aimCrosshair)) {
         aimPlayer.reset(layersOf(next, "aimCrosshair"));
       }
       payload = next;

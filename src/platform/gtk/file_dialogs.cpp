@@ -3,6 +3,7 @@
 #include <future>
 #include <memory>
 
+#include "platform/gtk/file_filter.h"
 #include "platform/gtk/main_thread.h"
 
 namespace tarvex::gtk {
@@ -32,24 +33,15 @@ Choice GtkFileDialogs::choose(std::string window_label, const FileFilter& filter
                               std::optional<std::string> suggested_name) {
     auto pending = std::make_shared<PendingDialog>();
     std::future<Choice> chosen = pending->choice.get_future();
-    std::vector<std::string> patterns;
-    for (std::string_view extension : filter.extensions) {
-        patterns.push_back("*." + std::string(extension));
-    }
-    post_to_main([this, pending, label = std::move(window_label), name = std::string(filter.name),
-                  patterns = std::move(patterns), suggested = std::move(suggested_name)] {
+    post_to_main([this, pending, label = std::move(window_label), filter,
+                  suggested = std::move(suggested_name)] {
         WebWindow* owner = host_.find_window(label);
         const bool saving = suggested.has_value();
         pending->dialog = gtk_file_chooser_native_new(
             nullptr, owner ? owner->window() : nullptr,
             saving ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(pending->dialog);
-        GtkFileFilter* file_filter = gtk_file_filter_new();
-        gtk_file_filter_set_name(file_filter, name.c_str());
-        for (const std::string& pattern : patterns) {
-            gtk_file_filter_add_pattern(file_filter, pattern.c_str());
-        }
-        gtk_file_chooser_add_filter(chooser, file_filter);
+        gtk_file_chooser_add_filter(chooser, new_file_filter(filter));
         if (saving) {
             gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
             gtk_file_chooser_set_current_name(chooser, suggested->c_str());

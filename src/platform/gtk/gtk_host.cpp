@@ -2,6 +2,8 @@
 
 #include <gdk/gdkx.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -98,14 +100,14 @@ GtkHost::GtkHost(const GtkHostOptions& options)
     : config_(options.config), related_views_(options.related_views) {
     const std::string data =
         (xdg_folder("XDG_DATA_HOME", ".local/share") / config_.identifier).string();
-    const std::string cache =
-        (xdg_folder("XDG_CACHE_HOME", ".cache") / config_.identifier).string();
+    cache_folder_ = xdg_folder("XDG_CACHE_HOME", ".cache") / config_.identifier;
     // What the pages store (settings, lists, pictures) is for this user only; WebKit
     // would create its folders readable by everyone.
     ensure_private_folder(data);
-    ensure_private_folder(cache);
-    WebKitWebsiteDataManager* storage = webkit_website_data_manager_new(
-        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    ensure_private_folder(cache_folder_);
+    WebKitWebsiteDataManager* storage =
+        webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
+                                        cache_folder_.c_str(), nullptr);
     context_ = webkit_web_context_new_with_website_data_manager(storage);
     g_object_unref(storage);
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -338,13 +340,22 @@ HostStatus GtkHost::focus_window(std::string_view label) {
     });
 }
 
+HostStatus GtkHost::minimize_window(std::string_view label) {
+    return with_window(label, [](WebWindow& window) { gtk_window_iconify(window.window()); });
+}
+
+bool GtkHost::tray_shown() {
+    return tray_ && tray_->shown();
+}
+
 HostStatus GtkHost::hide_window(std::string_view label) {
     return with_window(label,
                        [](WebWindow& window) { gtk_widget_hide(GTK_WIDGET(window.window())); });
 }
 
 HostStatus GtkHost::create_tray(TraySpec spec) {
-    auto created = TrayIcon::create(std::move(spec));
+    auto created =
+        TrayIcon::create(std::move(spec), std::string(config_.identifier), cache_folder_ / "tray");
     if (auto* error = std::get_if<HostError>(&created))
         return *error;
     tray_ = std::move(std::get<std::unique_ptr<TrayIcon>>(created));
@@ -372,7 +383,12 @@ std::variant<std::filesystem::path, HostError> GtkHost::program_path() {
 
 ElevatedStart GtkHost::start_elevated(const std::filesystem::path& program,
                                       const std::string& argument) {
-    return start_with_pkexec(program, argument);
+    const auto environment = [](const std::string& name) -> std::optional<std::string> {
+        const char* value = std::getenv(name.c_str());
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    return start_with_pkexec(pkexec_command(program, argument, environment, ::getpid()),
+                             instance_handover_);
 }
 
 #if TARVEX_TEST_HOOKS

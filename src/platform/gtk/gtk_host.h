@@ -14,6 +14,7 @@
 #include "config/app_config.h"
 #include "host/event_listeners.h"
 #include "platform/app_host.h"
+#include "platform/gtk/elevation.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/tray_icon.h"
 #include "platform/gtk/web_window.h"
@@ -50,6 +51,10 @@ class GtkHost final : public AppHost {
     void set_close_request_handler(CloseRequestHandler handler) {
         close_requests_ = std::move(handler);
     }
+    // How the single instance passes to an elevated copy (start_elevated).
+    void set_instance_handover(InstanceHandover handover) {
+        instance_handover_ = std::move(handover);
+    }
     EventListeners& listeners() { return listeners_; }
     std::string host_version() const;
 
@@ -77,7 +82,9 @@ class GtkHost final : public AppHost {
     HostStatus unminimize_window(std::string_view label) override;
     HostStatus focus_window(std::string_view label) override;
     HostStatus hide_window(std::string_view label) override;
+    HostStatus minimize_window(std::string_view label) override;
     HostStatus create_tray(TraySpec spec) override;
+    bool tray_shown() override;
     void exit(int code) override;
     void run_task(std::function<void()> work) override;
     void post(std::function<void()> work) override;
@@ -110,6 +117,7 @@ class GtkHost final : public AppHost {
 
     const AppConfig& config_;
     bool related_views_;
+    std::filesystem::path cache_folder_;
     WebKitWebContext* context_ = nullptr;
     // Declared before windows_, so released after the views that use them.
     GObjectPtr<WebKitSettings> web_settings_;
@@ -121,6 +129,7 @@ class GtkHost final : public AppHost {
     EventListeners listeners_;
     PageCallHandler page_calls_;
     CloseRequestHandler close_requests_;
+    InstanceHandover instance_handover_{[] {}, [] { return true; }, [] {}};
     int exit_code_ = 0;
 
     // Read and written from any thread (visibility, capture wishes).

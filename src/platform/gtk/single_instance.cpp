@@ -149,6 +149,27 @@ std::variant<SingleInstance::HandedOver, HostError> hand_over(
     return HostError("another copy of Tarvex is running but did not answer");
 }
 
+// Listens on a fresh socket at `socket_path`: one left by a copy that ended is stale.
+std::variant<int, HostError> listen_at(const std::string& socket_path) {
+    ::unlink(socket_path.c_str());
+    const auto address = socket_address(socket_path);
+    if (!address)
+        return HostError("the runtime folder's path is too long");
+    Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (listener.get() < 0)
+        return error_text("socket", errno);
+    if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) !=
+            0 ||
+        ::listen(listener.get(), 8) != 0) {
+        return error_text("listening for later starts", errno);
+    }
+    return listener.release();
+}
+
+bool lock_now(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
 }  // namespace
 
 std::variant<std::filesystem::path, HostError> runtime_folder() {
@@ -168,7 +189,7 @@ std::variant<std::filesystem::path, HostError> runtime_folder() {
 
 std::variant<std::unique_ptr<SingleInstance>, SingleInstance::HandedOver, HostError>
 SingleInstance::claim(const std::string& identifier, const std::vector<std::string>& arguments,
-                      const std::string& working_folder) {
+                      const std::string& working_folder, std::chrono::milliseconds wait_for_lock) {
     auto folder = runtime_folder();
     if (auto* error = std::get_if<HostError>(&folder))
         return HostError(*error);
@@ -178,7 +199,13 @@ SingleInstance::claim(const std::string& identifier, const std::vector<std::stri
     Fd lock(::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (lock.get() < 0)
         return error_text("opening the instance lock", errno);
-    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    const auto give_up = std::chrono::steady_clock::now() + wait_for_lock;
+    bool locked = lock_now(lock.get());
+    while (!locked && errno == EWOULDBLOCK && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        locked = lock_now(lock.get());
+    }
+    if (!locked) {
         if (errno != EWOULDBLOCK)
             return error_text("locking the instance lock", errno);
         auto handed = hand_over(socket_path, arguments, working_folder);
@@ -187,20 +214,10 @@ SingleInstance::claim(const std::string& identifier, const std::vector<std::stri
         return HandedOver{};
     }
 
-    // Holding the lock: a socket left by a copy that ended is stale.
-    ::unlink(socket_path.c_str());
-    const auto address = socket_address(socket_path);
-    if (!address)
-        return HostError("the runtime folder's path is too long");
-    Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (listener.get() < 0)
-        return error_text("socket", errno);
-    if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) !=
-            0 ||
-        ::listen(listener.get(), 8) != 0) {
-        return error_text("listening for later starts", errno);
-    }
-    return std::make_unique<SingleInstance>(lock.release(), listener.release());
+    auto listener = listen_at(socket_path);
+    if (auto* error = std::get_if<HostError>(&listener))
+        return *error;
+    return std::make_unique<SingleInstance>(lock.release(), std::get<int>(listener), base);
 }
 
 SingleInstance::~SingleInstance() {
@@ -214,6 +231,10 @@ SingleInstance::~SingleInstance() {
 
 void SingleInstance::serve(std::function<void(SecondStart)> on_second_start) {
     on_second_start_ = std::move(on_second_start);
+    watch_listener();
+}
+
+void SingleInstance::watch_listener() {
     watch_ = g_unix_fd_add(
         listen_fd_, G_IO_IN,
         [](gint, GIOCondition, gpointer self) -> gboolean {
@@ -293,6 +314,33 @@ void SingleInstance::drop(Peer& peer) {
         g_source_remove(peer.deadline);
     ::close(peer.fd);
     peers_.remove_if([&](const Peer& each) { return &each == &peer; });
+}
+
+void SingleInstance::step_aside() {
+    ::flock(lock_fd_, LOCK_UN);
+}
+
+bool SingleInstance::taken_by_another() const {
+    Fd probe(::open((base_ + ".lock").c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (probe.get() < 0 || lock_now(probe.get()))
+        return false;
+    return errno == EWOULDBLOCK;
+}
+
+void SingleInstance::take_back() {
+    // Another start may have come in meanwhile; then that copy is the one.
+    if (!lock_now(lock_fd_))
+        return;
+    auto listener = listen_at(base_ + ".sock");
+    if (!std::holds_alternative<int>(listener))
+        return;
+    if (watch_)
+        g_source_remove(watch_);
+    watch_ = 0;
+    ::close(listen_fd_);
+    listen_fd_ = std::get<int>(listener);
+    if (on_second_start_)
+        watch_listener();
 }
 
 }  // namespace tarvex::gtk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <list>
@@ -25,12 +26,15 @@ class SingleInstance {
     struct HandedOver {};
 
     // The primary copy's instance, HandedOver when another copy took the start, or why
-    // neither was possible.
+    // neither was possible. A copy that takes over from a running one (an elevated
+    // relaunch) waits up to `wait_for_lock` for it to step aside before it hands over.
     static std::variant<std::unique_ptr<SingleInstance>, HandedOver, HostError> claim(
         const std::string& identifier, const std::vector<std::string>& arguments,
-        const std::string& working_folder);
+        const std::string& working_folder,
+        std::chrono::milliseconds wait_for_lock = std::chrono::milliseconds(0));
 
-    SingleInstance(int lock_fd, int listen_fd) : lock_fd_(lock_fd), listen_fd_(listen_fd) {}
+    SingleInstance(int lock_fd, int listen_fd, std::string base)
+        : lock_fd_(lock_fd), listen_fd_(listen_fd), base_(std::move(base)) {}
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
@@ -44,6 +48,13 @@ class SingleInstance {
     static constexpr unsigned kReadDeadlineMs = 5000;
     static constexpr std::size_t kMaxPendingStarts = 8;
 
+    // While an elevated copy takes this one's place: lets go of the lock, tells whether
+    // another copy holds it now, and takes it back (with a fresh socket) when the new
+    // copy failed.
+    void step_aside();
+    bool taken_by_another() const;
+    void take_back();
+
   private:
     // A later start whose message is still arriving.
     struct Peer {
@@ -54,12 +65,14 @@ class SingleInstance {
         unsigned deadline = 0;
     };
     void accept_one();
+    void watch_listener();
     // Reads what has arrived; false once the peer is done with and dropped.
     bool read_from(Peer& peer);
     void drop(Peer& peer);
 
     int lock_fd_;
     int listen_fd_;
+    std::string base_;  // the lock and the socket are this path + ".lock" and ".sock"
     unsigned watch_ = 0;
     std::function<void(SecondStart)> on_second_start_;
     std::list<Peer> peers_;

@@ -1,6 +1,32 @@
 #include "platform/gtk/tray_icon.h"
 
+#include <libayatana-appindicator/app-indicator.h>
+
+#include "common/private_folder.h"
+#include "files/file_write.h"
+
 namespace tarvex::gtk {
+namespace {
+
+constexpr const char* kTrayKey = "tarvex-tray";
+constexpr std::string_view kPictureName = "tarvex-tray";
+constexpr int kWatcherTimeoutMs = 500;
+
+// An indicator whose stand-in, where no StatusNotifier host runs, is our own status
+// icon (a left click shows the window, the right button opens the menu) instead of the
+// library's, which opens the menu on every click.
+struct TarvexIndicator {
+    AppIndicator parent_instance;
+};
+struct TarvexIndicatorClass {
+    AppIndicatorClass parent_class;
+};
+
+G_DEFINE_TYPE(TarvexIndicator, tarvex_indicator, APP_INDICATOR_TYPE)
+
+void tarvex_indicator_init(TarvexIndicator*) {}
+
+}  // namespace
 
 GdkPixbuf* decode_png(std::span<const std::uint8_t> png, HostError& error) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
@@ -23,19 +49,57 @@ GdkPixbuf* decode_png(std::span<const std::uint8_t> png, HostError& error) {
     return picture;
 }
 
-// GtkStatusIcon is deprecated in GTK 3 but remains the X11 tray protocol's client here.
-G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-
-std::variant<std::unique_ptr<TrayIcon>, HostError> TrayIcon::create(TraySpec spec) {
+std::variant<std::unique_ptr<TrayIcon>, HostError> TrayIcon::create(
+    TraySpec spec, const std::string& identifier, const std::filesystem::path& picture_folder) {
     HostError error;
     GdkPixbuf* picture = decode_png(spec.png, error);
     if (!picture)
         return "tray picture: " + error;
+    // The host loads the picture by name from this folder. Without it the item still
+    // works, with the host's generic icon.
+    if (ensure_private_folder(picture_folder)) {
+        replace_file_contents(picture_folder / (std::string(kPictureName) + ".png"),
+                              {reinterpret_cast<const char*>(spec.png.data()), spec.png.size()},
+                              FileAccess::owner_only);
+    }
 
-    auto tray = std::make_unique<TrayIcon>(std::move(spec));
-    tray->menu_ = gtk_menu_new();
-    g_object_ref_sink(tray->menu_);
-    for (const TrayMenuItem& item : tray->spec_.menu) {
+    auto tray = std::make_unique<TrayIcon>(std::move(spec), picture);
+    tray->build_menu();
+    // Without a session bus there is no StatusNotifier host to ask.
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) {
+        tray->status_icon_ = tray->new_status_icon();
+        return tray;
+    }
+    g_object_unref(bus);
+    tray->indicator_ = APP_INDICATOR(
+        g_object_new(tarvex_indicator_get_type(), "id", identifier.c_str(), "category",
+                     "ApplicationStatus", "icon-name", std::string(kPictureName).c_str(),
+                     "icon-theme-path", picture_folder.c_str(), nullptr));
+    if (!tray->indicator_)
+        return HostError("the tray icon could not be created");
+    g_object_set_data(G_OBJECT(tray->indicator_), kTrayKey, tray.get());
+    g_signal_connect(tray->indicator_, APP_INDICATOR_SIGNAL_CONNECTION_CHANGED,
+                     G_CALLBACK(+[](AppIndicator*, gboolean connected, gpointer self) {
+                         static_cast<TrayIcon*>(self)->connected_ = connected != FALSE;
+                     }),
+                     tray.get());
+    app_indicator_set_title(tray->indicator_, tray->spec_.tooltip.c_str());
+    app_indicator_set_menu(tray->indicator_, GTK_MENU(tray->menu_));
+    // The library offers no primary activation: a StatusNotifier host opens the menu on
+    // a left click. Its secondary activation (often the middle button) shows the window.
+    if (tray->open_item_)
+        app_indicator_set_secondary_activate_target(tray->indicator_, tray->open_item_);
+    app_indicator_set_status(tray->indicator_, APP_INDICATOR_STATUS_ACTIVE);
+    return tray;
+}
+
+TrayIcon::TrayIcon(TraySpec spec, GdkPixbuf* picture) : spec_(std::move(spec)), picture_(picture) {}
+
+void TrayIcon::build_menu() {
+    menu_ = gtk_menu_new();
+    g_object_ref_sink(menu_);
+    for (const TrayMenuItem& item : spec_.menu) {
         GtkWidget* entry = item.separator() ? gtk_separator_menu_item_new()
                                             : gtk_menu_item_new_with_label(item.text.c_str());
         if (!item.separator()) {
@@ -48,34 +112,91 @@ std::variant<std::unique_ptr<TrayIcon>, HostError> TrayIcon::create(TraySpec spe
                                  if (me->spec_.on_menu && id)
                                      me->spec_.on_menu(id);
                              }),
-                             tray.get());
+                             this);
+            if (!open_item_)
+                open_item_ = entry;
         }
-        gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu_), entry);
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu_), entry);
     }
-    gtk_widget_show_all(tray->menu_);
-
-    tray->icon_ = gtk_status_icon_new_from_pixbuf(picture);
-    g_object_unref(picture);
-    if (!tray->icon_)
-        return HostError("the tray icon could not be created");
-    gtk_status_icon_set_name(tray->icon_, tray->spec_.id.c_str());
-    gtk_status_icon_set_title(tray->icon_, tray->spec_.tooltip.c_str());
-    gtk_status_icon_set_tooltip_text(tray->icon_, tray->spec_.tooltip.c_str());
-    g_signal_connect(tray->icon_, "button-press-event", G_CALLBACK(on_button), tray.get());
-    g_signal_connect(tray->icon_, "button-release-event", G_CALLBACK(on_button), tray.get());
-    gtk_status_icon_set_visible(tray->icon_, TRUE);
-    return tray;
+    gtk_widget_show_all(menu_);
 }
 
 TrayIcon::~TrayIcon() {
-    if (icon_) {
-        g_signal_handlers_disconnect_by_data(icon_, this);
-        g_object_unref(icon_);
+    if (indicator_) {
+        g_signal_handlers_disconnect_by_data(indicator_, this);
+        g_object_unref(indicator_);  // releases a stand-in through unfallback
+    } else if (status_icon_) {
+        g_signal_handlers_disconnect_by_data(status_icon_, this);
+        g_object_unref(status_icon_);
     }
     if (menu_) {
         gtk_widget_destroy(menu_);
         g_object_unref(menu_);
     }
+    g_object_unref(picture_);
+}
+
+bool TrayIcon::shown() const {
+    if (connected_)
+        return status_notifier_host_registered();
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    return status_icon_ && gtk_status_icon_is_embedded(status_icon_);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+// A watcher takes items also while no host shows them (a desktop whose panel is gone).
+bool TrayIcon::status_notifier_host_registered() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus)
+        return false;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+        "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered"),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, kWatcherTimeoutMs, nullptr, nullptr);
+    g_object_unref(bus);
+    if (!reply)
+        return false;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const bool registered =
+        g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return registered;
+}
+
+// GtkStatusIcon is deprecated in GTK 3 but remains the XEmbed tray protocol's client.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+GtkStatusIcon* TrayIcon::new_status_icon() {
+    GtkStatusIcon* icon = gtk_status_icon_new_from_pixbuf(picture_);
+    gtk_status_icon_set_name(icon, spec_.id.c_str());
+    gtk_status_icon_set_title(icon, spec_.tooltip.c_str());
+    gtk_status_icon_set_tooltip_text(icon, spec_.tooltip.c_str());
+    g_signal_connect(icon, "button-press-event", G_CALLBACK(on_button), this);
+    g_signal_connect(icon, "button-release-event", G_CALLBACK(on_button), this);
+    gtk_status_icon_set_visible(icon, TRUE);
+    return icon;
+}
+
+GtkStatusIcon* TrayIcon::fallback(AppIndicator* indicator) {
+    auto* me = static_cast<TrayIcon*>(g_object_get_data(G_OBJECT(indicator), kTrayKey));
+    if (!me)
+        return nullptr;
+    me->status_icon_ = me->new_status_icon();
+    return me->status_icon_;
+}
+
+void TrayIcon::unfallback(AppIndicator* indicator, GtkStatusIcon* icon) {
+    if (auto* me = static_cast<TrayIcon*>(g_object_get_data(G_OBJECT(indicator), kTrayKey))) {
+        if (me->status_icon_ == icon)
+            me->status_icon_ = nullptr;
+    }
+    g_signal_handlers_disconnect_matched(icon, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                         reinterpret_cast<gpointer>(on_button), nullptr);
+    gtk_status_icon_set_visible(icon, FALSE);
+    g_object_unref(icon);
 }
 
 gboolean TrayIcon::on_button(GtkStatusIcon* icon, GdkEventButton* event, gpointer self) {
@@ -97,5 +218,14 @@ gboolean TrayIcon::on_button(GtkStatusIcon* icon, GdkEventButton* event, gpointe
 }
 
 G_GNUC_END_IGNORE_DEPRECATIONS
+
+namespace {
+
+void tarvex_indicator_class_init(TarvexIndicatorClass* klass) {
+    klass->parent_class.fallback = TrayIcon::fallback;
+    klass->parent_class.unfallback = TrayIcon::unfallback;
+}
+
+}  // namespace
 
 }  // namespace tarvex::gtk

@@ -2,31 +2,55 @@
 
 #include <gtk/gtk.h>
 
+#include <filesystem>
 #include <memory>
+#include <span>
 #include <variant>
 
 #include "platform/app_host.h"
 
+typedef struct _AppIndicator AppIndicator;
+
 namespace tarvex::gtk {
 
-// The tray icon: a status icon with a picture, a tooltip and a menu opened by the
-// right button. Works without a tray host on the desktop (it is then simply not shown).
+// The tray icon. Today's desktops show a StatusNotifierItem (through libayatana-
+// appindicator), whose menu is exported over D-Bus; where no StatusNotifier host is on
+// the session bus, a GtkStatusIcon stands in for it, which an XEmbed system tray shows.
+// Both carry the same menu and report to the same callbacks.
 class TrayIcon {
   public:
-    static std::variant<std::unique_ptr<TrayIcon>, HostError> create(TraySpec spec);
-    explicit TrayIcon(TraySpec spec) : spec_(std::move(spec)) {}
+    // `identifier` names the item on the bus; the picture is written into
+    // `picture_folder`, from where the StatusNotifier host loads it.
+    static std::variant<std::unique_ptr<TrayIcon>, HostError> create(
+        TraySpec spec, const std::string& identifier, const std::filesystem::path& picture_folder);
+    TrayIcon(TraySpec spec, GdkPixbuf* picture);
     ~TrayIcon();
     TrayIcon(const TrayIcon&) = delete;
     TrayIcon& operator=(const TrayIcon&) = delete;
 
     const TraySpec& spec() const { return spec_; }
+    // Whether the desktop shows the icon: a StatusNotifier host took the item, or a
+    // system tray embedded the stand-in.
+    bool shown() const;
+
+    // The indicator's hooks for when no StatusNotifier host is there, and again is.
+    static GtkStatusIcon* fallback(AppIndicator* indicator);
+    static void unfallback(AppIndicator* indicator, GtkStatusIcon* icon);
 
   private:
     static gboolean on_button(GtkStatusIcon*, GdkEventButton* event, gpointer self);
+    void build_menu();
+    GtkStatusIcon* new_status_icon();
+    static bool status_notifier_host_registered();
 
     TraySpec spec_;
-    GtkStatusIcon* icon_ = nullptr;
+    GdkPixbuf* picture_;
     GtkWidget* menu_ = nullptr;
+    GtkWidget* open_item_ = nullptr;
+    AppIndicator* indicator_ = nullptr;
+    // The stand-in: owned by the indicator while it falls back, by this without a bus.
+    GtkStatusIcon* status_icon_ = nullptr;
+    bool connected_ = false;
 };
 
 // Decodes a compiled-in PNG; nullptr with the error when it is not a picture.

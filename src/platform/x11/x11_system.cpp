@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "common/elevated_rights.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/cursor_queries.h"
 #include "platform/x11/key_queries.h"
@@ -77,7 +78,7 @@ std::uint32_t X11System::current_process_id() {
 }
 
 bool X11System::process_elevated() {
-    return ::geteuid() == 0;
+    return holds_elevated_rights();
 }
 
 std::optional<bool> X11System::cursor_showing() {

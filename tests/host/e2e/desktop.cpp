@@ -56,12 +56,18 @@ std::map<std::string, std::string> FreshHome::environment() const {
         {"TARVEX_AUTOMATION_SOCKET", (root / "automation.sock").string()},
         // No accessibility bus on the test desktop: spare the warnings.
         {"NO_AT_BRIDGE", "1"},
+        // Nor a session bus, unless a test starts one: D-Bus would otherwise start one
+        // for the display behind the test's back.
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root / "no-session-bus").string()},
+        // Without a bus the file dialogs' settings stay in memory, quietly.
+        {"GSETTINGS_BACKEND", "memory"},
     };
 }
 
 Program::Program(const std::vector<std::string>& arguments,
                  const std::map<std::string, std::string>& environment,
-                 const std::optional<std::filesystem::path>& stderr_file) {
+                 const std::optional<std::filesystem::path>& stderr_file,
+                 const std::vector<std::string>& launcher) {
     std::map<std::string, std::string> merged;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
@@ -84,7 +90,8 @@ Program::Program(const std::vector<std::string>& arguments,
         envp.push_back(text.data());
     envp.push_back(nullptr);
 
-    std::vector<std::string> args = {TARVEX_PROGRAM};
+    std::vector<std::string> args = launcher;
+    args.push_back(TARVEX_PROGRAM);
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& arg : args)

@@ -25,12 +25,14 @@ struct FreshHome {
     std::map<std::string, std::string> environment() const;
 };
 
-// The real program, started with the given arguments and extra environment.
+// The real program, started with the given arguments and extra environment, through
+// `launcher` when one is given (a command that ends by running what follows it).
 class Program {
   public:
     Program(const std::vector<std::string>& arguments,
             const std::map<std::string, std::string>& environment,
-            const std::optional<std::filesystem::path>& stderr_file = std::nullopt);
+            const std::optional<std::filesystem::path>& stderr_file = std::nullopt,
+            const std::vector<std::string>& launcher = {});
     ~Program();  // kills the process if it still runs
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

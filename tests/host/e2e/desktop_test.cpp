@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "desktop.h"
+#include "session_bus.h"
 
 namespace tarvex::e2e {
 namespace {
@@ -26,11 +27,12 @@ bool has(const std::vector<std::string>& list, const std::string& item) {
 struct Desktop : ::testing::Test {
     FreshHome home;
     XProbe x;
+    std::map<std::string, std::string> environment = home.environment();
     std::optional<Program> program;
     std::optional<Automation> automation;
 
     void start(const std::vector<std::string>& arguments = {}) {
-        program.emplace(arguments, home.environment());
+        program.emplace(arguments, environment);
         automation.emplace(home.root / "automation.sock");
         // Setup has run once the tray exists; the pages are usable once they have loaded.
         ASSERT_TRUE(eventually([&] {
@@ -55,6 +57,9 @@ struct Desktop : ::testing::Test {
     }
 
     bool main_shown() { return x.facts(window_titled("Tarvex")).mapped; }
+    bool main_minimised() {
+        return has(x.facts(window_titled("Tarvex")).net_wm_state, "_NET_WM_STATE_HIDDEN");
+    }
 };
 
 TEST_F(Desktop, StartsWithItsMainWindowAndAClickThroughOverlay) {
@@ -197,24 +202,148 @@ TEST_F(Desktop, TrayToggleFlipsEnabledAndTellsTheMainWindow) {
     EXPECT_EQ(program->wait_exit(), 0);
 }
 
-TEST_F(Desktop, CloseHidesToTheTrayUntilTheMainWindowSwitchesItOff) {
+// Plain openbox has neither a system tray nor a StatusNotifier host: a window hidden
+// to the tray could be reached only by a second start, so closing minimises it.
+TEST_F(Desktop, CloseMinimisesWithoutATrayUntilTheMainWindowSwitchesItOff) {
     start();
     ASSERT_TRUE(eventually([&] { return main_shown(); }));
     ASSERT_TRUE(settle());
+    EXPECT_EQ(state()["trayShown"], false);
     automation->value({{"op", "close"}, {"window", "main"}});
-    EXPECT_TRUE(eventually([&] { return !main_shown(); }));
+    EXPECT_TRUE(eventually([&] { return main_minimised(); }));
     EXPECT_TRUE(program->running());
 
-    // A second start brings the hidden window forward and ends with 0, whatever its flags.
-    Program second({"--minimized"}, home.environment());
+    // A second start brings the window forward and ends with 0, whatever its flags.
+    Program second({"--minimized"}, environment);
     EXPECT_EQ(second.wait_exit(), 0);
     const std::uint32_t main = window_titled("Tarvex");
-    EXPECT_TRUE(eventually([&] { return x.facts(main).mapped && x.active_window() == main; }));
+    EXPECT_TRUE(eventually(
+        [&] { return x.facts(main).mapped && !main_minimised() && x.active_window() == main; }));
 
     EXPECT_EQ(invoke("main", "set_close_to_tray", {{"enabled", false}}),
               (Json{{"value", nullptr}}));
     automation->value({{"op", "close"}, {"window", "main"}});
     EXPECT_EQ(program->wait_exit(), 0);
+}
+
+// A desktop of today: the tray icon is a StatusNotifierItem on the session bus, whose
+// host shows it and drives its menu over D-Bus.
+TEST_F(Desktop, TheTrayItemRegistersOnTheSessionBusAndItsMenuDrivesTheProgram) {
+    SessionBus bus;
+    StandInTrayWatcher watcher(bus);
+    ASSERT_TRUE(eventually([&] { return watcher.ready(); }));
+    environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+    start();
+    std::optional<StandInTrayWatcher::Item> item;
+    ASSERT_TRUE(eventually([&] { return (item = watcher.item()).has_value(); }));
+    EXPECT_TRUE(eventually([&] { return state()["trayShown"] == true; }));
+
+    // The item's title, and the picture it names in the folder it gives.
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus.connection(), item->bus_name.c_str(),
+                                    item->object_path.c_str(), "org.freedesktop.DBus.Properties",
+                                    "GetAll", g_variant_new("(s)", "org.kde.StatusNotifierItem"),
+                                    nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    ASSERT_TRUE(reply);
+    GVariant* properties = g_variant_get_child_value(reply, 0);
+    const char* title = "";
+    const char* icon = "";
+    const char* icon_folder = "";
+    const char* menu = "";
+    g_variant_lookup(properties, "Title", "&s", &title);
+    g_variant_lookup(properties, "IconName", "&s", &icon);
+    g_variant_lookup(properties, "IconThemePath", "&s", &icon_folder);
+    g_variant_lookup(properties, "Menu", "&o", &menu);
+    EXPECT_STREQ(title, "Tarvex");
+    EXPECT_TRUE(
+        std::filesystem::exists(std::filesystem::path(icon_folder) / (std::string(icon) + ".png")))
+        << icon_folder << " " << icon;
+    const std::string menu_path = menu;
+    g_variant_unref(properties);
+    g_variant_unref(reply);
+
+    const std::vector<DbusMenuEntry> entries =
+        read_dbus_menu(bus.connection(), item->bus_name, menu_path);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].label, "Open Tarvex");
+    EXPECT_EQ(entries[1].label, "Show / hide crosshair");
+    EXPECT_TRUE(entries[2].separator);
+    EXPECT_EQ(entries[3].label, "Quit Tarvex");
+    const auto click = [&](const DbusMenuEntry& entry) {
+        GVariant* done = g_dbus_connection_call_sync(
+            bus.connection(), item->bus_name.c_str(), menu_path.c_str(), "com.canonical.dbusmenu",
+            "Event", g_variant_new("(isvu)", entry.id, "clicked", g_variant_new_int32(0), 0u),
+            nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        if (done)
+            g_variant_unref(done);
+        return done != nullptr;
+    };
+
+    const auto close_main = [&](const std::function<bool()>& until) {
+        automation->value({{"op", "close"}, {"window", "main"}});
+        return eventually(until);
+    };
+    // Without a host the item is nowhere to be seen: closing minimises.
+    ASSERT_TRUE(eventually([&] { return main_shown(); }));
+    ASSERT_TRUE(settle());
+    watcher.set_host(false);
+    EXPECT_TRUE(close_main([&] { return main_minimised(); }));
+    watcher.set_host(true);
+    GVariant* activated = g_dbus_connection_call_sync(
+        bus.connection(), item->bus_name.c_str(), item->object_path.c_str(),
+        "org.kde.StatusNotifierItem", "SecondaryActivate", g_variant_new("(ii)", 0, 0), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    ASSERT_TRUE(activated);
+    g_variant_unref(activated);
+    EXPECT_TRUE(eventually([&] { return main_shown() && !main_minimised(); }));
+
+    // With the item shown, closing hides the window to the tray; the menu brings it back.
+    EXPECT_TRUE(close_main([&] { return !main_shown(); }));
+    EXPECT_FALSE(main_minimised());
+    ASSERT_TRUE(click(entries[0]));
+    EXPECT_TRUE(eventually([&] { return main_shown(); }));
+
+    ASSERT_TRUE(settle());
+    const bool enabled = state()["enabled"] == true;
+    ASSERT_TRUE(click(entries[1]));
+    EXPECT_TRUE(eventually([&] { return state()["enabled"] == !enabled; }));
+    ASSERT_TRUE(click(entries[3]));
+    EXPECT_EQ(program->wait_exit(), 0);
+}
+
+// Programs in the picker whatever the letter case of their name: a user who opens the
+// dialog in the game's folder finds ShooterGame.EXE listed, and only it.
+TEST_F(Desktop, TheProgramPickerListsProgramsWhateverTheirLetterCase) {
+    const auto games = home.root / "games";
+    std::filesystem::create_directory(games);
+    std::ofstream(games / "ShooterGame.EXE") << "MZ";
+    std::ofstream(games / "readme.txt") << "read me";
+    // The dialog opens in the working folder, with its file list focused.
+    environment["GSETTINGS_BACKEND"] = "keyfile";
+    std::filesystem::create_directories(home.root / "config" / "glib-2.0" / "settings");
+    std::ofstream(home.root / "config" / "glib-2.0" / "settings" / "keyfile")
+        << "[org/gtk/settings/file-chooser]\nstartup-mode='cwd'\n";
+    program.emplace(std::vector<std::string>{}, environment, std::nullopt,
+                    std::vector<std::string>{"/usr/bin/env", "-C", games.string()});
+    automation.emplace(home.root / "automation.sock");
+    ASSERT_TRUE(automation->wait_ready("main"));
+    const std::uint32_t main = window_titled("Tarvex");
+    ASSERT_TRUE(eventually([&] { return x.active_window() == main; }));
+    automation->eval("main",
+                     "window.picked = 'pending'; "
+                     "window.__TARVEX__.invoke('pick_exe', {}).then((v) => picked = v, "
+                     "(e) => picked = 'failed: ' + e);");
+    // The dialog takes the focus from the main window.
+    ASSERT_TRUE(eventually([&] { return x.active_window() != main && x.active_window() != 0; }));
+    // Down selects the first file listed and Return picks it; while the folder is still
+    // loading (or lists nothing) neither does anything.
+    EXPECT_TRUE(eventually([&] {
+        if (automation->eval("main", "return picked") != "pending")
+            return true;
+        std::system("xdotool key Down Return");
+        return false;
+    }));
+    EXPECT_EQ(automation->eval("main", "return picked"), "shootergame.exe");
 }
 
 TEST_F(Desktop, PageStorageIsSharedByTheWindowsAndOutlivesTheProcess) {
