@@ -3,7 +3,7 @@
 // steps, a full redraw and the copy onto a 688 x 688 canvas, after a warm-up. Then the
 // page's frame requests while the arcade runs and after it is closed.
 // Run: node bench/arcade/bench.mjs   (after `npm ci` in web/)
-import { openHarness, summary } from "../harnessPage.mjs";
+import { summary, withServedPages } from "../web-page.mjs";
 
 const FRAMES = 600;
 const WARM_UP = 120;
@@ -122,9 +122,11 @@ async function countFrameRequests() {
   return { open, closed: requests };
 }
 
-const { page, version, close } = await openHarness("arcade", "tarvexArcade", { viewport: { width: 720, height: 720 } });
-try {
-  console.log(`arcade: ${FRAMES} frames per screen, 4 steps + draw + copy to 688 x 688 (Chromium ${version})`);
+await withServedPages({ entries: ["e2e/arcade.html"] }, async (browser, origin) => {
+  const page = await browser.newPage({ viewport: { width: 720, height: 720 } });
+  await page.goto(`${origin}/e2e/arcade.html`);
+  await page.waitForFunction(() => "tarvexArcade" in window);
+  console.log(`arcade: ${FRAMES} frames per screen, 4 steps + draw + copy to 688 x 688 (Chromium ${browser.version()})`);
   const names = [
     "menu",
     "Snake (700 cells)",
@@ -138,6 +140,4 @@ try {
   }
   const { open, closed } = await page.evaluate(countFrameRequests);
   console.log(`  frame requests over 20 frames: ${open} while open, ${closed} after closing`);
-} finally {
-  await close();
-}
+});

@@ -1,7 +1,7 @@
 // Frame cost of the crosshair renderer in Chromium: a 24-layer animated crosshair with
 // outlines and blur on a 512 x 512 canvas, 600 frames after a warm-up.
 // Run: node bench/render/bench.mjs   (after `npm ci` in web/)
-import { openHarness, summary } from "../harnessPage.mjs";
+import { summary, withServedPages } from "../web-page.mjs";
 
 const FRAMES = 600;
 const WARM_UP = 120;
@@ -50,13 +50,13 @@ async function runFrames({ frames, warmUp, blur }) {
   return times;
 }
 
-const { page, version, close } = await openHarness("render", "tarvex", { include: ["gifuct-js"] });
-try {
-  console.log(`render: 24 animated layers with outlines and blur, 512 x 512, ${FRAMES} frames (Chromium ${version})`);
+await withServedPages({ entries: ["e2e/render.html"], include: ["gifuct-js"] }, async (browser, origin) => {
+  const page = await browser.newPage();
+  await page.goto(`${origin}/e2e/render.html`);
+  await page.waitForFunction(() => "tarvex" in window);
+  console.log(`render: 24 animated layers with outlines and blur, 512 x 512, ${FRAMES} frames (Chromium ${browser.version()})`);
   for (const blur of [true, false]) {
     const times = await page.evaluate(runFrames, { frames: FRAMES, warmUp: WARM_UP, blur });
     console.log(`  ${blur ? "with blur   " : "without blur"}: ${summary(times)}`);
   }
-} finally {
-  await close();
-}
+});

@@ -1,10 +1,12 @@
 import { lazy, Suspense, useEffect } from "react";
 import { invokeQuiet } from "../model/bridge";
+import { ToastHost } from "../ui/ToastHost";
+import "../ui/tokens.css";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { MainPlaceholder } from "./MainPlaceholder";
 import { listenMainEvents, startMainWindow } from "./mainWindowStart";
 import type { WindowRole } from "./role";
-import { useTheme } from "./theme";
+import { SettingsTheme } from "./theme";
 
 // The overlay and arcade load on demand, so each window fetches only its own page.
 const OverlayPage = lazy(() =>
@@ -21,9 +23,13 @@ function MainRoot() {
     void startMainWindow();
     return listenMainEvents();
   }, []);
-  // The stored theme and accent take over here once the settings store exists.
-  useTheme("dark", "laser");
-  return <MainPlaceholder />;
+  return (
+    <>
+      <SettingsTheme />
+      <MainPlaceholder />
+      <ToastHost />
+    </>
+  );
 }
 
 /** The root view of a window role inside its error boundary. */

@@ -333,12 +333,29 @@ const settingsSave = debounce(SETTINGS_SAVE_DELAY_MS, () => saveSettings());
  */
 export function saveSettings(): void {
   try {
-    const storage = pageStorage();
-    if (!storage) throw new Error("browser storage is not available");
-    storage.setItem(SETTINGS_STORAGE_KEY, JSON.stringify(settingsStore.get()));
+    writeSettings(settingsStore.get());
   } catch (cause) {
     reportSaveError("settings", cause);
   }
+}
+
+/**
+ * Applies the patch only once the settings with it are written. For a change that may
+ * not fit into storage (a picture): kept in memory after a failed write, it would make
+ * every later save fail and so lose every later change. Throws what the write threw and
+ * leaves the settings as they were.
+ */
+export function updateSettingsStored(patch: SettingsPatch): void {
+  const current = settingsStore.get();
+  const next = { ...current, ...(typeof patch === "function" ? patch(current) : patch) };
+  writeSettings(next);
+  settingsStore.set(next);
+}
+
+function writeSettings(settings: Settings): void {
+  const storage = pageStorage();
+  if (!storage) throw new Error("browser storage is not available");
+  storage.setItem(SETTINGS_STORAGE_KEY, JSON.stringify(settings));
 }
 
 /** Tells the save-error listeners that the user's settings or library were not saved. */

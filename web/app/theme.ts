@@ -1,4 +1,6 @@
 import { useEffect } from "react";
+import { useStore } from "../model/store";
+import { settingsStore, type Settings } from "./settings";
 
 export type ThemeChoice = "dark" | "light" | "system";
 export type ResolvedTheme = "dark" | "light";
@@ -46,4 +48,16 @@ export function useTheme(theme: string, accent: string): void {
       ),
     [theme, accent],
   );
+}
+
+const selectTheme = (settings: Settings) => settings.theme;
+const selectAccent = (settings: Settings) => settings.accent;
+
+/**
+ * Keeps the document root on the stored theme and accent. It draws nothing, so a switch
+ * re-renders only this: the stylesheet's tokens restyle the rest.
+ */
+export function SettingsTheme(): null {
+  useTheme(useStore(settingsStore, selectTheme), useStore(settingsStore, selectAccent));
+  return null;
 }

@@ -2,6 +2,8 @@ import { decompressFrame, parseGIF, type ParsedGif } from "gifuct-js";
 
 /** Accepted picture media types, in this order. */
 export const PICTURE_TYPES = ["image/png", "image/jpeg", "image/gif", "image/webp"] as const;
+/** The refusal of anything that is not a picture of an accepted type. */
+export const NOT_A_PICTURE = "Use a PNG, JPG, GIF or WebP picture.";
 /** The largest picture file accepted. */
 export const MAX_PICTURE_BYTES = 4 * 1024 * 1024;
 /** The most frames decoded from one animated picture. */
@@ -382,7 +384,7 @@ export function loadPictureSize(url: string): Promise<PictureSize> {
 /** A picture file chosen by the user, as a data URL. */
 export async function readPictureFile(file: Blob): Promise<string> {
   if (!(PICTURE_TYPES as readonly string[]).includes(file.type)) {
-    throw new Error("Use a PNG, JPG, GIF or WebP picture.");
+    throw new Error(NOT_A_PICTURE);
   }
   if (file.size > MAX_PICTURE_BYTES) throw new Error("Pictures can be at most 4 MB.");
   let bytes: Uint8Array;

@@ -1,5 +1,5 @@
-// Shared by the browser benchmarks: serves web/ through Vite and opens one of its
-// harness pages (web/e2e/*.html) in Debian's Chromium.
+// What the browser benchmarks share: the page sources served by Vite over 127.0.0.1,
+// Debian's Chromium, and the summary line of a list of times.
 import { createRequire } from "node:module";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
@@ -9,15 +9,15 @@ const { chromium } = require("playwright-core");
 const { createServer } = await import(pathToFileURL(require.resolve("vite")).href);
 
 /**
- * Opens `web/e2e/<name>.html` once the page has put `global` on its window; `close`
- * ends the browser and the server.
+ * Serves web/ and opens Chromium; `run` gets the browser and the page origin. Both are
+ * closed afterwards, whatever happens.
  */
-export async function openHarness(name, global, { include = [], viewport } = {}) {
+export async function withServedPages(optimizeDeps, run) {
   const server = await createServer({
     root: webRoot,
     logLevel: "silent",
     server: { host: "127.0.0.1", port: 0, hmr: false, watch: null },
-    optimizeDeps: { entries: [`e2e/${name}.html`], include },
+    optimizeDeps,
   });
   await server.listen();
   const { port } = server.httpServer.address();
@@ -26,24 +26,18 @@ export async function openHarness(name, global, { include = [], viewport } = {})
     headless: true,
     args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
   });
-  const close = async () => {
+  try {
+    await run(browser, `http://127.0.0.1:${port}`);
+  } finally {
     await browser.close();
     await server.close();
-  };
-  try {
-    const page = await browser.newPage(viewport ? { viewport } : {});
-    await page.goto(`http://127.0.0.1:${port}/e2e/${name}.html`);
-    await page.waitForFunction((key) => key in window, global);
-    return { page, version: browser.version(), close };
-  } catch (error) {
-    await close();
-    throw error;
   }
 }
 
-/** Median, 95th percentile and maximum of frame times in ms. */
-export function summary(times) {
+/** Median, 95th percentile and maximum of times in ms. */
+export function summary(times, digits = 3) {
   const sorted = [...times].sort((a, b) => a - b);
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  return `median ${at(0.5).toFixed(3)} ms, p95 ${at(0.95).toFixed(3)} ms, max ${sorted.at(-1).toFixed(3)} ms`;
+  const ms = (t) => `${t.toFixed(digits)} ms`;
+  return `median ${ms(at(0.5))}, p95 ${ms(at(0.95))}, max ${ms(sorted.at(-1))}`;
 }

@@ -1,0 +1,109 @@
+import { useRef, useState } from "react";
+import { Check, Image, ImagePlus, Trash2 } from "lucide-react";
+import { isDesktop } from "../model/bridge";
+import { useStore } from "../model/store";
+import { settingsStore, type Settings } from "../app/settings";
+import { chooseBackdrop, chooseCustomBackdrop, removeCustomBackdrop } from "./backdropChoice";
+import { BACKDROPS, backdropStyle, CUSTOM_BACKDROP } from "./backdrops";
+import { Button, IconButton } from "./Button";
+import { classes } from "./classes";
+import { Popover } from "./Popover";
+import { selectBackdrop, selectPicture } from "./useBackdropStyle";
+import "./backdrops.css";
+
+interface TileProps {
+  readonly name: string;
+  readonly title: string;
+  readonly background: string;
+  readonly selected: boolean;
+  readonly onClick: () => void;
+}
+
+function BackdropTile({ name, title, background, selected, onClick }: TileProps) {
+  return (
+    <button
+      type="button"
+      className={classes("backdrop-tile", selected && "selected")}
+      style={{ background }}
+      title={title}
+      aria-label={title}
+      aria-pressed={selected}
+      onClick={onClick}
+    >
+      {selected && <Check aria-hidden size={13} className="backdrop-check" />}
+      <span className="backdrop-name">{name}</span>
+    </button>
+  );
+}
+
+function BackdropChooser() {
+  const backdrop = useStore(settingsStore, selectBackdrop);
+  const picture = useStore(settingsStore, selectPicture);
+  return (
+    <div className="backdrop-chooser">
+      <div className="eyebrow">Preview background</div>
+      <div className="backdrop-grid">
+        {BACKDROPS.map((entry) => (
+          <BackdropTile
+            key={entry.id}
+            name={entry.name}
+            title={entry.name}
+            background={entry.css}
+            selected={backdrop === entry.id}
+            onClick={() => chooseBackdrop(entry.id as Settings["backdrop"])}
+          />
+        ))}
+        {picture && (
+          <BackdropTile
+            name="Yours"
+            title="Your picture"
+            background={backdropStyle(CUSTOM_BACKDROP, picture)}
+            selected={backdrop === CUSTOM_BACKDROP}
+            onClick={() => chooseBackdrop(CUSTOM_BACKDROP)}
+          />
+        )}
+      </div>
+      <div className="backdrop-actions">
+        <Button small icon={ImagePlus} disabled={!isDesktop} onClick={() => void chooseCustomBackdrop()}>
+          {picture ? "Change picture…" : "Use your own picture…"}
+        </Button>
+        {picture && <IconButton icon={Trash2} title="Remove your picture" onClick={removeCustomBackdrop} />}
+      </div>
+      <p className="hint backdrop-note">
+        A screenshot of your game shows best how the crosshair will look. Only used for previews here.
+      </p>
+    </div>
+  );
+}
+
+export interface BackdropButtonProps {
+  /** The button's class; the solid icon-button look unless stated. */
+  readonly className?: string;
+}
+
+/** The "Preview background" button with its chooser of backdrops and the user's own picture. */
+export function BackdropButton({ className = "icon-button solid" }: BackdropButtonProps) {
+  const [open, setOpen] = useState(false);
+  const button = useRef<HTMLButtonElement>(null);
+  return (
+    <>
+      <button
+        ref={button}
+        type="button"
+        className={className}
+        title="Preview background"
+        aria-label="Preview background"
+        aria-haspopup="dialog"
+        aria-expanded={open}
+        onClick={() => setOpen(!open)}
+      >
+        <Image aria-hidden size={17} />
+      </button>
+      {open && (
+        <Popover anchor={button.current} align="end" label="Preview background" onClose={() => setOpen(false)}>
+          <BackdropChooser />
+        </Popover>
+      )}
+    </>
+  );
+}

@@ -1,0 +1,230 @@
+import { forwardRef, useEffect, useImperativeHandle, useRef, useState } from "react";
+import { Pipette } from "lucide-react";
+import { readColor } from "../model/valueRules";
+import { IconButton } from "./Button";
+import { classes } from "./classes";
+import { addRecentColor, COLOR_SWATCHES, hexDigits, hexEntry, readRecentColors } from "./colors";
+import { Popover, type PopoverCloseReason } from "./Popover";
+import "./fields.css";
+
+export interface ColorFieldProps {
+  /** "#rrggbb". */
+  readonly value: string;
+  readonly onChange: (color: string) => void;
+  readonly onBegin?: () => void;
+  /** Only a larger chip, no hex text. */
+  readonly compact?: boolean;
+  /** What the colour is for; part of the accessible name ("Color" unless stated). */
+  readonly label?: string;
+  readonly className?: string;
+}
+
+/** The screen eyedropper, where the webview offers one. */
+interface EyeDropperApi {
+  open(): Promise<{ sRGBHex: string }>;
+}
+type EyeDropperClass = new () => EyeDropperApi;
+
+function eyeDropper(): EyeDropperClass | undefined {
+  const candidate = (window as unknown as { EyeDropper?: unknown }).EyeDropper;
+  return typeof candidate === "function" ? (candidate as EyeDropperClass) : undefined;
+}
+
+interface PanelHandle {
+  /** Applies a pending hex entry; returns the colour it set, if any. */
+  commit(): string | undefined;
+  /** Drops a pending hex entry. */
+  discard(): void;
+}
+
+interface PanelProps {
+  readonly value: string;
+  readonly onChange: (color: string) => void;
+  readonly onBegin?: () => void;
+  /** Set while the system colour picker or the eyedropper is open. */
+  readonly picking: { current: boolean };
+}
+
+const ColorPanel = forwardRef<PanelHandle, PanelProps>(function ColorPanel(
+  { value, onChange, onBegin, picking },
+  ref,
+) {
+  // Read once per opening, so swatches do not move while the user picks among them.
+  const [recent] = useState(readRecentColors);
+  const [draft, setDraft] = useState(() => hexDigits(value));
+  const settled = useRef(false);
+  useEffect(() => setDraft(hexDigits(value)), [value]);
+
+  const set = (color: string) => {
+    onBegin?.();
+    onChange(color);
+  };
+  const applyDraft = (): string | undefined => {
+    if (settled.current) return undefined;
+    const color = hexEntry(draft);
+    if (color === undefined || color === value.toLowerCase()) {
+      setDraft(hexDigits(value));
+      return undefined;
+    }
+    set(color);
+    return color;
+  };
+  useImperativeHandle(ref, () => ({
+    commit() {
+      const color = applyDraft();
+      settled.current = true;
+      return color;
+    },
+    discard() {
+      settled.current = true;
+    },
+  }));
+
+  const Dropper = eyeDropper();
+  const swatches = (colors: readonly string[]) => (
+    <div className="swatches">
+      {colors.map((color) => {
+        const selected = color.toLowerCase() === value.toLowerCase();
+        return (
+          <button
+            key={color}
+            type="button"
+            className={classes("swatch", selected && "selected")}
+            style={{ background: color }}
+            title={`#${hexDigits(color)}`}
+            aria-label={`#${hexDigits(color)}`}
+            aria-pressed={selected}
+            onClick={() => set(color.toLowerCase())}
+          />
+        );
+      })}
+    </div>
+  );
+
+  return (
+    <div className="color-panel">
+      {recent.length > 0 && (
+        <>
+          <div className="eyebrow">Recent</div>
+          {swatches(recent)}
+          <div className="eyebrow">Colors</div>
+        </>
+      )}
+      {swatches(COLOR_SWATCHES)}
+      <div className="color-row">
+        <input
+          type="color"
+          className="color-system"
+          aria-label="Pick a color"
+          title="Pick a color"
+          value={value}
+          onClick={() => {
+            picking.current = true;
+            onBegin?.();
+          }}
+          onChange={(event) => onChange(event.target.value.toLowerCase())}
+        />
+        <span className="color-hash" aria-hidden>
+          #
+        </span>
+        <input
+          className="color-hex-input"
+          aria-label="Hex color"
+          maxLength={6}
+          spellCheck={false}
+          value={draft}
+          onChange={(event) => setDraft(event.target.value)}
+          onBlur={applyDraft}
+          onKeyDown={(event) => {
+            if (event.key === "Enter") applyDraft();
+          }}
+        />
+        {Dropper && (
+          <IconButton
+            icon={Pipette}
+            title="Pick a color from the screen"
+            tiny
+            onClick={async () => {
+              picking.current = true;
+              try {
+                const picked = readColor((await new Dropper().open()).sRGBHex, undefined);
+                if (picked !== undefined) set(picked);
+              } catch {
+                // A cancelled or failed pick changes nothing.
+              } finally {
+                picking.current = false;
+              }
+            }}
+          />
+        )}
+      </div>
+    </div>
+  );
+});
+
+/**
+ * A colour: a button with the hex code and a chip that opens the palette, recent colours,
+ * the system picker, a hex entry and (where offered) the screen eyedropper. Closing the
+ * popover any way but by the field's own button remembers the colour as recent.
+ */
+export function ColorField({ value, onChange, onBegin, compact, label = "Color", className }: ColorFieldProps) {
+  const [open, setOpen] = useState(false);
+  const button = useRef<HTMLButtonElement>(null);
+  const panel = useRef<PanelHandle>(null);
+  const picking = useRef(false);
+  const latest = useRef(value);
+  latest.current = value;
+
+  useEffect(() => {
+    if (!open) return;
+    // Back from the system colour picker: the window has the focus again.
+    const back = () => {
+      picking.current = false;
+    };
+    window.addEventListener("focus", back);
+    return () => {
+      window.removeEventListener("focus", back);
+      picking.current = false;
+    };
+  }, [open]);
+
+  const close = (reason: PopoverCloseReason) => {
+    let color = latest.current;
+    if (reason === "escape") panel.current?.discard();
+    else color = panel.current?.commit() ?? color;
+    addRecentColor(color);
+    setOpen(false);
+  };
+
+  return (
+    <>
+      <button
+        ref={button}
+        type="button"
+        className={classes("color-field", compact && "compact", open && "open", className)}
+        aria-label={`${label}: #${hexDigits(value)}`}
+        aria-haspopup="dialog"
+        aria-expanded={open}
+        onClick={() => {
+          panel.current?.discard();
+          setOpen(!open);
+        }}
+      >
+        {!compact && <span className="color-hex">{hexDigits(value)}</span>}
+        <span className="color-chip" style={{ background: value }} />
+      </button>
+      {open && (
+        <Popover
+          anchor={button.current}
+          align="end"
+          label={label}
+          className="color-popover"
+          onClose={close}
+          keepOpenOnBlur={() => picking.current}
+        >
+          <ColorPanel ref={panel} value={value} onChange={onChange} onBegin={onBegin} picking={picking} />
+        </Popover>
+      )}
+    </>
+  );
+}

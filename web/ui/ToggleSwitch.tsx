@@ -1,0 +1,30 @@
+import { classes } from "./classes";
+import "./choices.css";
+
+export interface ToggleSwitchProps {
+  readonly checked: boolean;
+  /** Receives the opposite of `checked`. */
+  readonly onChange: (checked: boolean) => void;
+  readonly disabled?: boolean;
+  /** Accessible name (the switch shows no text). */
+  readonly label?: string;
+  readonly className?: string;
+}
+
+/** An on/off switch. */
+export function ToggleSwitch({ checked, onChange, disabled, label, className }: ToggleSwitchProps) {
+  return (
+    <button
+      type="button"
+      role="switch"
+      aria-checked={checked}
+      aria-label={label}
+      title={label}
+      disabled={disabled}
+      className={classes("switch", checked && "on", className)}
+      onClick={() => onChange(!checked)}
+    >
+      <span className="switch-knob" />
+    </button>
+  );
+}
