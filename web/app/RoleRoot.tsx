@@ -12,7 +12,9 @@ import { SettingsTheme } from "./theme";
 const OverlayPage = lazy(() =>
   import("../overlay/OverlayPage").then((module) => ({ default: module.OverlayPage })),
 );
-const ArcadePage = lazy(() => import("./ArcadePlaceholder"));
+const ArcadePage = lazy(() =>
+  import("../arcade/ArcadeWindowPage").then((module) => ({ default: module.ArcadeWindowPage })),
+);
 
 const closeArcade = () => void invokeQuiet("arcade_close");
 
