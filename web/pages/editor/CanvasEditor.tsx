@@ -113,7 +113,8 @@ export function CanvasEditor(props: CanvasEditorProps) {
     return () => observer.disconnect();
   }, []);
 
-  useEffect(() => onPictureCacheChange(() => setPictures((n) => n + 1)), []);
+  // Before the drawing below asks for a picture, so that no load notice is missed.
+  useLayoutEffect(() => onPictureCacheChange(() => setPictures((n) => n + 1)), []);
 
   useEffect(() => {
     const element = canvas.current;

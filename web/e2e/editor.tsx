@@ -1,0 +1,135 @@
+// The canvas editor, the layer properties panel and the previews on a stand-in editor
+// page, for browser tests and the drag benchmark. Served only by the test source server.
+import { useLayoutEffect, useState } from "react";
+import { createRoot } from "react-dom/client";
+import { poseLayer } from "../model/animation";
+import { newLayer, type CrosshairLayer } from "../model/crosshair";
+import { updateSettings, type Settings } from "../app/settings";
+import { SettingsTheme } from "../app/theme";
+import { CanvasEditor } from "../pages/editor/CanvasEditor";
+import { LayerPropsPanel } from "../pages/editor/LayerPropsPanel";
+import type { Point } from "../pages/editor/canvasView";
+import { CrosshairThumbnail, LivePreview } from "../ui";
+import "./editor.css";
+
+export interface EditorState {
+  readonly layers: readonly CrosshairLayer[];
+  readonly selectedId: string | null;
+  readonly zoom: number;
+  readonly pan: Point;
+  readonly grid: boolean;
+  readonly editable: boolean;
+}
+
+/** What the page reported: undo steps begun, selections, and per draw the ms since the pointer event. */
+export interface EditorLog {
+  begins: number;
+  selects: string[];
+  drawLatencies: number[];
+}
+
+const log: EditorLog = { begins: 0, selects: [], drawLatencies: [] };
+let lastPointerEvent: number | undefined;
+window.addEventListener("pointermove", (event) => (lastPointerEvent = event.timeStamp), { capture: true });
+
+let setState: (update: (state: EditorState) => EditorState) => void = () => {};
+let current: EditorState = {
+  layers: [],
+  selectedId: null,
+  zoom: 4,
+  pan: { x: 0, y: 0 },
+  grid: true,
+  editable: true,
+};
+
+function Page() {
+  const [state, set] = useState(current);
+  setState = set;
+  current = state;
+  const posed = state.layers.map((layer) => poseLayer(layer, undefined, 0));
+  const selected = posed.find((layer) => layer.id === state.selectedId) ?? null;
+  const selectedLayer = state.layers.find((layer) => layer.id === state.selectedId);
+  const patchSelected = (patch: Partial<CrosshairLayer>) =>
+    set((s) => ({ ...s, layers: s.layers.map((layer) => (layer.id === s.selectedId ? { ...layer, ...patch } : layer)) }));
+
+  // Runs after the canvas below has drawn (children's layout effects run first).
+  useLayoutEffect(() => {
+    if (lastPointerEvent === undefined) return;
+    log.drawLatencies.push(performance.now() - lastPointerEvent);
+    lastPointerEvent = undefined;
+  }, [state.layers]);
+
+  return (
+    <div className="harness">
+      <SettingsTheme />
+      <div className="harness-stage">
+        <CanvasEditor
+          posed={posed}
+          selected={selected}
+          zoom={state.zoom}
+          grid={state.grid}
+          pan={state.pan}
+          editable={state.editable}
+          onPan={(pan) => set((s) => ({ ...s, pan }))}
+          onZoom={(zoom) => set((s) => ({ ...s, zoom }))}
+          onSelect={(id) => {
+            log.selects.push(id);
+            set((s) => ({ ...s, selectedId: id }));
+          }}
+          onBegin={() => log.begins++}
+          onChange={patchSelected}
+        />
+        <div className="harness-minimap" title="Actual size, as in game">
+          <LivePreview layers={state.layers} pixelPerfect />
+        </div>
+      </div>
+      <div className="harness-layers">
+        {state.layers.map((layer) => (
+          <div key={layer.id} className="harness-layer">
+            <CrosshairThumbnail layers={[{ ...layer, x: 0, y: 0, visible: true }]} maxZoom={4} />
+          </div>
+        ))}
+      </div>
+      <aside className="harness-props">
+        {selectedLayer && (
+          <LayerPropsPanel
+            layer={selectedLayer}
+            begin={() => log.begins++}
+            patch={patchSelected}
+            onPicture={() => {}}
+            onShape={() => {}}
+          />
+        )}
+      </aside>
+    </div>
+  );
+}
+
+type LayerSpec = Partial<CrosshairLayer> & Pick<CrosshairLayer, "kind">;
+
+const harness = {
+  log,
+  state: () => current,
+  /** Replaces the layers (ids "l0", "l1", … unless given) and the view. */
+  load(specs: LayerSpec[], view: Partial<EditorState> = {}) {
+    const layers = specs.map(({ kind, ...rest }, i) => ({ ...newLayer(kind, rest), id: rest.id ?? `l${i}` }));
+    setState((s) => ({ ...s, selectedId: null, ...view, layers }));
+    log.begins = 0;
+    log.selects = [];
+    log.drawLatencies = [];
+  },
+  set(view: Partial<EditorState>) {
+    setState((s) => ({ ...s, ...view }));
+  },
+  updateSettings: (patch: Partial<Settings>) => updateSettings(patch),
+};
+
+export type EditorHarness = typeof harness;
+declare global {
+  interface Window {
+    editor: EditorHarness;
+  }
+}
+window.editor = harness;
+
+createRoot(document.getElementById("root")!).render(<Page />);
