@@ -19,6 +19,8 @@ export interface EditorState {
   readonly pan: Point;
   readonly grid: boolean;
   readonly editable: boolean;
+  /** The layer thumbnails, the actual-size view and the property panel beside the canvas. */
+  readonly panels: boolean;
 }
 
 /** What the page reported: undo steps begun, selections, and per draw the ms since the pointer event. */
@@ -40,7 +42,16 @@ let current: EditorState = {
   pan: { x: 0, y: 0 },
   grid: true,
   editable: true,
+  panels: true,
 };
+
+/** A layer's thumbnail input, the same array for the same layer record. */
+const thumbnailLayers = new WeakMap<CrosshairLayer, CrosshairLayer[]>();
+function alone(layer: CrosshairLayer): CrosshairLayer[] {
+  let layers = thumbnailLayers.get(layer);
+  if (!layers) thumbnailLayers.set(layer, (layers = [{ ...layer, x: 0, y: 0, visible: true }]));
+  return layers;
+}
 
 function Page() {
   const [state, set] = useState(current);
@@ -79,19 +90,22 @@ function Page() {
           onBegin={() => log.begins++}
           onChange={patchSelected}
         />
-        <div className="harness-minimap" title="Actual size, as in game">
-          <LivePreview layers={state.layers} pixelPerfect />
-        </div>
+        {state.panels && (
+          <div className="harness-minimap" title="Actual size, as in game">
+            <LivePreview layers={state.layers} pixelPerfect />
+          </div>
+        )}
       </div>
       <div className="harness-layers">
-        {state.layers.map((layer) => (
-          <div key={layer.id} className="harness-layer">
-            <CrosshairThumbnail layers={[{ ...layer, x: 0, y: 0, visible: true }]} maxZoom={4} />
-          </div>
-        ))}
+        {state.panels &&
+          state.layers.map((layer) => (
+            <div key={layer.id} className="harness-layer">
+              <CrosshairThumbnail layers={alone(layer)} maxZoom={4} />
+            </div>
+          ))}
       </div>
       <aside className="harness-props">
-        {selectedLayer && (
+        {state.panels && selectedLayer && (
           <LayerPropsPanel
             layer={selectedLayer}
             begin={() => log.begins++}
