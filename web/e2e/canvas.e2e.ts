@@ -173,6 +173,24 @@ describe("picking and panning", () => {
   });
 });
 
+describe("stage extras", () => {
+  it("shows the drop frame while a file is dragged over the stage and hands the dropped file over", async () => {
+    await load([CROSS], { selectedId: "l0", zoom: 4, pan: { x: 0, y: 0 }, grid: true });
+    const transfer = await page.evaluateHandle(() => {
+      const data = new DataTransfer();
+      data.items.add(new File(["x"], "target.png", { type: "image/png" }));
+      return data;
+    });
+    const stage = page.locator(".harness-stage");
+    await stage.dispatchEvent("dragenter", { dataTransfer: transfer });
+    await page.getByText("Drop to add the picture as a layer").waitFor();
+    await page.screenshot({ path: `${artifacts}canvas-editor-drop-dark.png`, animations: "disabled" });
+    await stage.dispatchEvent("drop", { dataTransfer: transfer });
+    await page.getByText("Drop to add the picture as a layer").waitFor({ state: "detached" });
+    expect(await page.evaluate(() => window.editor.log.dropped)).toEqual(["target.png"]);
+  });
+});
+
 describe("screenshots", () => {
   const PICTURE_SIZE = 48;
 

@@ -9,7 +9,8 @@ import { SettingsTheme } from "../app/theme";
 import { CanvasEditor } from "../pages/editor/CanvasEditor";
 import { LayerPropsPanel } from "../pages/editor/LayerPropsPanel";
 import type { Point } from "../pages/editor/canvasView";
-import { CrosshairThumbnail, LivePreview } from "../ui";
+import { DropFrame, MiniMap, useFileDrop } from "../pages/editor/StageExtras";
+import { CrosshairThumbnail } from "../ui";
 import "./editor.css";
 
 export interface EditorState {
@@ -27,10 +28,12 @@ export interface EditorState {
 export interface EditorLog {
   begins: number;
   selects: string[];
+  /** Names of the files dropped on the stage. */
+  dropped: string[];
   drawLatencies: number[];
 }
 
-const log: EditorLog = { begins: 0, selects: [], drawLatencies: [] };
+const log: EditorLog = { begins: 0, selects: [], dropped: [], drawLatencies: [] };
 let lastPointerEvent: number | undefined;
 window.addEventListener("pointermove", (event) => (lastPointerEvent = event.timeStamp), { capture: true });
 
@@ -55,6 +58,7 @@ function alone(layer: CrosshairLayer): CrosshairLayer[] {
 
 function Page() {
   const [state, set] = useState(current);
+  const drop = useFileDrop((files) => log.dropped.push(...files.map((file) => file.name)));
   setState = set;
   current = state;
   const posed = state.layers.map((layer) => poseLayer(layer, undefined, 0));
@@ -73,7 +77,7 @@ function Page() {
   return (
     <div className="harness">
       <SettingsTheme />
-      <div className="harness-stage">
+      <div className="harness-stage" {...drop.handlers}>
         <CanvasEditor
           posed={posed}
           selected={selected}
@@ -90,11 +94,8 @@ function Page() {
           onBegin={() => log.begins++}
           onChange={patchSelected}
         />
-        {state.panels && (
-          <div className="harness-minimap" title="Actual size, as in game">
-            <LivePreview layers={state.layers} pixelPerfect />
-          </div>
-        )}
+        {state.panels && <MiniMap layers={state.layers} />}
+        {drop.dragging && <DropFrame />}
       </div>
       <div className="harness-layers">
         {state.panels &&
@@ -130,6 +131,7 @@ const harness = {
     setState((s) => ({ ...s, selectedId: null, ...view, layers }));
     log.begins = 0;
     log.selects = [];
+    log.dropped = [];
     log.drawLatencies = [];
   },
   set(view: Partial<EditorState>) {
