@@ -2,6 +2,7 @@
 // pointer input: handle drags with and without Shift, moving, picking, panning, wheel zoom,
 // and screenshots of the editor with each layer kind selected.
 import { mkdirSync } from "node:fs";
+import AxeBuilder from "@axe-core/playwright";
 import { fileURLToPath } from "node:url";
 import type { Browser, Page } from "playwright-core";
 import type { ViteDevServer } from "vite";
@@ -34,7 +35,8 @@ beforeAll(async () => {
   mkdirSync(artifacts, { recursive: true });
   ({ server } = await serveSources());
   browser = await launchChromium();
-  page = await browser.newPage({ viewport: { width: 980, height: 640 } });
+  const context = await browser.newContext({ viewport: { width: 980, height: 640 } });
+  page = await context.newPage();
   page.setDefaultTimeout(10_000);
   const address = server.httpServer?.address();
   if (!address || typeof address === "string") throw new Error("no port");
@@ -170,6 +172,20 @@ describe("picking and panning", () => {
     await expect.poll(() => alphaAt(46, 0)).toBeGreaterThan(200);
     await page.mouse.wheel(0, 100);
     await expect.poll(async () => (await state()).zoom).toBe(4);
+  });
+});
+
+describe("roles and labels", () => {
+  it("the canvas and the panel, with every section of a cross open, have names for every control", async () => {
+    await load([{ kind: "cross", rayOverrides: { "1": { color: "#ff0000", hidden: true } } }], { selectedId: "l0", zoom: 4, pan: { x: 0, y: 0 }, grid: true });
+    const rays = page.getByRole("button", { name: "Each ray" });
+    if ((await rays.count()) > 0 && (await rays.getAttribute("aria-expanded")) === "false") await rays.click();
+    const results = await new AxeBuilder({ page })
+      .include(".harness-stage")
+      .include(".harness-props")
+      .disableRules(["color-contrast"])
+      .analyze();
+    expect(results.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`)).toEqual([]);
   });
 });
 
