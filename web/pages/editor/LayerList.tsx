@@ -69,7 +69,7 @@ function motionMark(layer: CrosshairLayer): { icon: typeof Rainbow; title: strin
 
 /** The editor's column of layers, top layer first, with drag to reorder. */
 export function LayerList(props: LayerListProps) {
-  const { layers, selectedId, soloId, renamingId, canAdd, picturesAllowed, onAdd, onMove, onSolo } = props;
+  const { layers, soloId, renamingId, canAdd, picturesAllowed, onAdd, onMove, onSolo } = props;
   const menu = useContextMenu();
   const [draggingId, setDraggingId] = useState<string | null>(null);
   const sensors = useSensors(

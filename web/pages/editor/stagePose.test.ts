@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { FakeStorage } from "../../app/fakeDesktop";
 import { newLayer, type CrosshairLayer, type LayerAnimation } from "../../model/crosshair";
 import { stagePose, timelinePose } from "./stagePose";
-import { initialZoom, readStageView, STAGE_VIEW_KEY } from "./stageView";
+import { readStageView, STAGE_VIEW_KEY } from "./stageView";
 
 const grow = (trigger: LayerAnimation["trigger"], duration: number): LayerAnimation => ({
   trigger,
@@ -42,7 +42,7 @@ describe("stage pose", () => {
   });
 });
 
-describe("stage view and zoom", () => {
+describe("stage view", () => {
   it("reads the stored view, treating anything else as the design view", () => {
     const cases: [string | null, string][] = [
       ["split", "split"],
@@ -56,15 +56,5 @@ describe("stage view and zoom", () => {
       if (stored !== null) storage.items.set(STAGE_VIEW_KEY, stored);
       expect(readStageView(storage as unknown as Storage), String(stored)).toBe(view);
     }
-  });
-
-  it("starts zoomed so the crosshair fills about 180 px, between 2 and 12", () => {
-    const cases: [CrosshairLayer[], number][] = [
-      [[], 12],
-      [[newLayer("dot", { thickness: 2, outline: { ...newLayer("dot").outline, enabled: false } })], 12],
-      [[newLayer("circle", { gap: 29, thickness: 2, outline: { ...newLayer("dot").outline, enabled: false } })], 6],
-      [[newLayer("circle", { gap: 200 })], 2],
-    ];
-    for (const [layers, zoom] of cases) expect(initialZoom(layers)).toBe(zoom);
   });
 });
