@@ -19,9 +19,11 @@ import { classes } from "../../ui/classes";
 import { CanvasEditor } from "./CanvasEditor";
 import { buttonZoom, initialZoom, type Point } from "./canvasView";
 import { EditorBar } from "./EditorBar";
-import { createEditorSession } from "./editorSession";
+import type { EditHistory } from "./editHistory";
+import { createEditorSession, type LayerPatch } from "./editorSession";
 import { copyLayer, COPY_FAILED, readClipboardLayer } from "./layerClipboard";
 import { LayerList } from "./LayerList";
+import { LayerPropsPanel } from "./LayerPropsPanel";
 import {
   canAddLayer,
   changeKind,
@@ -81,12 +83,14 @@ interface BodyProps {
   readonly onOpen: (id: string) => void;
 }
 
+const sameHistory = (history: EditHistory) => history;
+
 const imageFile = (files: FileList | readonly File[] | undefined) =>
   Array.from(files ?? []).find((file) => file.type.startsWith("image/"));
 
 function EditorBody({ crosshair, onBack, onOpen }: BodyProps) {
   const session = useMemo(() => createEditorSession(crosshair.id), [crosshair.id]);
-  const history = useStore(session.history, useCallback((value: typeof session.history extends { get(): infer H } ? H : never) => value, []));
+  const history = useStore(session.history, sameHistory);
   const layers = crosshair.layers;
   const [tab, setTab] = useState<EditorTab>("constructor");
   const [chosenId, setChosenId] = useState<string | null>(() => layers[0]?.id ?? null);
@@ -114,7 +118,7 @@ function EditorBody({ crosshair, onBack, onOpen }: BodyProps) {
     session.begin();
     applyStack(change(stack()));
   };
-  const patchSelected = (patch: Partial<CrosshairLayer> | ((layer: CrosshairLayer) => CrosshairLayer)) => {
+  const patchSelected = (patch: LayerPatch) => {
     if (selectedId) session.patchLayer(selectedId, patch);
   };
   const toggle = (layerId: string, change: (layer: CrosshairLayer) => Partial<CrosshairLayer>) => {
@@ -376,7 +380,13 @@ function EditorBody({ crosshair, onBack, onOpen }: BodyProps) {
             {selected ? (
               <>
                 {selected.locked && <p className="editor-locked hint">Locked on the canvas. Values here still change it.</p>}
-                <div className="editor-props-slot" data-slot="layer-props" />
+                <LayerPropsPanel
+                  layer={selected}
+                  begin={() => session.begin()}
+                  patch={(patch) => patchSelected(patch)}
+                  onPicture={() => void choosePicture(selected.id)}
+                  onShape={onShape}
+                />
               </>
             ) : (
               <p className="editor-props-empty hint">Add a layer to start.</p>
@@ -396,12 +406,7 @@ function EditorBody({ crosshair, onBack, onOpen }: BodyProps) {
               onPlay={playback.setPlaying}
               onTest={playback.test}
               onBegin={() => session.begin()}
-              onAnim={(anim) =>
-                patchSelected((layer) => {
-                  const { anim: _old, ...rest } = layer;
-                  return anim === undefined ? rest : { ...rest, anim };
-                })
-              }
+              onAnim={(anim) => patchSelected({ anim })}
             />
           ) : (
             <div className="editor-status empty">Select a layer to animate it.</div>

@@ -64,6 +64,14 @@ describe("editor session", () => {
     expect(past.every((snapshot) => snapshot.layers[1] === past[0]!.layers[1])).toBe(true);
   });
 
+  it("removes the members a patch sets to undefined", () => {
+    const editor = session();
+    editor.patchLayer("a", { rayOverrides: { "0": { extra: 2 } } });
+    editor.patchLayer("a", { rayOverrides: undefined, gap: 8 });
+    expect(shown().layers[0]).not.toHaveProperty("rayOverrides");
+    expect(shown().layers[0]!.gap).toBe(8);
+  });
+
   it("does nothing once the crosshair is gone", () => {
     const editor = session();
     libraryStore.set((state) => ({ ...state, crosshairs: [] }));

@@ -3,7 +3,15 @@ import type { Crosshair, CrosshairLayer } from "../../model/crosshair";
 import { createStore, type Store } from "../../model/store";
 import { EMPTY_HISTORY, recordStep, redoStep, undoStep, type EditHistory } from "./editHistory";
 
+/** Members to merge into a layer (an undefined member removes it), or a change of the whole layer. */
 export type LayerPatch = Partial<CrosshairLayer> | ((layer: CrosshairLayer) => CrosshairLayer);
+
+export function patchedLayer(layer: CrosshairLayer, patch: LayerPatch): CrosshairLayer {
+  if (typeof patch === "function") return patch(layer);
+  const merged: Record<string, unknown> = { ...layer, ...patch };
+  for (const key of Object.keys(patch)) if (merged[key] === undefined) delete merged[key];
+  return merged as unknown as CrosshairLayer;
+}
 
 /**
  * Edits of one crosshair of the library with their undo history. Every edit goes straight
@@ -49,9 +57,7 @@ export function createEditorSession(id: string, now: () => number = Date.now): E
     patchLayer: (layerId, patch) =>
       change((current) => ({
         ...current,
-        layers: current.layers.map((layer) =>
-          layer.id !== layerId ? layer : typeof patch === "function" ? patch(layer) : { ...layer, ...patch },
-        ),
+        layers: current.layers.map((layer) => (layer.id === layerId ? patchedLayer(layer, patch) : layer)),
       })),
     undo: () => move(undoStep),
     redo: () => move(redoStep),
