@@ -47,8 +47,8 @@ import { useTimelinePlayback } from "./useTimelinePlayback";
 import "./editorPage.css";
 
 export interface EditorPageProps {
-  /** The crosshair to edit. */
-  readonly id: string | null;
+  /** The crosshair to edit; null when the library has none. */
+  readonly crosshairId: string | null;
   readonly onBack: () => void;
   /** Opens another crosshair in the editor. */
   readonly onOpen: (id: string) => void;
@@ -58,10 +58,10 @@ export interface EditorPageProps {
 const PICTURE_FIT_PX = 96;
 
 /** The editor of one crosshair of the library; every change goes straight into the library. */
-export function EditorPage({ id, onBack, onOpen }: EditorPageProps) {
+export function EditorPage({ crosshairId, onBack, onOpen }: EditorPageProps) {
   const select = useCallback(
-    (state: LibraryState) => state.crosshairs.find((crosshair) => crosshair.id === id),
-    [id],
+    (state: LibraryState) => state.crosshairs.find((crosshair) => crosshair.id === crosshairId),
+    [crosshairId],
   );
   const crosshair = useStore(libraryStore, select);
   if (!crosshair) {
