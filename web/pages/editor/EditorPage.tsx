@@ -36,7 +36,8 @@ import {
   renamedLayer,
   type LayerStack,
 } from "./layerOps";
-import { editorShortcut, isTextTarget } from "./shortcuts";
+import { isTextField } from "../../app/browserGuard";
+import { editorShortcut } from "./shortcuts";
 import { Stage } from "./Stage";
 import { stagePose, type EditorTab } from "./stagePose";
 import { readStageView, writeStageView, type StageView } from "./stageView";
@@ -219,16 +220,17 @@ function EditorBody({ crosshair, onBack, onOpen }: BodyProps) {
   const latest = useLatest(live);
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.defaultPrevented || isTextTarget(event.target)) return;
+      // The window's guard cancels browser keys (Ctrl+D among them) but lets them through.
+      if (isTextField(event.target)) return;
       const shortcut = editorShortcut(event, latest().keyContext);
       if (!shortcut) return;
       // Escape belongs to an open popover, menu or dialog first.
-      if (shortcut.action === "showAll" && openLayerCount() > 0) return;
+      if (shortcut.action === "showAll" && (event.defaultPrevented || openLayerCount() > 0)) return;
       if (shortcut.cancelDefault) event.preventDefault();
       latest().actions[shortcut.action]();
     };
     const onPaste = (event: ClipboardEvent) => {
-      if (isTextTarget(event.target)) return;
+      if (isTextField(event.target)) return;
       const file = imageFile(event.clipboardData?.files);
       if (file) {
         event.preventDefault();

@@ -14,7 +14,7 @@ import {
   type SelectOption,
 } from "../../ui";
 import { classes } from "../../ui/classes";
-import { isTextTarget } from "./shortcuts";
+import { isTextField } from "../../app/browserGuard";
 import {
   ANIMATION_PRESETS,
   EASE_OPTIONS,
@@ -139,7 +139,7 @@ function AnimationTimeline(props: TimelineEditorProps & { readonly anim: LayerAn
   useEffect(() => {
     if (!selected) return;
     const onKey = (event: globalThis.KeyboardEvent) => {
-      if ((event.key !== "Delete" && event.key !== "Backspace") || isTextTarget(event.target)) return;
+      if ((event.key !== "Delete" && event.key !== "Backspace") || isTextField(event.target)) return;
       event.preventDefault();
       onBegin();
       onAnim(removeKey(anim, selected.track, selected.index));

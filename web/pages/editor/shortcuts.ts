@@ -41,12 +41,3 @@ export function editorShortcut(press: KeyPress, context: ShortcutContext): Short
   if (press.key === "Escape" && context.solo) return { action: "showAll", cancelDefault: false };
   return undefined;
 }
-
-const NOT_TYPED = new Set(["button", "checkbox", "color", "file", "image", "radio", "range", "reset", "submit"]);
-
-/** Whether keys on this target write text (a text input or a text area), which the shortcuts leave alone. */
-export function isTextTarget(target: EventTarget | null): boolean {
-  if (typeof Element === "undefined" || !(target instanceof Element)) return false;
-  if (target.tagName === "TEXTAREA") return true;
-  return target.tagName === "INPUT" && !NOT_TYPED.has((target as HTMLInputElement).type);
-}
