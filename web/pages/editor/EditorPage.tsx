@@ -31,6 +31,7 @@ import {
   duplicateLayer,
   effectiveSelection,
   insertLayer,
+  LAYERS_FULL,
   makeLayer,
   moveLayer,
   renamedLayer,
@@ -127,10 +128,15 @@ function EditorBody({ crosshair, onBack, onOpen }: BodyProps) {
     session.patchLayer(layerId, (layer) => ({ ...layer, ...change(layer) }));
   };
 
-  const addLayer = (layer: CrosshairLayer, on: LayerStack = stack()) => {
-    if (!canAddLayer(on.layers)) return;
+  /** Puts a new layer above the selected one (on top without one); false when the crosshair is full. */
+  const addLayer = (layer: CrosshairLayer, on: LayerStack = stack()): boolean => {
+    if (!canAddLayer(on.layers)) {
+      showToast(LAYERS_FULL, "error");
+      return false;
+    }
     session.begin();
     applyStack(insertLayer(on, layer));
+    return true;
   };
 
   /** Asks for a picture and gives it to the layer (taking the new kind with it, when given). */
@@ -156,9 +162,7 @@ function EditorBody({ crosshair, onBack, onOpen }: BodyProps) {
       const image = await readPictureFile(file);
       const size = await loadPictureSize(image);
       const layer = newLayer("image", { image, name: "Picture", scale: pictureFitScale(size, PICTURE_FIT_PX) });
-      const current = stack();
-      if (!canAddLayer(current.layers)) return;
-      addLayer(layer, { layers: current.layers, selectedId: null });
+      if (!addLayer(layer, { layers: stack().layers, selectedId: null })) return;
       showToast("Picture added. Drag it, or resize it under Picture on the right.", "ok");
     } catch (error) {
       showErrorToast(error);
@@ -167,8 +171,7 @@ function EditorBody({ crosshair, onBack, onOpen }: BodyProps) {
 
   const onAdd = (kind: LayerKind) => {
     const layer = makeLayer(kind, selected);
-    addLayer(layer);
-    if (kind === "image") void choosePicture(layer.id);
+    if (addLayer(layer) && kind === "image") void choosePicture(layer.id);
   };
 
   const onShape = (kind: LayerKind) => {
@@ -180,6 +183,11 @@ function EditorBody({ crosshair, onBack, onOpen }: BodyProps) {
     }
     session.begin();
     patchSelected((layer) => changeKind(layer, kind));
+  };
+
+  const duplicate = (layerId: string) => {
+    if (canAddLayer(layers)) edit((current) => duplicateLayer(current, layerId));
+    else showToast(LAYERS_FULL, "error");
   };
 
   const copy = (): boolean => {
@@ -206,7 +214,7 @@ function EditorBody({ crosshair, onBack, onOpen }: BodyProps) {
       if (layer) addLayer(layer);
     },
     duplicate: () => {
-      if (selected && canAddLayer(layers)) edit((current) => duplicateLayer(current, selected.id));
+      if (selected) duplicate(selected.id);
     },
     delete: () => {
       if (selected) edit((current) => deleteLayer(current, selected.id));
@@ -326,7 +334,7 @@ function EditorBody({ crosshair, onBack, onOpen }: BodyProps) {
             session.begin();
             session.patchLayer(layerId, (layer) => ({ ...layer, name: renamedLayer(layer.name, typed) }));
           }}
-          onDuplicate={(layerId) => canAddLayer(layers) && edit((current) => duplicateLayer(current, layerId))}
+          onDuplicate={duplicate}
           onDelete={(layerId) => edit((current) => deleteLayer(current, layerId))}
           onMove={(layerId, to) => edit((current) => ({ ...current, layers: moveLayer(current.layers, layerId, to) }))}
           onToggleLock={(layerId) => toggle(layerId, (layer) => ({ locked: !layer.locked }))}
