@@ -4,7 +4,7 @@ import { DEFAULT_ADJUST, type CrosshairAdjust, type CrosshairLayer } from "../mo
 import { onPictureCacheChange, pictureFrameAt } from "../model/pictures";
 import { drawCrosshairStatic, prepareCanvas } from "../model/render";
 import { bufferCentre, fittedZoom, LruCache } from "./previewMath";
-import { watchVisibility } from "./visibility";
+import { watchVisibility, type BoxSize } from "./visibility";
 import "./previews.css";
 
 export interface CrosshairThumbnailProps {
@@ -47,18 +47,18 @@ function copyOf(canvas: HTMLCanvasElement): HTMLCanvasElement | undefined {
   return copy;
 }
 
-/** Draws the still picture; false when the box has no width yet. */
+/** Draws the still picture into a box of that CSS size; false when the box has no width yet. */
 function drawThumbnail(
   canvas: HTMLCanvasElement,
+  box: BoxSize,
   layers: readonly CrosshairLayer[],
   adjust: CrosshairAdjust,
   maxZoom: number,
   cacheKey: string | undefined,
   reuse: boolean,
 ): boolean {
-  const width = canvas.clientWidth;
-  if (width <= 0) return false;
-  const { ctx, w, h, dpr } = prepareCanvas(canvas, width, canvas.clientHeight);
+  if (box.width <= 0) return false;
+  const { ctx, w, h, dpr } = prepareCanvas(canvas, box.width, box.height);
   const key = cacheKey === undefined ? undefined : `${cacheKey}|${w}x${h}|${dpr}|${maxZoom}`;
   const cached = key === undefined || !reuse ? undefined : drawings.get(key);
   if (cached && cached.layers === layers && cached.adjust === adjust) {
@@ -95,17 +95,18 @@ export function CrosshairThumbnail({
   useEffect(() => {
     const element = canvas.current;
     if (!element) return;
-    let drawn = false;
-    let stopWatching: (() => void) | undefined = watchVisibility(element, (visible) => {
+    let drawn: BoxSize | undefined;
+    let stopWatching: (() => void) | undefined = watchVisibility(element, (visible, size) => {
       if (!visible || drawn) return;
-      drawn = drawThumbnail(element, layers, adjust, maxZoom, cacheKey, true);
+      const box = size ?? { width: element.clientWidth, height: element.clientHeight };
+      if (drawThumbnail(element, box, layers, adjust, maxZoom, cacheKey, true)) drawn = box;
       if (drawn) {
         stopWatching?.();
         stopWatching = undefined;
       }
     });
     const stopPictures = onPictureCacheChange(() => {
-      if (drawn) drawThumbnail(element, layers, adjust, maxZoom, cacheKey, false);
+      if (drawn) drawThumbnail(element, drawn, layers, adjust, maxZoom, cacheKey, false);
     });
     return () => {
       stopWatching?.();

@@ -34,7 +34,10 @@ class FakeIntersections {
   disconnect() {}
   show(element: Element, isIntersecting: boolean) {
     if (!this.watched.has(element)) return;
-    act(() => this.report([{ target: element, isIntersecting } as IntersectionObserverEntry], this as never));
+    const boundingClientRect = { width: widths.get(element as HTMLCanvasElement) ?? 0, height: 40 };
+    act(() =>
+      this.report([{ target: element, isIntersecting, boundingClientRect } as IntersectionObserverEntry], this as never),
+    );
   }
 }
 
@@ -54,7 +57,8 @@ class FakeResizes {
   static resize(element: Element) {
     for (const observer of FakeResizes.instances) {
       if (observer.watched.has(element)) {
-        act(() => observer.report([{ target: element } as ResizeObserverEntry], observer as never));
+        const contentRect = { width: widths.get(element as HTMLCanvasElement) ?? 0, height: 40 };
+        act(() => observer.report([{ target: element, contentRect } as ResizeObserverEntry], observer as never));
       }
     }
   }

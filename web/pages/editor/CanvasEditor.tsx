@@ -20,7 +20,7 @@ import {
   type Point,
   type View,
 } from "./canvasView";
-import { drawEditorScene, FALLBACK_COLOURS, handlesActive, type EditorColours } from "./editorDrawing";
+import { drawEditorScene, FALLBACK_COLOURS, handlesActive, LayerCache, type EditorColours } from "./editorDrawing";
 import { layerHandles, patchChanges, type EditHandle, type HandleId, type LayerPatch } from "./handles";
 import { pickLayerAt } from "./hitTest";
 import "./editor.css";
@@ -99,6 +99,8 @@ export function CanvasEditor(props: CanvasEditorProps) {
   const [tip, setTip] = useState<Tip | null>(null);
   const [box, setBox] = useState({ width: 0, height: 0 });
   const [pictures, setPictures] = useState(0);
+  const [layerCache] = useState(() => new LayerCache());
+  const layerCachePictures = useRef(0);
   // Pointer handlers read the latest props, not the ones of the render that bound them.
   const latest = useRef(props);
   latest.current = props;
@@ -113,7 +115,8 @@ export function CanvasEditor(props: CanvasEditorProps) {
     return () => observer.disconnect();
   }, []);
 
-  useEffect(() => onPictureCacheChange(() => setPictures((n) => n + 1)), []);
+  // Before the drawing below asks for a picture, so that no load notice is missed.
+  useLayoutEffect(() => onPictureCacheChange(() => setPictures((n) => n + 1)), []);
 
   useEffect(() => {
     const element = canvas.current;
@@ -136,6 +139,9 @@ export function CanvasEditor(props: CanvasEditorProps) {
     const element = canvas.current;
     if (!element || box.width <= 0) return;
     const { ctx, w, h, dpr } = prepareCanvas(element, box.width, box.height);
+    // A picture that has loaded changes how a cached layer looks.
+    if (pictures !== layerCachePictures.current) layerCache.clear();
+    layerCachePictures.current = pictures;
     drawEditorScene(ctx, w, h, {
       posed,
       selected,
@@ -146,8 +152,9 @@ export function CanvasEditor(props: CanvasEditorProps) {
       gestureActive: gestureType !== null,
       view: viewOf(w, h, pan, zoom, dpr),
       colours: readColours(element),
+      layerCache,
     });
-  }, [posed, selected, grid, editable, hover.layer, litHandle, gestureType, pan, zoom, box, pictures]);
+  }, [posed, selected, grid, editable, hover.layer, litHandle, gestureType, pan, zoom, box, pictures, layerCache]);
 
   /** The pointer in CSS pixels of the canvas box, and the view it meets. */
   const locate = (event: { clientX: number; clientY: number }) => {

@@ -1,5 +1,5 @@
 import { ImagePlus } from "lucide-react";
-import { useEffect, useReducer } from "react";
+import { useLayoutEffect, useReducer } from "react";
 import { isDesktop } from "../../model/bridge";
 import type { CrosshairLayer } from "../../model/crosshair";
 import { isAnimatedPicture, onPictureCacheChange, pictureFitScale, pictureNaturalSize } from "../../model/pictures";
@@ -16,9 +16,10 @@ export interface PicturePanelProps {
 
 /** The picture of a picture layer: choose or replace it, its size, and quick sizes. */
 export function PicturePanel({ layer, begin, patch, onPicture }: PicturePanelProps) {
-  // The natural size is known only once the picture has loaded.
+  // The natural size is known only once the picture has loaded. Listening starts before
+  // any task can run, so a picture that loads at once is not missed.
   const [, redraw] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => onPictureCacheChange(redraw), []);
+  useLayoutEffect(() => onPictureCacheChange(redraw), []);
   const natural = layer.image ? pictureNaturalSize(layer.image) : undefined;
   const shown = natural ? shownPictureSize(natural, layer.scale) : 0;
 

@@ -36,6 +36,8 @@ export interface EditorScene {
   readonly gestureActive: boolean;
   readonly view: View;
   readonly colours: EditorColours;
+  /** Keeps the other layers drawn while only the selected one changes (a drag). */
+  readonly layerCache?: LayerCache;
 }
 
 const LIMIT_RING = "rgba(255,90,90,0.35)";
@@ -48,7 +50,8 @@ export function handlesActive(selected: CrosshairLayer | null, editable: boolean
 export function drawEditorScene(ctx: DrawContext, width: number, height: number, scene: EditorScene): void {
   const { view, colours, selected } = scene;
   if (scene.grid) drawGrid(ctx, width, height, view, colours);
-  drawCrosshair(ctx, scene.posed, { zoom: view.z, cx: view.cx, cy: view.cy });
+  if (scene.layerCache) scene.layerCache.draw(ctx, scene.posed, selected?.id, view, width, height);
+  else drawCrosshair(ctx, scene.posed, { zoom: view.z, cx: view.cx, cy: view.cy });
   ctx.save();
   ctx.lineWidth = 1;
   ctx.strokeStyle = LIMIT_RING;
@@ -146,4 +149,77 @@ function drawHandles(ctx: DrawContext, layer: CrosshairLayer, view: View, accent
     ctx.stroke();
   }
   ctx.restore();
+}
+
+function samePose(a: LayerPose, b: LayerPose): boolean {
+  if (a === b) return true;
+  const keys = Object.keys(a) as (keyof LayerPose)[];
+  return keys.length === Object.keys(b).length && keys.every((key) => Object.is(a[key], b[key]));
+}
+
+function samePoses(a: readonly LayerPose[], b: readonly LayerPose[]): boolean {
+  return a.length === b.length && a.every((pose, i) => samePose(pose, b[i]!));
+}
+
+interface CachedGroup {
+  readonly poses: readonly LayerPose[];
+  readonly canvas: HTMLCanvasElement;
+}
+
+/**
+ * The layers above and below the selected one, each group drawn into a canvas of its own
+ * and reused for as long as it and the view stay the same, so that dragging one layer of a
+ * large crosshair with outlines and blur redraws only that layer. Drawing the groups
+ * apart and laying them on top of each other gives the same pixels: every layer is painted
+ * over what lies below it.
+ */
+export class LayerCache {
+  private view = "";
+  private above: CachedGroup | undefined;
+  private below: CachedGroup | undefined;
+
+  constructor(private readonly makeCanvas: () => HTMLCanvasElement = () => document.createElement("canvas")) {}
+
+  clear(): void {
+    this.view = "";
+    this.above = this.below = undefined;
+  }
+
+  draw(ctx: DrawContext, posed: readonly LayerPose[], selectedId: string | undefined, view: View, width: number, height: number): void {
+    const options = { zoom: view.z, cx: view.cx, cy: view.cy };
+    const index = selectedId === undefined ? -1 : posed.findIndex((pose) => pose.id === selectedId);
+    if (index < 0) {
+      drawCrosshair(ctx, posed, options);
+      return;
+    }
+    const viewKey = `${width}x${height}|${view.z}|${view.cx}|${view.cy}`;
+    if (viewKey !== this.view) {
+      this.clear();
+      this.view = viewKey;
+    }
+    this.below = this.group(this.below, posed.slice(index + 1), width, height, options);
+    this.above = this.group(this.above, posed.slice(0, index), width, height, options);
+    if (this.below) ctx.drawImage(this.below.canvas, 0, 0);
+    drawCrosshair(ctx, [posed[index]!], options);
+    if (this.above) ctx.drawImage(this.above.canvas, 0, 0);
+  }
+
+  private group(
+    cached: CachedGroup | undefined,
+    poses: readonly LayerPose[],
+    width: number,
+    height: number,
+    options: { zoom: number; cx: number; cy: number },
+  ): CachedGroup | undefined {
+    if (poses.length === 0) return undefined;
+    if (cached && samePoses(cached.poses, poses)) return cached;
+    const canvas = cached?.canvas ?? this.makeCanvas();
+    canvas.width = width;
+    canvas.height = height;
+    const ctx = canvas.getContext("2d");
+    if (!ctx) return undefined;
+    ctx.clearRect(0, 0, width, height);
+    drawCrosshair(ctx, poses, options);
+    return { poses, canvas };
+  }
 }
