@@ -3,6 +3,7 @@ import { act, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { leaveMainWindow, mountMainWindow, shownPage } from "./mainWindowTesting";
+import { NAV_PAGES } from "./navigation";
 
 afterEach(leaveMainWindow);
 
@@ -19,14 +20,10 @@ describe("main window frame", () => {
     await mountMainWindow();
     const user = userEvent.setup();
     const pages = [
-      ["Library", "library"],
-      ["Editor", "editor"],
-      ["HUD", "hud"],
-      ["Hotkeys", "hotkeys"],
-      ["Arcade", "fun"],
-      ["Feedback", "feedback"],
-      ["Settings", "settings"],
-    ] as const;
+    ...NAV_PAGES.map((entry) => [entry.label, entry.page] as const),
+    ["Feedback", "feedback"],
+    ["Settings", "settings"],
+  ] as const;
     for (const [label, page] of pages) {
       await user.click(screen.getByRole("button", { name: label }));
       expect(shownPage()).toBe(page);
@@ -65,6 +62,33 @@ describe("main window frame", () => {
     await userEvent.click(await screen.findByRole("button", { name: "End tour" }));
     expect(screen.queryByRole("button", { name: "End tour" })).toBeNull();
     expect(settings.settingsStore.get().tutorialDone).toBe(true);
+  });
+
+  it("shows the feedback badge while a reply is unread, clears it on the Feedback page and drops late answers", async () => {
+    let report: (unread: boolean) => void = () => {};
+    let stopped = false;
+    vi.doMock("./mainWindowStart", async (importOriginal) => ({
+      ...(await importOriginal<typeof import("./mainWindowStart")>()),
+      startMainWindowServices: (onUnread: (unread: boolean) => void) => {
+        report = onUnread;
+        return () => (stopped = true);
+      },
+    }));
+    const { unmount } = await mountMainWindow();
+    const feedback = screen.getByRole("button", { name: "Feedback" });
+    expect(feedback.getAttribute("title")).toBe("Feedback");
+    act(() => report(true));
+    expect(feedback.getAttribute("title")).toBe("Feedback: you have a reply");
+    expect(screen.getByRole("img", { name: "New reply" })).toBeTruthy();
+    await userEvent.click(feedback);
+    expect(screen.queryByRole("img", { name: "New reply" })).toBeNull();
+    act(() => report(true));
+    expect(screen.getByRole("img", { name: "New reply" })).toBeTruthy();
+    unmount();
+    expect(stopped).toBe(true);
+    // An answer after the window is gone changes nothing (and does not throw).
+    act(() => report(false));
+    vi.doUnmock("./mainWindowStart");
   });
 
   it("sends the window buttons to the host and follows the maximised state", async () => {

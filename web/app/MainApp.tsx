@@ -6,6 +6,7 @@ import { listenMainEvents, relaunchAsAdminIfAsked, startMainWindow, startMainWin
 import { NavRail } from "./NavRail";
 import { editorCrosshairId, goTo, openEditor, START_NAVIGATION, type Page } from "./navigation";
 import { PageView } from "./PageView";
+import { loadRuntimePlatform } from "./runtimePlatform";
 import { settingsStore, updateSettings } from "./settings";
 
 const selectLoaded = (state: LibraryState) => state.loaded;
@@ -25,6 +26,7 @@ export function MainApp() {
   useEffect(() => {
     void startMainWindow();
     void relaunchAsAdminIfAsked();
+    loadRuntimePlatform();
     return listenMainEvents();
   }, []);
 

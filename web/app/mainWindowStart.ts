@@ -14,12 +14,18 @@ import { settingsStore } from "./settings";
 
 let started: Promise<void> | undefined;
 
+/** A performance mark set when the library has been read, for the start-up benchmarks. */
+export const LIBRARY_READ_MARK = "tarvex:library-read";
+
 /**
  * Once per main window: loads the library, then starts publishing the overlay and
  * saving the stores. Nothing is published or saved before the library is in.
  */
 export function startMainWindow(): Promise<void> {
-  started ??= loadLibrary().then(startConfigSync, (error: unknown) => {
+  started ??= loadLibrary().then(() => {
+    globalThis.performance?.mark?.(LIBRARY_READ_MARK);
+    startConfigSync();
+  }, (error: unknown) => {
     console.error("loading the library", error);
   });
   return started;

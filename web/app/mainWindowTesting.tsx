@@ -19,6 +19,10 @@ export interface MainWindowOptions {
   readonly answers?: Record<string, unknown>;
 }
 
+// The last window's saves still waiting: written when it is left, so that they cannot
+// land in the next test's storage.
+let flushLeftSaves: (() => Promise<void>) | undefined;
+
 /** Fresh modules over the fake host, the main window mounted and its library loaded. */
 export async function mountMainWindow(options: MainWindowOptions = {}) {
   vi.resetModules();
@@ -36,11 +40,13 @@ export async function mountMainWindow(options: MainWindowOptions = {}) {
   const settings = await import("./settings");
   const library = await import("./library");
   const toasts = await import("../ui/toasts");
-  render(<RoleRoot role="main" />);
+  const publishing = await import("./publishing");
+  flushLeftSaves = publishing.flushPendingSaves;
+  const { unmount } = render(<RoleRoot role="main" />);
   const loadingShown = screen.queryByText("Loading your crosshairs…") !== null;
   await screen.findByRole("navigation", { name: "Pages" });
   await act(async () => {});
-  return { desktop, settings, library, toasts, loadingShown };
+  return { desktop, settings, library, toasts, loadingShown, unmount };
 }
 
 /** The page shown in the content area. */
@@ -48,7 +54,9 @@ export function shownPage(): string | undefined {
   return document.querySelector<HTMLElement>(".app-content")?.dataset.page;
 }
 
-export function leaveMainWindow(): void {
+export async function leaveMainWindow(): Promise<void> {
+  await flushLeftSaves?.();
+  flushLeftSaves = undefined;
   delete window.__TARVEX__;
   vi.doUnmock("../pages/tour/Tour");
 }
