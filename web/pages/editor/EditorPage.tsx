@@ -40,6 +40,7 @@ import {
 import { isTextField } from "../../app/browserGuard";
 import { editorShortcut } from "./shortcuts";
 import { Stage } from "./Stage";
+import { MiniMap } from "./StageExtras";
 import { stagePose, type EditorTab } from "./stagePose";
 import { readStageView, writeStageView, type StageView } from "./stageView";
 import { StatusBar } from "./StatusBar";
@@ -87,7 +88,7 @@ interface BodyProps {
 
 const sameHistory = (history: EditHistory) => history;
 
-const imageFile = (files: FileList | readonly File[] | undefined) =>
+const imageFile = (files: ArrayLike<File> | undefined) =>
   Array.from(files ?? []).find((file) => file.type.startsWith("image/"));
 
 function EditorBody({ crosshair, onBack, onOpen }: BodyProps) {
@@ -359,6 +360,7 @@ function EditorBody({ crosshair, onBack, onOpen }: BodyProps) {
               onChange={(patch) => patchSelected(patch)}
             />
           }
+          minimap={<MiniMap crosshair={crosshair} layers={soloLayers} />}
           actualSize={(className) => (
             <LivePreview
               className={className}

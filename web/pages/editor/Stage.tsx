@@ -1,4 +1,4 @@
-import { useRef, useState, type DragEvent, type ReactNode } from "react";
+import type { ReactNode } from "react";
 import { Grid3x3, LocateFixed, ZoomIn, ZoomOut } from "lucide-react";
 import { MAX_OFFSET, type CrosshairLayer } from "../../model/crosshair";
 import {
@@ -11,6 +11,7 @@ import {
 } from "../../ui";
 import { classes } from "../../ui/classes";
 import { MAX_ZOOM, MIN_ZOOM } from "./canvasView";
+import { DropFrame, useFileDrop } from "./StageExtras";
 import type { StageView } from "./stageView";
 
 const VIEWS: readonly SegmentOption<StageView>[] = [
@@ -24,6 +25,8 @@ export interface StageProps {
   readonly onView: (view: StageView) => void;
   /** The editing canvas. */
   readonly canvas: ReactNode;
+  /** The corner view at actual size, shown with the design view. */
+  readonly minimap: ReactNode;
   /** An actual-size view of the crosshair in a box of the given class. */
   readonly actualSize: (className: string) => ReactNode;
   /** How far the visible layers reach (with the crosshair's adjustments). */
@@ -38,48 +41,22 @@ export interface StageProps {
   readonly onColorBegin: () => void;
   readonly onFill: (color: string) => void;
   readonly onOutline: (color: string) => void;
-  readonly onDropFiles: (files: FileList) => void;
+  readonly onDropFiles: (files: readonly File[]) => void;
 }
 
 const hex = (color: string) => color.replace("#", "").toUpperCase();
-const carriesFiles = (event: DragEvent) => Array.from(event.dataTransfer.types).includes("Files");
 
 /** The middle of the editor: the editing canvas and the actual-size views on the backdrop, with their tools. */
 export function Stage(props: StageProps) {
-  const { view, canvas, actualSize, extent, grid, zoom, colorLayer } = props;
+  const { view, canvas, minimap, actualSize, extent, grid, zoom, colorLayer } = props;
   const backdrop = useBackdropStyle();
-  const [dropping, setDropping] = useState(false);
-  const stage = useRef<HTMLDivElement>(null);
+  const drop = useFileDrop(props.onDropFiles);
   const tools = view !== "game";
 
   return (
-    <div
-      ref={stage}
-      className={classes("editor-stage", `view-${view}`, dropping && "dropping")}
-      data-tour="canvas"
-      style={backdrop}
-      onDragOver={(event) => {
-        if (!carriesFiles(event)) return;
-        event.preventDefault();
-        setDropping(true);
-      }}
-      onDragLeave={(event) => {
-        if (!stage.current?.contains(event.relatedTarget as Node | null)) setDropping(false);
-      }}
-      onDrop={(event) => {
-        if (!carriesFiles(event)) return;
-        event.preventDefault();
-        setDropping(false);
-        props.onDropFiles(event.dataTransfer.files);
-      }}
-    >
+    <div className={classes("editor-stage", `view-${view}`)} data-tour="canvas" style={backdrop} {...drop.handlers}>
       {view !== "game" && <div className="stage-canvas">{canvas}</div>}
-      {view === "design" && (
-        <div className="stage-minimap" title="Actual size, as in game">
-          {actualSize("stage-minimap-preview")}
-          <span className="stage-caption">1:1</span>
-        </div>
-      )}
+      {view === "design" && minimap}
       {view !== "design" && (
         <div className="stage-actual">
           {actualSize("stage-actual-preview")}
@@ -126,7 +103,7 @@ export function Stage(props: StageProps) {
           <IconButton solid icon={ZoomIn} title="Zoom in" disabled={zoom >= MAX_ZOOM} onClick={() => props.onZoom("in")} />
         </div>
       )}
-      {dropping && <div className="stage-drop">Drop to add the picture as a layer</div>}
+      {drop.dragging && <DropFrame />}
     </div>
   );
 }
