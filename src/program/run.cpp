@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/arcade_commands.h"
 #include "app/overlay_commands.h"
 #include "app/setup.h"
 #include "app/shell_commands.h"
@@ -31,7 +32,6 @@
 #include "platform/gtk/single_instance.h"
 #include "platform/gtk/window_operations.h"
 #include "platform/x11/x11_system.h"
-#include "program/standin_arcade.h"
 #include "updater/update_commands.h"
 #if TARVEX_TEST_HOOKS
 #include "platform/gtk/automation.h"
@@ -62,7 +62,7 @@ std::string working_folder() {
 
 #if TARVEX_TEST_HOOKS
 // The state end-to-end tests read through the automation channel: {"op": "state"}.
-std::optional<Json> automation_state(App& app, const Json& request) {
+std::optional<Json> automation_state(App& app, ArcadeWindow& arcade, const Json& request) {
     if (request.value("op", "") != "state")
         return std::nullopt;
     const OverlayConfig config = snapshot_overlay_config(app.overlay);
@@ -74,7 +74,8 @@ std::optional<Json> automation_state(App& app, const Json& request) {
                 {"trayShown", app.host.tray_shown()},
                 {"pid", ::getpid()},
                 {"elevated", app.system.process_elevated()},
-                {"overlayWindow", app.overlay.overlay_window.load()}};
+                {"overlayWindow", app.overlay.overlay_window.load()},
+                {"arcadeWindow", arcade.arcade_window_handle()}};
 }
 #endif
 
@@ -133,13 +134,14 @@ void run(int argc, char** argv) {
     gtk::GtkHost host(
         {.config = config, .icon_png = tray_picture_png(), .related_views = related_views});
     x11::X11System system;
-    StandInArcade arcade;
     App app{config, overlay, host, system};
+    ArcadeWindow arcade(host, system);
 
     gtk::GtkFileDialogs dialogs(host);
     CommandTable commands;
     register_shell_commands(commands, app);
     register_overlay_commands(commands, app);
+    register_arcade_commands(commands, app, arcade);
     for (Command& command : file_commands(dialogs))
         commands.define(std::move(command));
     for (Command& command : handoff_commands(default_handoff_places())) {
@@ -169,7 +171,8 @@ void run(int argc, char** argv) {
         .take_back = [&] { single_instance.take_back(); },
     });
     host.set_close_request_handler([&](std::string_view label) {
-        return on_main_window_event(app, label, WindowEvent::close_requested);
+        return arcade.close_requested(label) ||
+               on_main_window_event(app, label, WindowEvent::close_requested);
     });
     single_instance.serve([&](gtk::SingleInstance::SecondStart start) {
         on_second_instance(app, start.arguments, start.working_folder);
@@ -179,7 +182,7 @@ void run(int argc, char** argv) {
         fatal_running(*error);
 #if TARVEX_TEST_HOOKS
     if (!gtk::start_automation_channel(
-            host, [&](const Json& request) { return automation_state(app, request); })) {
+            host, [&](const Json& request) { return automation_state(app, arcade, request); })) {
         fatal_running("cannot open the automation channel");
     }
 #endif

@@ -5,10 +5,11 @@
 
 namespace tarvex::e2e {
 
-Game::Game() {
-    const std::string command = std::string("exec '") + GAME_WINDOW_PATH +
-                                "' --title 'stand-in game' --size " + std::to_string(kScreenWidth) +
-                                "x" + std::to_string(kScreenHeight) + " --at 0,0 >/dev/null";
+Game::Game(Area area) {
+    const std::string command =
+        std::string("exec '") + GAME_WINDOW_PATH + "' --title 'stand-in game' --size " +
+        std::to_string(area.width) + "x" + std::to_string(area.height) + " --at " +
+        std::to_string(area.x) + "," + std::to_string(area.y) + " >/dev/null";
     // Close-on-exec: the program started later must not keep the game open.
     pipe_ = ::popen(command.c_str(), "we");
     if (!pipe_)

@@ -9,10 +9,19 @@ namespace tarvex::e2e {
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
 
-// A stand-in game: a plain white window over the whole screen, open until destroyed.
+// Where a window is on the screen.
+struct Area {
+    int x = 0;
+    int y = 0;
+    int width = kScreenWidth;
+    int height = kScreenHeight;
+};
+
+// A stand-in game: a plain white window, over the whole screen unless told otherwise,
+// open until destroyed.
 class Game {
   public:
-    Game();
+    explicit Game(Area area = {});
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;

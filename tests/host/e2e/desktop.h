@@ -102,6 +102,10 @@ class XProbe {
     // The window's top-left corner on the screen.
     std::pair<int, int> position(std::uint32_t window);
 
+    // Asks the window manager to close the window, as its close button does (the window
+    // then receives WM_DELETE_WINDOW).
+    void request_close(std::uint32_t window);
+
     // A plain window of our own that records the mouse buttons pressed on it, standing
     // in for a game.
     std::uint32_t create_window(int x, int y, int width, int height);
