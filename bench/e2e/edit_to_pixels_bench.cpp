@@ -200,6 +200,30 @@ std::vector<double> editor_edit_to_pixels(Desktop& desktop) {
     return times;
 }
 
+// The main window's share of an editor edit, timed in the page: from the swatch's click
+// until the crosshair is published for the overlay.
+std::vector<double> editor_edit_to_published(Desktop& desktop) {
+    const Json batches = desktop.automation->eval("main", editor_page::kFind + R"JS(
+        const times = [];
+        for (let edit = 0; edit < 20; edit++) {
+          const colour = edit % 2 ? "#38f28b" : "#ff3b4a";
+          if (!document.querySelector(".color-popover")) (await find(".stage-chip .color-field")).click();
+          const swatch = await find(".color-popover .swatch", colour);
+          const before = localStorage.getItem("tarvex.active.v1");
+          const start = performance.now();
+          swatch.click();
+          while (localStorage.getItem("tarvex.active.v1") === before)
+            await new Promise((resolve) => setTimeout(resolve, 0));
+          times.push(performance.now() - start);
+          await new Promise((resolve) => setTimeout(resolve, 500));
+        }
+        return times;)JS");
+    std::vector<double> times;
+    for (const Json& time : batches)
+        times.push_back(time.get<double>());
+    return times;
+}
+
 // Reloads until the main window has published its active crosshair; returns the times
 // from the reload to that publication.
 std::vector<double> start_to_published(Desktop& desktop, const std::string& active_id) {
@@ -290,6 +314,8 @@ int main() {
         static_assert(kEdits % 2 == 0);
         report("colour picked in the editor to the new pixels on the screen",
                editor_edit_to_pixels(desktop), " (target under 33 ms)");
+        report("of which the main window: the swatch's click to the crosshair published",
+               editor_edit_to_published(desktop), "");
         report("main window reload to the active crosshair published, built-ins only",
                start_to_published(desktop, kEdits % 2 == 0 ? "builtin-001" : "builtin-003"), "");
         const auto [from_load, from_read] = library_page_painted(desktop);

@@ -88,6 +88,14 @@ interface BodyProps {
 
 const sameHistory = (history: EditHistory) => history;
 
+/** A row's thumbnail input: the layer alone, centred and shown; the same array for the same record, so unchanged rows are not drawn again. */
+const thumbnailInputs = new WeakMap<CrosshairLayer, readonly CrosshairLayer[]>();
+function shownAlone(layer: CrosshairLayer): readonly CrosshairLayer[] {
+  let input = thumbnailInputs.get(layer);
+  if (!input) thumbnailInputs.set(layer, (input = [{ ...layer, x: 0, y: 0, visible: true }]));
+  return input;
+}
+
 const imageFile = (files: ArrayLike<File> | undefined) =>
   Array.from(files ?? []).find((file) => file.type.startsWith("image/"));
 
@@ -320,9 +328,7 @@ function EditorBody({ crosshair, onBack, onOpen }: BodyProps) {
           renamingId={renamingId}
           canAdd={canAddLayer(layers)}
           picturesAllowed={isDesktop}
-          thumbnail={(layer) => (
-            <CrosshairThumbnail layers={[{ ...layer, x: 0, y: 0, visible: true }]} maxZoom={4} />
-          )}
+          thumbnail={(layer) => <CrosshairThumbnail layers={shownAlone(layer)} maxZoom={4} />}
           onSelect={setChosenId}
           onAdd={onAdd}
           onStartRename={(layerId) => {
