@@ -3,6 +3,7 @@ import { fileURLToPath } from "node:url";
 import AxeBuilder from "@axe-core/playwright";
 import type { Locator, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { newLayer } from "../model/crosshair";
 import { useServedBundle } from "./browser";
 
 const artifacts = fileURLToPath(
@@ -21,31 +22,13 @@ const SEED = {
   modified: 2000,
   adjust: { scale: 1, opacity: 1, tint: "#ffffff", offsetX: 0, offsetY: 0, halfPixel: false },
   layers: [
-    {
+    newLayer("dot", {
       id: "dot",
       name: "Dot",
-      kind: "dot",
-      visible: true,
-      rays: 1,
-      length: 6,
       thickness: 4,
-      gap: 0,
-      rotation: 0,
-      sides: 4,
-      segmentGap: 0,
-      direction: "in",
       round: true,
-      tStyle: false,
-      filled: false,
       fill: { color: "#ff3355", opacity: 1, blur: 0 },
-      outline: { enabled: true, color: "#000000", opacity: 1, thickness: 1, blur: 0 },
-      x: 0,
-      y: 0,
-      scale: 1,
-      rainbow: 0,
-      opacity: 1,
-      locked: false,
-    },
+    }),
   ],
 };
 

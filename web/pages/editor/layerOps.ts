@@ -1,20 +1,10 @@
 import { newId } from "../../model/bridge";
-import { MAX_LAYERS, newLayer, type CrosshairLayer, type LayerKind } from "../../model/crosshair";
+import { LAYER_KINDS, MAX_LAYERS, newLayer, type CrosshairLayer, type LayerKind } from "../../model/crosshair";
 import { KIND_LABELS } from "../../model/labels";
 import { cutText } from "../../model/valueRules";
 
-/** The layer kinds of the "New layer" menu, in order. */
-export const NEW_LAYER_KINDS: readonly LayerKind[] = [
-  "cross",
-  "dot",
-  "circle",
-  "arrows",
-  "chevrons",
-  "brackets",
-  "dots",
-  "polygon",
-  "image",
-];
+/** The layer kinds of the "New layer" menu, in order: every kind. */
+export const NEW_LAYER_KINDS: readonly LayerKind[] = LAYER_KINDS;
 
 export const LAYER_NAME_LIMIT = 40;
 export const DEFAULT_FILL = "#38f28b";
