@@ -195,7 +195,10 @@ void Connection::handle_event(const xcb_generic_event_t& event) {
 }
 
 bool Connection::take_change(SystemChange kind) {
-    return std::exchange(kind == SystemChange::keys ? key_change_ : desktop_change_, false);
+    if (kind == SystemChange::desktop)
+        return std::exchange(desktop_change_, false);
+    // A press held back by the last read is a change still to be read.
+    return std::exchange(key_change_, false) || (key_tracker_ && key_tracker_->pending());
 }
 
 void Connection::follow_front_window(xcb_window_t window) {

@@ -20,7 +20,9 @@ struct RawKeys {
 
 // Keys and buttons as XInput 2 raw events leave them, so that reading them costs no
 // round trip. A press stays latched until the next take(), so a key that went down and
-// up between two reads is still seen once.
+// up between two reads is still seen once. A key read as down that was released since
+// reads as up once, even when it is down again: its new press is read at the following
+// take, so a reader held up for a while sees each release and press in turn.
 class KeyTracker {
   public:
     // Replaces what is down with the server's answer; latched presses stay.
@@ -30,10 +32,17 @@ class KeyTracker {
     bool apply(const KeyTable& table, const xcb_input_raw_key_press_event_t& event);
     // What is down, with the presses since the last take; then forgets those presses.
     RawKeys take();
+    // Whether a press is held back for the next take.
+    bool pending() const { return pending_; }
 
   private:
     RawKeys down_;
     RawKeys latched_;
+    // Released since the last take.
+    RawKeys released_;
+    // What the last take returned.
+    RawKeys reported_;
+    bool pending_ = false;
 };
 
 }  // namespace tarvex::x11
