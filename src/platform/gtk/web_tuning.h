@@ -12,19 +12,14 @@ namespace tarvex::gtk {
 struct WebTuning {
     // WebKit keeps as little as it can in its caches.
     bool small_caches = true;
-    // The pages' 2-D canvases are drawn by the CPU: the overlay's one small canvas needs
-    // no GPU context of its own.
-    bool cpu_canvas = true;
     // Off: what no page uses (WebGL, media elements and streams, WebRTC, databases,
     // the back-forward cache).
     bool unused_features_off = true;
-    // Each web process gives memory back once it holds more than a modest limit.
-    bool memory_limit = true;
     // No thread reads the system's free memory every second to warn the web processes.
     bool no_memory_monitor = true;
 
     // All parts on, but those named in a comma-separated list ("small-caches",
-    // "cpu-canvas", "unused-features-off", "memory-limit", "no-memory-monitor").
+    // "unused-features-off", "no-memory-monitor").
     static WebTuning without(std::string_view names);
 };
 
