@@ -78,6 +78,15 @@ class Hands {
             std::free(event);
     }
 
+    // Whether the window is mapped and so on the screen (its ancestors are too).
+    bool viewable(xcb_window_t window) {
+        xcb_get_window_attributes_reply_t* reply =
+            xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr);
+        const bool mapped = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        return mapped;
+    }
+
     // Waits until the watched window is mapped or unmapped, as wanted; false when that
     // did not happen in time.
     bool wait_mapping(bool mapped, std::chrono::milliseconds limit) {
@@ -106,12 +115,14 @@ class Hands {
 
 struct Presses {
     int sent = 0;
+    int events = 0;
     int seen = 0;
     std::vector<double> latencies;
 };
 
 // Presses one binding `count` times at a person's irregular pace and matches each
-// press with the first of the page's recorded events that came after it.
+// press with the page's recorded events: in order when there is one per press, and
+// otherwise with the first that came after it and before the next press.
 // Every value of the event counts, or only `true` (a press, not its release).
 Presses measure(ProgramOverGame& desktop, Hands& hands, const std::string& window,
                 const std::string& event, bool record_false, std::uint8_t type, std::uint8_t detail,
@@ -131,10 +142,18 @@ Presses measure(ProgramOverGame& desktop, Hands& hands, const std::string& windo
         pressed.push_back(hands.press(type, detail, hold));
         std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(random)));
     }
-    std::this_thread::sleep_for(500ms);
+    std::this_thread::sleep_for(2s);
     const Json seen = desktop.automation->eval(window, "return window.__benchSeen");
     Presses result;
     result.sent = count;
+    result.events = static_cast<int>(seen.size());
+    if (seen.size() == pressed.size()) {
+        // One event per press: they pair in order, however late one came.
+        for (std::size_t i = 0; i < pressed.size(); ++i)
+            result.latencies.push_back(std::max(0.0, seen[i].get<double>() - pressed[i]));
+        result.seen = count;
+        return result;
+    }
     std::size_t next = 0;
     for (std::size_t i = 0; i < pressed.size(); ++i) {
         const double until = i + 1 < pressed.size() ? pressed[i + 1] : pressed[i] + 1e6;
@@ -152,10 +171,11 @@ Presses measure(ProgramOverGame& desktop, Hands& hands, const std::string& windo
 
 void print(const char* what, const Presses& presses) {
     std::printf(
-        "%s: %d presses, %d missed\n  latency median %.1f ms, p99 %.1f ms, max %.1f ms "
+        "%s: %d presses, %d events, %d missed\n  latency median %.1f ms, p99 %.1f ms, max %.1f ms "
         "(target: p99 under 8 ms, none missed)\n",
-        what, presses.sent, presses.sent - presses.seen, percentile(presses.latencies, 0.5),
-        percentile(presses.latencies, 0.99), percentile(presses.latencies, 1.0));
+        what, presses.sent, presses.events, presses.sent - presses.seen,
+        percentile(presses.latencies, 0.5), percentile(presses.latencies, 0.99),
+        percentile(presses.latencies, 1.0));
 }
 
 void toggle_to_pixels(ProgramOverGame& desktop, Hands& hands, int count) {
@@ -164,26 +184,32 @@ void toggle_to_pixels(ProgramOverGame& desktop, Hands& hands, int count) {
     CentreReader screen;
     std::vector<double> to_window;
     std::vector<double> to_pixels;
+    int missed = 0;
     for (int i = 0; i < count; ++i) {
-        const bool hiding = i % 2 == 0;
+        // From the window's state, not from the count of presses: one press missed
+        // earlier must not turn every later run around.
+        const bool hiding = hands.viewable(overlay);
         hands.forget_mapping();
         const Clock::time_point start = Clock::now();
         hands.fake(XCB_KEY_PRESS, kToggleKeycode);
         const bool window_changed = hands.wait_mapping(!hiding, 2s);
         const double window_ms = since_ms(start);
         bool pixels_changed = false;
-        while (!pixels_changed && since_ms(start) < 2000) {
+        while (window_changed && !pixels_changed && since_ms(start) < 2000) {
             const auto [green, ignored] = screen.count(kGreen, kGreen);
             pixels_changed = (green == 0) == hiding;
         }
         const double pixels_ms = since_ms(start);
         hands.release(XCB_KEY_PRESS, kToggleKeycode);
-        if (!window_changed || !pixels_changed)
-            ProgramOverGame::fail("the toggle key did not hide or show the overlay");
-        to_window.push_back(window_ms);
-        to_pixels.push_back(pixels_ms);
+        if (window_changed && pixels_changed) {
+            to_window.push_back(window_ms);
+            to_pixels.push_back(pixels_ms);
+        } else {
+            ++missed;
+        }
         std::this_thread::sleep_for(300ms);
     }
+    std::printf("toggle presses that changed nothing within 2 s: %d of %d\n", missed, count);
     report("toggle key to the overlay window hidden or shown again", to_window,
            " (target: p99 under 20 ms)");
     report("toggle key to the screen without or with the crosshair again", to_pixels, "");
