@@ -1,7 +1,16 @@
 #include "platform/gtk/web_tuning.h"
 
+#include <memory>
+
 namespace tarvex::gtk {
 namespace {
+
+// A web process holding more than a third of this (the conservative threshold) lets
+// go of caches and collects garbage at each check; three small pages stay far below.
+constexpr guint kMemoryLimitMiB = 192;
+
+using PressureSettings =
+    std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)>;
 
 bool listed(std::string_view names, std::string_view name) {
     while (!names.empty()) {
@@ -19,6 +28,7 @@ WebTuning WebTuning::without(std::string_view names) {
     WebTuning tuning;
     tuning.small_caches = !listed(names, "small-caches");
     tuning.unused_features_off = !listed(names, "unused-features-off");
+    tuning.memory_limit = !listed(names, "memory-limit");
     tuning.no_memory_monitor = !listed(names, "no-memory-monitor");
     return tuning;
 }
@@ -29,7 +39,18 @@ WebKitWebContext* new_tuned_web_context(WebKitWebsiteDataManager* storage,
     // the user set is kept.
     if (tuning.no_memory_monitor)
         g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(storage);
+    WebKitWebContext* context = nullptr;
+    if (tuning.memory_limit) {
+        const PressureSettings pressure(webkit_memory_pressure_settings_new(),
+                                        &webkit_memory_pressure_settings_free);
+        webkit_memory_pressure_settings_set_memory_limit(pressure.get(), kMemoryLimitMiB);
+        webkit_website_data_manager_set_memory_pressure_settings(pressure.get());
+        context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
+                                                  storage, "memory-pressure-settings",
+                                                  pressure.get(), nullptr));
+    } else {
+        context = webkit_web_context_new_with_website_data_manager(storage);
+    }
     if (tuning.small_caches)
         webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     return context;

@@ -15,11 +15,14 @@ struct WebTuning {
     // Off: what no page uses (WebGL, media elements and streams, WebRTC, databases,
     // the back-forward cache).
     bool unused_features_off = true;
+    // Each web process gives memory back once it holds more than a modest limit: with
+    // the monitor below off, nothing else tells it to.
+    bool memory_limit = true;
     // No thread reads the system's free memory every second to warn the web processes.
     bool no_memory_monitor = true;
 
     // All parts on, but those named in a comma-separated list ("small-caches",
-    // "unused-features-off", "no-memory-monitor").
+    // "unused-features-off", "memory-limit", "no-memory-monitor").
     static WebTuning without(std::string_view names);
 };
 
