@@ -34,6 +34,14 @@ struct WindowSpec {
     bool focused = true;
 };
 
+// A window's size in physical pixels.
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const PixelSize&) const = default;
+};
+
 // One entry of the tray menu; an empty id makes a separator.
 struct TrayMenuItem {
     std::string id;
@@ -72,6 +80,13 @@ class AppHost : public EventSink, public WindowOps {
     // Event-loop thread only.
     virtual HostStatus create_window(const WindowSpec& spec) = 0;
     virtual HostStatus set_physical_size(std::string_view label, int width, int height) = 0;
+    // The size of the window's content in logical pixels (physical ones at scale 1).
+    virtual HostStatus set_inner_size(std::string_view label, int width, int height) = 0;
+    // The whole window, frame included, in physical pixels; it reflects a size just set.
+    virtual std::variant<PixelSize, HostError> outer_physical_size(std::string_view label) = 0;
+    // Puts the window's top-left corner at (x, y) in physical screen pixels.
+    virtual HostStatus move_window(std::string_view label, std::int32_t x, std::int32_t y) = 0;
+    virtual HostStatus set_always_on_top(std::string_view label, bool on_top) = 0;
     virtual HostStatus ignore_cursor_events(std::string_view label) = 0;
     virtual std::variant<WindowHandle, HostError> native_handle(std::string_view label) = 0;
     virtual bool has_window(std::string_view label) = 0;
@@ -80,6 +95,11 @@ class AppHost : public EventSink, public WindowOps {
     virtual HostStatus focus_window(std::string_view label) = 0;
     virtual HostStatus hide_window(std::string_view label) = 0;
     virtual HostStatus minimize_window(std::string_view label) = 0;
+    // Destroys the window at once, without a close request; its page goes with it.
+    virtual HostStatus destroy_window(std::string_view label) = 0;
+    // Gives the focus to a window of any program, as the system's own activation
+    // request does; a window that is gone is ignored.
+    virtual void activate_window(WindowHandle window) = 0;
     // Registered for the life of the process.
     virtual HostStatus create_tray(TraySpec spec) = 0;
     // Whether the desktop shows the tray icon (some have no tray at all).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/arcade_commands.h"
 #include "app/overlay_commands.h"
 #include "app/setup.h"
 #include "app/shell_commands.h"
@@ -31,7 +32,6 @@
 #include "platform/gtk/single_instance.h"
 #include "platform/gtk/window_operations.h"
 #include "platform/x11/x11_system.h"
-#include "program/standin_arcade.h"
 #include "updater/update_commands.h"
 #if TARVEX_TEST_HOOKS
 #include "platform/gtk/automation.h"
@@ -62,7 +62,7 @@ std::string working_folder() {
 
 #if TARVEX_TEST_HOOKS
 // The state end-to-end tests read through the automation channel: {"op": "state"}.
-std::optional<Json> automation_state(App& app, const Json& request) {
+std::optional<Json> automation_state(App& app, ArcadeWindow& arcade, const Json& request) {
     if (request.value("op", "") != "state")
         return std::nullopt;
     const OverlayConfig config = snapshot_overlay_config(app.overlay);
@@ -74,7 +74,8 @@ std::optional<Json> automation_state(App& app, const Json& request) {
                 {"trayShown", app.host.tray_shown()},
                 {"pid", ::getpid()},
                 {"elevated", app.system.process_elevated()},
-                {"overlayWindow", app.overlay.overlay_window.load()}};
+                {"overlayWindow", app.overlay.overlay_window.load()},
+                {"arcadeWindow", arcade.arcade_window_handle()}};
 }
 #endif
 
@@ -138,13 +139,14 @@ void run(int argc, char** argv) {
                        .related_views = related_views,
                        .tuning = tuning});
     x11::X11System system;
-    StandInArcade arcade;
     App app{config, overlay, host, system};
+    ArcadeWindow arcade(host, system);
 
     gtk::GtkFileDialogs dialogs(host);
     CommandTable commands;
     register_shell_commands(commands, app);
     register_overlay_commands(commands, app);
+    register_arcade_commands(commands, app, arcade);
     for (Command& command : file_commands(dialogs))
         commands.define(std::move(command));
     for (Command& command : handoff_commands(default_handoff_places())) {
@@ -162,6 +164,8 @@ void run(int argc, char** argv) {
                                   std::string(config.product_name));
     const auto http_requests = register_http_operations(
         operations, host, page_http_scopes(config.service_base_url, config.attribution_base_url));
+    register_service_origins_operation(operations, config.service_base_url,
+                                       config.attribution_base_url);
     register_file_operations(operations, host, app_data_folder());
     gtk::register_window_operations(operations, host);
 
@@ -174,7 +178,8 @@ void run(int argc, char** argv) {
         .take_back = [&] { single_instance.take_back(); },
     });
     host.set_close_request_handler([&](std::string_view label) {
-        return on_main_window_event(app, label, WindowEvent::close_requested);
+        return arcade.close_requested(label) ||
+               on_main_window_event(app, label, WindowEvent::close_requested);
     });
     single_instance.serve([&](gtk::SingleInstance::SecondStart start) {
         on_second_instance(app, start.arguments, start.working_folder);
@@ -184,7 +189,7 @@ void run(int argc, char** argv) {
         fatal_running(*error);
 #if TARVEX_TEST_HOOKS
     if (!gtk::start_automation_channel(
-            host, [&](const Json& request) { return automation_state(app, request); })) {
+            host, [&](const Json& request) { return automation_state(app, arcade, request); })) {
         fatal_running("cannot open the automation channel");
     }
 #endif

@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,7 +14,8 @@
 namespace tarvex::testing {
 
 // A scripted host that records what the core asks of it. Tasks and posts queue up
-// until run_pending() runs them, so tests see what ran at once and what did not.
+// until run_pending() runs them, so tests see what ran at once and what did not; a
+// worker thread of a test may queue posts while the test thread runs them.
 class FakeAppHost : public AppHost {
   public:
     struct Emitted {
@@ -37,19 +39,37 @@ class FakeAppHost : public AppHost {
     ElevatedStart elevated_start = ElevatedStart::started;
     std::vector<std::pair<std::string, std::string>> elevated_starts;
 
-    std::size_t pending() const { return queue_.size(); }
+    // What outer_physical_size answers for every window.
+    PixelSize outer_size{720, 720};
+
+    std::size_t pending() {
+        std::lock_guard lock(queue_mutex_);
+        return queue_.size();
+    }
     void run_pending() {
-        while (!queue_.empty()) {
-            auto work = std::move(queue_.front());
-            queue_.pop_front();
-            work();
+        while (run_next()) {
         }
+    }
+    // Runs the first queued work; false when there is none.
+    bool run_next() {
+        std::function<void()> work;
+        {
+            std::lock_guard lock(queue_mutex_);
+            if (queue_.empty())
+                return false;
+            work = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        work();
+        return true;
     }
 
     HostStatus create_window(const WindowSpec& spec) override {
+        if (auto error = record("create_window", spec.label))
+            return error;
         created.push_back(spec);
         windows.insert(spec.label);
-        return record("create_window", spec.label);
+        return std::nullopt;
     }
     HostStatus set_physical_size(std::string_view label, int width, int height) override {
         return record("set_physical_size", std::string(label) + " " + std::to_string(width) + "x" +
@@ -63,6 +83,22 @@ class FakeAppHost : public AppHost {
             return *error;
         return next_handle;
     }
+    HostStatus set_inner_size(std::string_view label, int width, int height) override {
+        return record("set_inner_size", std::string(label) + " " + std::to_string(width) + "x" +
+                                            std::to_string(height));
+    }
+    std::variant<PixelSize, HostError> outer_physical_size(std::string_view label) override {
+        if (auto error = record("outer_physical_size", label))
+            return *error;
+        return outer_size;
+    }
+    HostStatus move_window(std::string_view label, std::int32_t x, std::int32_t y) override {
+        return record("move",
+                      std::string(label) + " " + std::to_string(x) + "," + std::to_string(y));
+    }
+    HostStatus set_always_on_top(std::string_view label, bool on_top) override {
+        return record("always_on_top", std::string(label) + (on_top ? " on" : " off"));
+    }
     bool has_window(std::string_view label) override {
         return windows.contains(std::string(label));
     }
@@ -75,6 +111,13 @@ class FakeAppHost : public AppHost {
     HostStatus minimize_window(std::string_view label) override {
         return record("minimize", label);
     }
+    HostStatus destroy_window(std::string_view label) override {
+        windows.erase(std::string(label));
+        return record("destroy", label);
+    }
+    void activate_window(WindowHandle window) override {
+        calls.push_back("activate " + std::to_string(window));
+    }
     HostStatus create_tray(TraySpec spec) override {
         tray = std::move(spec);
         return record("create_tray", tray->id);
@@ -86,9 +129,12 @@ class FakeAppHost : public AppHost {
     }
     void run_task(std::function<void()> work) override {
         calls.push_back("run_task");
+        post(std::move(work));
+    }
+    void post(std::function<void()> work) override {
+        std::lock_guard lock(queue_mutex_);
         queue_.push_back(std::move(work));
     }
-    void post(std::function<void()> work) override { queue_.push_back(std::move(work)); }
     std::variant<std::filesystem::path, HostError> program_path() override { return path; }
     ElevatedStart start_elevated(const std::filesystem::path& program,
                                  const std::string& argument) override {
@@ -116,6 +162,7 @@ class FakeAppHost : public AppHost {
         return std::nullopt;
     }
 
+    std::mutex queue_mutex_;
     std::deque<std::function<void()>> queue_;
 };
 

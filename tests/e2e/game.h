@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
+
+#include "desktop.h"
 
 namespace tarvex::e2e {
 
@@ -9,10 +13,19 @@ namespace tarvex::e2e {
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
 
-// A stand-in game: a plain white window over the whole screen, open until destroyed.
+// Where a window is on the screen.
+struct Area {
+    int x = 0;
+    int y = 0;
+    int width = kScreenWidth;
+    int height = kScreenHeight;
+};
+
+// A stand-in game: a plain white window, over the whole screen unless told otherwise,
+// open until destroyed.
 class Game {
   public:
-    Game();
+    explicit Game(Area area = {});
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
@@ -20,6 +33,10 @@ class Game {
   private:
     FILE* pipe_ = nullptr;
 };
+
+// Waits for the stand-in game's window and makes it the active window, as a player would
+// by clicking it; nullopt when it never shows or never comes in front.
+std::optional<std::uint32_t> game_in_front(XProbe& x);
 
 // A key held for a moment: the hotkey poller samples the keyboard every few
 // milliseconds, and a press it never sees would be lost.

@@ -4,7 +4,7 @@ import { ToastHost } from "../ui/ToastHost";
 import "../ui/tokens.css";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { MainPlaceholder } from "./MainPlaceholder";
-import { listenMainEvents, startMainWindow } from "./mainWindowStart";
+import { listenMainEvents, startMainWindow, startMainWindowServices } from "./mainWindowStart";
 import type { WindowRole } from "./role";
 import { SettingsTheme } from "./theme";
 
@@ -12,7 +12,9 @@ import { SettingsTheme } from "./theme";
 const OverlayPage = lazy(() =>
   import("../overlay/OverlayPage").then((module) => ({ default: module.OverlayPage })),
 );
-const ArcadePage = lazy(() => import("./ArcadePlaceholder"));
+const ArcadePage = lazy(() =>
+  import("../arcade/ArcadeWindowPage").then((module) => ({ default: module.ArcadeWindowPage })),
+);
 
 const closeArcade = () => void invokeQuiet("arcade_close");
 
@@ -21,6 +23,8 @@ function MainRoot() {
     void startMainWindow();
     return listenMainEvents();
   }, []);
+  // The frame will show the answer as the feedback button's badge.
+  useEffect(() => startMainWindowServices(() => {}), []);
   return (
     <>
       <SettingsTheme />

@@ -30,12 +30,18 @@ export class FakeStorage {
   removeItem(key: string): void {
     this.items.delete(key);
   }
+  get length(): number {
+    return this.items.size;
+  }
+  key(index: number): string | null {
+    return [...this.items.keys()][index] ?? null;
+  }
 }
 
 export class FakeDesktop {
   readonly files = new Map<string, string>();
   readonly sent: Sent[] = [];
-  /** Answers of commands other than the file operations, by name. */
+  /** Answers of commands other than the file operations, by name; a function answers from the arguments. */
   readonly answers = new Map<string, unknown>();
   /** File operations tried, in order ("rename a -> b"), failed ones included. */
   readonly fileCalls: string[] = [];
@@ -61,7 +67,8 @@ export class FakeDesktop {
     if (command.startsWith("plugin:fs|")) return this.file(command.slice(10), args);
     this.sent.push({ kind: "invoke", name: command, payload: args });
     if (!this.answers.has(command)) throw `unknown command ${command}`;
-    return this.answers.get(command);
+    const answer = this.answers.get(command);
+    return typeof answer === "function" ? (answer as (args: Record<string, unknown>) => unknown)(args) : answer;
   }
 
   private file(op: string, args: Record<string, unknown>): unknown {
@@ -100,11 +107,12 @@ export class FakeDesktop {
 
 /**
  * Installs the host and the storage as the page's globals; modules must be imported after.
- * Without a desktop the page runs as in a plain browser, with no host.
+ * Without a desktop the page runs as in a plain browser, with no host. `search` is the
+ * page's query, which chooses the window.
  */
-export function installDesktop(desktop: FakeDesktop | null, storage: FakeStorage): void {
+export function installDesktop(desktop: FakeDesktop | null, storage: FakeStorage, search = ""): void {
   vi.resetModules();
-  const win: Record<string, unknown> = { location: { search: "" } };
+  const win: Record<string, unknown> = { location: { search } };
   if (desktop) win.__TARVEX__ = desktop.host;
   vi.stubGlobal("window", win);
   vi.stubGlobal("localStorage", storage);

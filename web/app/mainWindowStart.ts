@@ -1,5 +1,6 @@
-import { listenApp } from "../model/bridge";
+import { isDesktop, listenApp } from "../model/bridge";
 import { OVERLAY_READY_EVENT } from "../overlay/overlayEvents";
+import { ensureAdsInitialized, pollUnreadFeedback, trackFirstGame } from "../services";
 import { loadLibrary } from "./library";
 import { republishActive, startConfigSync } from "./publishing";
 import {
@@ -31,9 +32,21 @@ export function listenMainEvents(): () => void {
     listenApp("tarvex://switch", applySwitchBinding),
     listenApp("tarvex://next-position", () => stepSavedPosition()),
     listenApp("tarvex://hud-key", applyHudKey),
+    listenApp("tarvex://in-game", () => void trackFirstGame()),
     listenApp(OVERLAY_READY_EVENT, () => republishActive()),
   ];
   return () => {
     for (const stop of stops) stop();
   };
+}
+
+/**
+ * The main window's work with the maker's service, once it is up: registers the
+ * installation (claiming an installer hand-off token) in the desktop host, and asks
+ * whether the support team has answered now and every five minutes, handing each answer
+ * to `onUnreadFeedback`. Returns the function that stops the asking.
+ */
+export function startMainWindowServices(onUnreadFeedback: (unread: boolean) => void): () => void {
+  if (isDesktop) void ensureAdsInitialized();
+  return pollUnreadFeedback(onUnreadFeedback);
 }

@@ -12,6 +12,7 @@
 #include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/elevation.h"
 #include "platform/gtk/main_thread.h"
+#include "platform/gtk/x_errors.h"
 
 namespace tarvex::gtk {
 namespace {
@@ -82,6 +83,19 @@ GObjectPtr<WebKitSettings> new_web_settings(WebKitHardwareAccelerationPolicy pol
     return settings;
 }
 
+int scale_of(WebWindow& window) {
+    return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window.window())));
+}
+
+// Sizes the window's content in logical pixels.
+void resize_content(WebWindow& window, int width, int height) {
+    if (!gtk_window_get_resizable(window.window())) {
+        // A fixed-size window takes its size from its content.
+        gtk_widget_set_size_request(GTK_WIDGET(window.view()), width, height);
+    }
+    gtk_window_resize(window.window(), width, height);
+}
+
 std::optional<std::string> string_at(JSCValue* array, unsigned index) {
     JSCValue* item = jsc_value_object_get_property_at_index(array, index);
     std::optional<std::string> text;
@@ -113,6 +127,8 @@ GtkHost::GtkHost(const GtkHostOptions& options)
     context_ = new_tuned_web_context(storage, options.tuning);
     g_object_unref(storage);
     register_asset_scheme(context_);
+    if (GdkDisplay* display = gdk_display_get_default(); display && GDK_IS_X11_DISPLAY(display))
+        survive_vanished_windows(GDK_DISPLAY_XDISPLAY(display));
 
     // Software rendering costs far less memory per web process and suits the small pages.
     web_settings_ = new_web_settings(WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, options.tuning);
@@ -199,10 +215,11 @@ HostStatus GtkHost::add_window(const WindowSettings& settings) {
                 // GTK never destroys a window behind the host's back: a window that is
                 // not kept is closed here, after its signal handler has returned.
                 if (!close_requests_ || !close_requests_(from)) {
-                    post_to_main([this, label = std::string(from)] { close_window(label); });
+                    post_to_main([this, label = std::string(from)] { destroy_window(label); });
                 }
                 return true;
             },
+        .on_destroyed = [this](std::string_view from) { on_destroyed_from_outside(from); },
         .on_page_replaced = [this](std::string_view from) { listeners_.clear(from); },
         .on_mapped =
             [this](std::string_view from, bool mapped) {
@@ -228,15 +245,29 @@ HostStatus GtkHost::add_window(const WindowSettings& settings) {
     return std::nullopt;
 }
 
-void GtkHost::close_window(const std::string& label) {
+std::unique_ptr<WebWindow> GtkHost::forget_window(std::string_view label) {
     const auto found = windows_.find(label);
     if (found == windows_.end())
-        return;
+        return nullptr;
+    std::unique_ptr<WebWindow> window = std::move(found->second);
+    windows_.erase(found);
     std::erase_if(handles_, [&](const auto& entry) { return entry.second == label; });
     listeners_.clear(label);
-    windows_.erase(found);
     std::lock_guard lock(state_mutex_);
-    visibility_.erase(label);
+    if (const auto seen = visibility_.find(label); seen != visibility_.end())
+        visibility_.erase(seen);
+    return window;
+}
+
+void GtkHost::on_destroyed_from_outside(std::string_view label) {
+    // Gone at once for every lookup; the remains are released once GTK has finished
+    // with the signal, and the core hears of it as of a close.
+    std::shared_ptr<WebWindow> remains = forget_window(label);
+    post_to_main([this, remains, label = std::string(label)]() mutable {
+        remains.reset();
+        if (close_requests_)
+            close_requests_(label);
+    });
 }
 
 WebWindow* GtkHost::find_window(std::string_view label) {
@@ -275,15 +306,44 @@ HostStatus GtkHost::create_window(const WindowSpec& spec) {
 
 HostStatus GtkHost::set_physical_size(std::string_view label, int width, int height) {
     return with_window(label, [&](WebWindow& window) {
-        const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window.window())));
-        const int logical_width = static_cast<int>(std::ceil(double(width) / scale));
-        const int logical_height = static_cast<int>(std::ceil(double(height) / scale));
-        if (!gtk_window_get_resizable(window.window())) {
-            // A fixed-size window takes its size from its content.
-            gtk_widget_set_size_request(GTK_WIDGET(window.view()), logical_width, logical_height);
-        }
-        gtk_window_resize(window.window(), logical_width, logical_height);
+        const int scale = scale_of(window);
+        resize_content(window, static_cast<int>(std::ceil(double(width) / scale)),
+                       static_cast<int>(std::ceil(double(height) / scale)));
     });
+}
+
+HostStatus GtkHost::set_inner_size(std::string_view label, int width, int height) {
+    return with_window(label, [&](WebWindow& window) { resize_content(window, width, height); });
+}
+
+std::variant<PixelSize, HostError> GtkHost::outer_physical_size(std::string_view label) {
+    WebWindow* window = find_window(label);
+    if (!window)
+        return missing_window(label);
+    PixelSize size;
+    if (gtk_window_get_resizable(window->window())) {
+        gtk_window_get_size(window->window(), &size.width, &size.height);
+    } else {
+        // A fixed-size window is as large as its content asks, known as soon as it is set
+        // (the window manager may not have applied it yet).
+        GtkRequisition minimum{};
+        gtk_widget_get_preferred_size(GTK_WIDGET(window->window()), &minimum, nullptr);
+        size = {minimum.width, minimum.height};
+    }
+    const int scale = scale_of(*window);
+    return PixelSize{size.width * scale, size.height * scale};
+}
+
+HostStatus GtkHost::move_window(std::string_view label, std::int32_t x, std::int32_t y) {
+    return with_window(label, [&](WebWindow& window) {
+        const int scale = scale_of(window);
+        gtk_window_move(window.window(), x / scale, y / scale);
+    });
+}
+
+HostStatus GtkHost::set_always_on_top(std::string_view label, bool on_top) {
+    return with_window(
+        label, [&](WebWindow& window) { gtk_window_set_keep_above(window.window(), on_top); });
 }
 
 HostStatus GtkHost::ignore_cursor_events(std::string_view label) {
@@ -329,16 +389,20 @@ HostStatus GtkHost::unminimize_window(std::string_view label) {
     return with_window(label, [](WebWindow& window) { gtk_window_deiconify(window.window()); });
 }
 
+guint32 GtkHost::server_time() {
+    for (const auto& [label, window] : windows_) {
+        GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window->window()));
+        if (gdk_window && GDK_IS_X11_WINDOW(gdk_window) && !gdk_window_is_destroyed(gdk_window))
+            return gdk_x11_get_server_time(gdk_window);
+    }
+    return GDK_CURRENT_TIME;
+}
+
 HostStatus GtkHost::focus_window(std::string_view label) {
-    return with_window(label, [](WebWindow& window) {
+    return with_window(label, [this](WebWindow& window) {
         // A fresh server time lets the window manager accept the request although no
         // input event of ours caused it (a tray click arrives through another client).
-        guint32 time = GDK_CURRENT_TIME;
-        if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window.window()));
-            gdk_window && GDK_IS_X11_WINDOW(gdk_window)) {
-            time = gdk_x11_get_server_time(gdk_window);
-        }
-        gtk_window_present_with_time(window.window(), time);
+        gtk_window_present_with_time(window.window(), server_time());
     });
 }
 
@@ -353,6 +417,39 @@ bool GtkHost::tray_shown() {
 HostStatus GtkHost::hide_window(std::string_view label) {
     return with_window(label,
                        [](WebWindow& window) { gtk_widget_hide(GTK_WIDGET(window.window())); });
+}
+
+HostStatus GtkHost::destroy_window(std::string_view label) {
+    if (!forget_window(label))
+        return missing_window(label);
+    return std::nullopt;
+}
+
+void GtkHost::activate_window(WindowHandle handle) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display))
+        return;
+    Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+    const auto window = static_cast<Window>(handle);
+    // Plain requests, no round trip: a window that is gone only draws an error, which
+    // is ignored (x_errors.h).
+    if (gdk_x11_screen_supports_net_wm_hint(gdk_display_get_default_screen(display),
+                                            gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"))) {
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = window;
+        request.xclient.message_type =
+            gdk_x11_get_xatom_by_name_for_display(display, "_NET_ACTIVE_WINDOW");
+        request.xclient.format = 32;
+        request.xclient.data.l[0] = 1;  // from an application
+        request.xclient.data.l[1] = static_cast<long>(server_time());
+        XSendEvent(xdisplay, DefaultRootWindow(xdisplay), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    } else {
+        XRaiseWindow(xdisplay, window);
+        XSetInputFocus(xdisplay, window, RevertToParent, server_time());
+    }
+    XFlush(xdisplay);
 }
 
 HostStatus GtkHost::create_tray(TraySpec spec) {
@@ -430,7 +527,7 @@ void GtkHost::place_topmost(WindowHandle handle, std::int32_t x, std::int32_t y)
         WebWindow* window = find_window(handle);
         if (!window)
             return;
-        const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window->window())));
+        const int scale = scale_of(*window);
         gtk_window_move(window->window(), x / scale, y / scale);
         gtk_window_set_keep_above(window->window(), TRUE);
         if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window->window()))) {

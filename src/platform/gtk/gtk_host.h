@@ -28,7 +28,8 @@ inline constexpr std::string_view kResizedEvent = "host://window-resized";
 
 // Takes one page call (already read from its channel) and answers it.
 using PageCallHandler = std::function<void(Invocation, Respond)>;
-// A window asks to close; true keeps it open.
+// A window asks to close; true keeps it open. Also told, after the fact, of a window
+// another program destroyed, which the host has dropped already (the answer is moot).
 using CloseRequestHandler = std::function<bool(std::string_view label)>;
 
 struct GtkHostOptions {
@@ -77,6 +78,10 @@ class GtkHost final : public AppHost {
     // AppHost
     HostStatus create_window(const WindowSpec& spec) override;
     HostStatus set_physical_size(std::string_view label, int width, int height) override;
+    HostStatus set_inner_size(std::string_view label, int width, int height) override;
+    std::variant<PixelSize, HostError> outer_physical_size(std::string_view label) override;
+    HostStatus move_window(std::string_view label, std::int32_t x, std::int32_t y) override;
+    HostStatus set_always_on_top(std::string_view label, bool on_top) override;
     HostStatus ignore_cursor_events(std::string_view label) override;
     std::variant<WindowHandle, HostError> native_handle(std::string_view label) override;
     bool has_window(std::string_view label) override;
@@ -85,6 +90,8 @@ class GtkHost final : public AppHost {
     HostStatus focus_window(std::string_view label) override;
     HostStatus hide_window(std::string_view label) override;
     HostStatus minimize_window(std::string_view label) override;
+    HostStatus destroy_window(std::string_view label) override;
+    void activate_window(WindowHandle window) override;
     HostStatus create_tray(TraySpec spec) override;
     bool tray_shown() override;
     void exit(int code) override;
@@ -115,7 +122,11 @@ class GtkHost final : public AppHost {
                          WebKitScriptMessageReply* reply);
     void deliver(std::string_view label, const std::string& event, const std::string& payload);
     void set_visibility(std::string_view label, WindowVisibility visibility);
-    void close_window(const std::string& label);
+    // Takes the window out of the host; it is destroyed with what is returned.
+    std::unique_ptr<WebWindow> forget_window(std::string_view label);
+    void on_destroyed_from_outside(std::string_view label);
+    // A fresh X server time from one of the host's own windows, for focus requests.
+    guint32 server_time();
 
     const AppConfig& config_;
     bool related_views_;

@@ -100,6 +100,7 @@ WebWindow::WebWindow(const WindowSettings& settings, WebKitWebContext* context,
         webkit_web_view_set_background_color(view_, &clear);
     }
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window_, "destroy-event", G_CALLBACK(on_destroyed), this);
     g_signal_connect(window_, "map", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                          auto* me = static_cast<WebWindow*>(self);
                          if (me->callbacks_.on_mapped)
@@ -228,6 +229,15 @@ void WebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessT
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
     auto* me = static_cast<WebWindow*>(self);
     return me->callbacks_.on_close_request && me->callbacks_.on_close_request(me->label_);
+}
+
+gboolean WebWindow::on_destroyed(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* me = static_cast<WebWindow*>(self);
+    // GTK would destroy the widget itself after this signal; the host owns it and
+    // releases it instead.
+    if (me->callbacks_.on_destroyed)
+        me->callbacks_.on_destroyed(me->label_);
+    return TRUE;
 }
 
 }  // namespace tarvex::gtk

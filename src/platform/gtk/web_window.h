@@ -20,6 +20,8 @@ struct WindowCallbacks {
         on_page_message;
     // The window manager or the user asks to close; true stops GTK from destroying it.
     std::function<bool(std::string_view label)> on_close_request;
+    // Another program destroyed the window's X window: the window is of no more use.
+    std::function<void(std::string_view label)> on_destroyed;
     // A new document replaced the old one: its listeners are gone.
     std::function<void(std::string_view label)> on_page_replaced;
     std::function<void(std::string_view label, bool mapped)> on_mapped;
@@ -66,6 +68,7 @@ class WebWindow {
     static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
                                           gpointer);
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_destroyed(GtkWidget*, GdkEvent*, gpointer self);
 
     std::string label_;
     WindowSpec spec_;

@@ -135,7 +135,7 @@ std::optional<int> Program::wait_exit(std::chrono::milliseconds limit) {
     return exit_code_;
 }
 
-Automation::Automation(const std::filesystem::path& socket) {
+Automation::Automation(const std::filesystem::path& socket, std::optional<uid_t> user) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
@@ -144,7 +144,15 @@ Automation::Automation(const std::filesystem::path& socket) {
             if (fd_ >= 0)
                 ::close(fd_);
             fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            return ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            // The peer's credentials are the ones in effect at connect().
+            const uid_t own = ::geteuid();
+            if (user && ::seteuid(*user) != 0)
+                throw std::runtime_error("cannot connect as the program's user");
+            const bool done =
+                ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            if (user && ::seteuid(own) != 0)
+                throw std::runtime_error("cannot return to the test's user");
+            return done;
         },
         40s);
     if (!connected)
@@ -238,6 +246,7 @@ struct XProbe::Impl {
     xcb_atom_t net_wm_state = 0;
     xcb_atom_t motif_wm_hints = 0;
     xcb_atom_t net_active_window = 0;
+    xcb_atom_t net_close_window = 0;
 
     void drain_events() {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
@@ -255,6 +264,7 @@ struct XProbe::Impl {
             {&net_wm_state, "_NET_WM_STATE"},
             {&motif_wm_hints, "_MOTIF_WM_HINTS"},
             {&net_active_window, "_NET_ACTIVE_WINDOW"},
+            {&net_close_window, "_NET_CLOSE_WINDOW"},
         };
         std::vector<xcb_intern_atom_cookie_t> cookies;
         for (const auto& [atom, name] : wanted) {
@@ -369,6 +379,20 @@ std::pair<int, int> XProbe::position(std::uint32_t window) {
         at = {reply->dst_x, reply->dst_y};
     std::free(reply);
     return at;
+}
+
+void XProbe::request_close(std::uint32_t window) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = impl_->net_close_window;
+    message.data.data32[0] = XCB_CURRENT_TIME;
+    message.data.data32[1] = 2;  // from a pager: a user's own action
+    xcb_send_event(impl_->connection, 0, impl_->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(impl_->connection);
 }
 
 std::uint32_t XProbe::create_window(int x, int y, int width, int height) {
