@@ -103,6 +103,11 @@ std::vector<int> descendant_processes(int root) {
     return found;
 }
 
+double cpu_time_ms(int pid) {
+    return static_cast<double>(cpu_ticks(pid)) * 1000.0 /
+           static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 std::string process_name(int pid) {
     return first_line("/proc/" + std::to_string(pid) + "/comm");
 }

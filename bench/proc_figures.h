@@ -25,6 +25,10 @@ struct Memory {
 };
 Memory memory_of(int pid);
 
+// User and system CPU time the process has used, threads that ended included, in
+// milliseconds.
+double cpu_time_ms(int pid);
+
 // Time every thread of a process has run on a CPU, by thread: ids, names and
 // nanoseconds from the scheduler's statistics (finer than the clock ticks of `stat`).
 struct ThreadTime {
