@@ -9,18 +9,11 @@
 // until the screen around the centre shows only the new crosshair's colour. An editor
 // edit is a click on a colour swatch of the fill chip under the editing canvas; its time
 // runs from the click's script being sent.
-#include <xcb/xcb.h>
-
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <stdexcept>
 #include <thread>
 
-#include "desktop.h"
 #include "editor_page.h"
-#include "game.h"
+#include "program_over_game.h"
 
 namespace tarvex::e2e {
 namespace {
@@ -31,116 +24,11 @@ constexpr int kEdits = 50;
 constexpr int kReloads = 5;
 constexpr int kLargeLibrary = 1000;
 
-struct Colour {
-    int r, g, b;
-};
-// The fill colours of the first and third built-in crosshairs (green and red crosses).
-constexpr Colour kGreen{0x38, 0xf2, 0x8b};
-constexpr Colour kRed{0xff, 0x3b, 0x4a};
-
 double milliseconds(Clock::duration elapsed) {
     return std::chrono::duration<double, std::milli>(elapsed).count();
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-void report(const char* what, const std::vector<double>& times, const char* target) {
-    const auto [low, high] = std::minmax_element(times.begin(), times.end());
-    std::printf("%s, %zu runs:\n  median %.1f ms, min %.1f ms, max %.1f ms%s\n", what, times.size(),
-                median(times), times.empty() ? 0 : *low, times.empty() ? 0 : *high, target);
-}
-
-// Counts the pixels of two colours in a square around the centre of the composited
-// screen, read straight from the X server (a file screenshot takes far longer than the
-// frames being timed).
-class CentreReader {
-  public:
-    CentreReader() : connection_(xcb_connect(nullptr, nullptr)) {
-        if (xcb_connection_has_error(connection_))
-            throw std::runtime_error("cannot connect to the X server");
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    }
-    ~CentreReader() { xcb_disconnect(connection_); }
-    CentreReader(const CentreReader&) = delete;
-    CentreReader& operator=(const CentreReader&) = delete;
-
-    // Pixels within the tolerance of `wanted`, and of `other`.
-    std::pair<int, int> count(Colour wanted, Colour other) {
-        constexpr int kHalf = 100;
-        const auto reply = std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)>(
-            xcb_get_image_reply(connection_,
-                                xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_,
-                                              kScreenWidth / 2 - kHalf, kScreenHeight / 2 - kHalf,
-                                              2 * kHalf, 2 * kHalf, ~0u),
-                                nullptr),
-            &std::free);
-        if (!reply)
-            return {0, 0};
-        // Depth 24 in 32-bit units: blue, green, red, unused.
-        const std::uint8_t* data = xcb_get_image_data(reply.get());
-        const int length = xcb_get_image_data_length(reply.get());
-        std::pair<int, int> counts{0, 0};
-        for (int i = 0; i + 3 < length; i += 4) {
-            const Colour pixel{data[i + 2], data[i + 1], data[i]};
-            counts.first += near(pixel, wanted);
-            counts.second += near(pixel, other);
-        }
-        return counts;
-    }
-
-    // Waits until the centre shows `wanted` and nothing of `other`.
-    bool wait_for(Colour wanted, Colour other, std::chrono::milliseconds limit = 10s) {
-        const auto end = Clock::now() + limit;
-        while (Clock::now() < end) {
-            const auto [wanted_pixels, other_pixels] = count(wanted, other);
-            if (wanted_pixels >= 20 && other_pixels == 0)
-                return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
-    }
-
-  private:
-    static bool near(Colour a, Colour b) {
-        return std::abs(a.r - b.r) <= 40 && std::abs(a.g - b.g) <= 40 && std::abs(a.b - b.b) <= 40;
-    }
-
-    xcb_connection_t* connection_;
-    xcb_window_t root_ = 0;
-};
-
-struct Desktop {
-    FreshHome home;
-    XProbe x;
-    std::optional<Program> program;
-    std::optional<Automation> automation;
-    std::optional<Game> game;
-
-    void fail(const char* what) { throw std::runtime_error(what); }
-
-    Desktop() {
-        program.emplace(std::vector<std::string>{}, home.environment());
-        automation.emplace(home.root / "automation.sock");
-        if (!eventually([&] { return automation->state().is_object(); }, 60s) ||
-            !automation->wait_ready("main", 60s))
-            fail("the program did not start");
-        game.emplace();
-        if (!game_in_front(x))
-            fail("the stand-in game is not in front");
-    }
-
-    // Reloads the main window, as after a restart; `before` runs first in the page.
-    void reload_main(const std::string& before = "") {
-        automation->eval("main", before +
-                                     "; window.__reloading = true; "
-                                     "setTimeout(() => location.reload(), 0); return true;");
-        if (!automation->wait_ready("main", 60s))
-            fail("the main window did not reload");
-    }
-};
+using Desktop = ProgramOverGame;
 
 std::vector<double> edit_to_pixels(Desktop& desktop) {
     // One switch cycling between the green and the red cross.
