@@ -35,7 +35,7 @@ export class FakeStorage {
 export class FakeDesktop {
   readonly files = new Map<string, string>();
   readonly sent: Sent[] = [];
-  /** Answers of commands other than the file operations, by name. */
+  /** Answers of commands other than the file operations, by name; a function answers from the arguments. */
   readonly answers = new Map<string, unknown>();
   /** File operations tried, in order ("rename a -> b"), failed ones included. */
   readonly fileCalls: string[] = [];
@@ -61,7 +61,8 @@ export class FakeDesktop {
     if (command.startsWith("plugin:fs|")) return this.file(command.slice(10), args);
     this.sent.push({ kind: "invoke", name: command, payload: args });
     if (!this.answers.has(command)) throw `unknown command ${command}`;
-    return this.answers.get(command);
+    const answer = this.answers.get(command);
+    return typeof answer === "function" ? (answer as (args: Record<string, unknown>) => unknown)(args) : answer;
   }
 
   private file(op: string, args: Record<string, unknown>): unknown {
