@@ -1,5 +1,6 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
+import { fileURLToPath } from "node:url";
 
 export default defineConfig({
   plugins: [react()],
@@ -10,6 +11,17 @@ export default defineConfig({
     // The bundle is embedded in the program; one predictable set of files keeps the table small.
     assetsInlineLimit: 0,
     sourcemap: false,
+    rolldownOptions: {
+      input: {
+        index: fileURLToPath(new URL("./index.html", import.meta.url)),
+        // The service clients at a fixed address, for scripts that drive the page from outside.
+        services: fileURLToPath(new URL("./services/index.ts", import.meta.url)),
+      },
+      preserveEntrySignatures: "exports-only",
+      output: {
+        entryFileNames: (chunk) => (chunk.name === "services" ? "assets/services.js" : "assets/[name]-[hash].js"),
+      },
+    },
   },
   test: {
     include: ["**/*.test.ts", "**/*.test.tsx"],

@@ -1,6 +1,7 @@
 #include "host/http_operations.h"
 
 #include <curl/curl.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,18 +10,15 @@
 #include <mutex>
 #include <optional>
 
+#include "host/http_redirect.h"
+
 namespace tarvex {
 
 // The requests the page has started and not yet read or cancelled.
 class HttpRequests {
   public:
     // What the page asked for, checked before it is kept.
-    struct Request {
-        HttpUrl url;
-        std::string method;
-        std::vector<std::string> header_lines;
-        std::optional<std::string> body;
-    };
+    using Request = PageRequest;
 
     struct Entry {
         explicit Entry(Request r) : request(std::move(r)) {}
@@ -241,11 +239,21 @@ HttpRequests::Request checked_request(const Invocation& call, HttpUrl url) {
     return request;
 }
 
-CommandResult perform(const PageHttpLimits& limits, HttpRequests::Entry& entry) {
-    const HttpUrl& url = entry.request.url;
-    const std::string& method = entry.request.method;
-    const auto& lines = entry.request.header_lines;
-    const auto& body = entry.request.body;
+// One answer as it arrived, before redirects are looked at.
+struct Exchange {
+    long status = 0;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::optional<std::string> redirect_url;  // the Location, made absolute where it can be
+};
+
+std::variant<Exchange, CommandError> exchange(const PageHttpLimits& limits,
+                                              const PageRequest& request,
+                                              const std::atomic<bool>& cancelled) {
+    const HttpUrl& url = request.url;
+    const std::string& method = request.method;
+    const auto& lines = request.header_lines;
+    const auto& body = request.body;
 
     std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
     if (!easy)
@@ -260,12 +268,12 @@ CommandResult perform(const PageHttpLimits& limits, HttpRequests::Entry& entry) 
     }
     Transfer transfer;
     transfer.max_body = limits.max_body;
-    transfer.cancelled = &entry.cancelled;
+    transfer.cancelled = &cancelled;
     const std::string text = url.text();
     CURL* handle = easy.get();
     curl_easy_setopt(handle, CURLOPT_URL, text.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, url.scheme == "http" ? "http" : "https");
-    // Every hop would need the scope check again: the page sees redirects instead.
+    // Redirects are followed by `perform`, each hop through the scope check.
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -295,25 +303,71 @@ CommandResult perform(const PageHttpLimits& limits, HttpRequests::Entry& entry) 
     }
 
     const CURLcode code = curl_easy_perform(handle);
-    if (entry.cancelled.load())
+    if (cancelled.load())
         return CommandError{"the request was cancelled"};
     if (transfer.too_large)
         return CommandError{"the answer is too large"};
     if (code != CURLE_OK)
         return CommandError{std::string("the request failed: ") + curl_easy_strerror(code)};
-    long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    Json header_list = Json::array();
-    for (auto& [name, value] : transfer.headers)
-        header_list.push_back(Json::array({name, value}));
-    {
-        std::lock_guard lock(entry.mutex);
-        entry.body = std::move(transfer.body);
+    Exchange answer{.headers = std::move(transfer.headers),
+                    .body = std::move(transfer.body),
+                    .redirect_url = std::nullopt};
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &answer.status);
+    char* redirect_url = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &redirect_url) == CURLE_OK &&
+        redirect_url) {
+        answer.redirect_url = redirect_url;
+    } else {
+        // A Location curl would not resolve (another scheme, say) is judged as it stands.
+        for (const auto& [name, value] : answer.headers) {
+            if (strcasecmp(name.c_str(), "Location") == 0)
+                answer.redirect_url = value;
+        }
     }
-    return Json{{"status", status}, {"url", text}, {"headers", std::move(header_list)}};
+    return answer;
+}
+
+// Sends the request, following redirects whose target is inside the scopes, at most
+// kMaxRedirects of them; the last answer's head is the result, its body kept for the page.
+CommandResult perform(const PageHttpLimits& limits, std::span<const ParsedHttpScope> scopes,
+                      HttpRequests::Entry& entry) {
+    PageRequest request = entry.request;
+    for (int redirects = 0;; ++redirects) {
+        auto sent = exchange(limits, request, entry.cancelled);
+        if (auto* error = std::get_if<CommandError>(&sent))
+            return *error;
+        Exchange& answer = std::get<Exchange>(sent);
+        if (is_redirect_status(answer.status) && answer.redirect_url) {
+            if (redirects == kMaxRedirects)
+                return CommandError{"the request failed: too many redirects"};
+            auto next = follow_redirect(request, answer.status, *answer.redirect_url, scopes);
+            if (auto* error = std::get_if<CommandError>(&next))
+                return *error;
+            request = std::get<PageRequest>(std::move(next));
+            continue;
+        }
+        Json header_list = Json::array();
+        for (auto& [name, value] : answer.headers)
+            header_list.push_back(Json::array({name, value}));
+        {
+            std::lock_guard lock(entry.mutex);
+            entry.body = std::move(answer.body);
+        }
+        return Json{{"status", answer.status},
+                    {"url", request.url.text()},
+                    {"headers", std::move(header_list)}};
+    }
 }
 
 }  // namespace
+
+void register_service_origins_operation(HostOperations& operations, std::string service_base_url,
+                                        std::string attribution_base_url) {
+    operations.add_at_once("host.http.origins", OperationGroup::http,
+                           [origins = Json{{"service", std::move(service_base_url)},
+                                           {"attribution", std::move(attribution_base_url)}}](
+                               const Invocation&) -> CommandResult { return origins; });
+}
 
 std::vector<HttpScope> page_http_scopes(std::string_view service_base_url,
                                         std::string_view attribution_base_url) {
@@ -326,9 +380,10 @@ std::shared_ptr<HttpRequests> register_http_operations(HostOperations& operation
                                                        PageHttpLimits limits) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     auto requests = std::make_shared<HttpRequests>();
+    const std::vector<ParsedHttpScope> parsed_scopes = parse_http_scopes(scopes);
     operations.add_at_once(
         "host.http.fetch", OperationGroup::http,
-        [requests, scopes = parse_http_scopes(scopes)](const Invocation& call) -> CommandResult {
+        [requests, scopes = parsed_scopes](const Invocation& call) -> CommandResult {
             const std::string requested = arg_string(call, "url");
             auto url = http_url_in_scope(requested, scopes);
             if (!url)
@@ -347,27 +402,28 @@ std::shared_ptr<HttpRequests> register_http_operations(HostOperations& operation
             }
             return Json(*id);
         });
-    operations.add("host.http.fetch_send", OperationGroup::http,
-                   [&host, requests, limits](const Invocation& call, Respond respond) {
-                       std::uint64_t id = 0;
-                       try {
-                           id = request_id(call);
-                       } catch (const InvalidArgument& error) {
-                           respond(CommandError{invalid_args_message(call.command, error)});
-                           return;
-                       }
-                       auto entry = requests->find(id);
-                       if (!entry || entry->sent.exchange(true)) {
-                           respond(CommandError{"no such request"});
-                           return;
-                       }
-                       host.run_task([requests, id, entry, limits, respond = std::move(respond)] {
-                           CommandResult result = perform(limits, *entry);
-                           if (std::holds_alternative<CommandError>(result))
-                               requests->take(id);
-                           respond(std::move(result));
-                       });
-                   });
+    operations.add(
+        "host.http.fetch_send", OperationGroup::http,
+        [&host, requests, limits, scopes = parsed_scopes](const Invocation& call, Respond respond) {
+            std::uint64_t id = 0;
+            try {
+                id = request_id(call);
+            } catch (const InvalidArgument& error) {
+                respond(CommandError{invalid_args_message(call.command, error)});
+                return;
+            }
+            auto entry = requests->find(id);
+            if (!entry || entry->sent.exchange(true)) {
+                respond(CommandError{"no such request"});
+                return;
+            }
+            host.run_task([requests, id, entry, limits, scopes, respond = std::move(respond)] {
+                CommandResult result = perform(limits, scopes, *entry);
+                if (std::holds_alternative<CommandError>(result))
+                    requests->take(id);
+                respond(std::move(result));
+            });
+        });
     operations.add_at_once("host.http.fetch_read_body", OperationGroup::http,
                            [requests](const Invocation& call) -> CommandResult {
                                const std::uint64_t id = request_id(call);

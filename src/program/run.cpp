@@ -159,6 +159,8 @@ void run(int argc, char** argv) {
                                   std::string(config.product_name));
     const auto http_requests = register_http_operations(
         operations, host, page_http_scopes(config.service_base_url, config.attribution_base_url));
+    register_service_origins_operation(operations, config.service_base_url,
+                                       config.attribution_base_url);
     register_file_operations(operations, host, app_data_folder());
     gtk::register_window_operations(operations, host);
 

@@ -9,6 +9,7 @@
 #include "host/autostart.h"
 #include "host/file_operations.h"
 #include "host/http_operations.h"
+#include "host/http_redirect.h"
 
 namespace tarvex::testing {
 namespace {
@@ -262,6 +263,81 @@ TEST_F(Http, GivesUpOnASilentServerAndAnOversizedAnswer) {
               std::string::npos);
     const std::string long_path = "/api/" + std::string(2000, 'a');
     EXPECT_EQ(error_of(fetch({{"url", service_url + long_path}})), "the answer is too large");
+}
+
+bool has_header(const std::string& head, const std::string& name) {
+    return head.find("\r\n" + name + ":") != std::string::npos;
+}
+
+TEST_F(Http, FollowsRedirectsInsideTheScopesAsBrowsersDo) {
+    service.redirect("/api/moved", 302, "/api/target");
+    service.redirect("/api/kept", 307, service_url + "/api/target");
+    service.redirect("/api/see-other", 303, "target");
+    service.redirect("/api/to-attribution", 301, attribution_url + "/v1/events?x=1");
+    struct Case {
+        std::string path;
+        std::string method;
+        TinyHttpServer* final_server;
+        std::string final_line;
+        bool keeps_body;
+        bool keeps_authorization;
+    };
+    const Case cases[] = {
+        {"/api/moved", "GET", &service, "GET /api/target HTTP/1.1", false, true},
+        {"/api/moved", "POST", &service, "GET /api/target HTTP/1.1", false, true},
+        {"/api/kept", "POST", &service, "POST /api/target HTTP/1.1", true, true},
+        {"/api/see-other", "PUT", &service, "GET /api/target HTTP/1.1", false, true},
+        {"/api/to-attribution", "GET", &attribution, "GET /v1/events?x=1 HTTP/1.1", false, false},
+    };
+    for (const Case& c : cases) {
+        Json request = {{"url", service_url + c.path},
+                        {"method", c.method},
+                        {"headers", Json::array({Json::array({"Authorization", "Bearer t"})})}};
+        if (c.method != "GET") {
+            request["headers"].push_back(Json::array({"Content-Type", "text/plain"}));
+            request["body"] = "body";
+        }
+        const Json answer = value_of(fetch(request));
+        ASSERT_TRUE(answer.is_object()) << c.path << " " << c.method;
+        EXPECT_EQ(answer["status"], 200) << c.path;
+        EXPECT_EQ(answer["body"], c.final_line) << c.path << " " << c.method;
+        const std::string final_origin = c.final_server == &service ? service_url : attribution_url;
+        const std::string final_target = c.final_line.substr(
+            c.final_line.find(' ') + 1, c.final_line.rfind(' ') - c.final_line.find(' ') - 1);
+        EXPECT_EQ(answer["url"], final_origin + final_target) << c.path;
+        const std::string head = c.final_server->heads().back();
+        EXPECT_EQ(has_header(head, "Content-Type"), c.keeps_body) << c.path << " " << c.method;
+        EXPECT_EQ(has_header(head, "Content-Length"), c.keeps_body) << c.path << " " << c.method;
+        EXPECT_EQ(has_header(head, "Authorization"), c.keeps_authorization) << c.path;
+    }
+}
+
+TEST_F(Http, ARedirectOutOfTheScopesOrOneTooManyFailsWithoutReachingItsTarget) {
+    const std::string outside[] = {
+        service_url + "/admin",
+        "http://127.0.0.1:" + std::to_string(attribution.port()) + "/v1/events",
+        "file:///etc/passwd",
+    };
+    for (const std::string& location : outside) {
+        service.redirect("/api/out", 302, location);
+        EXPECT_EQ(error_of(fetch({{"url", service_url + "/api/out"}})),
+                  "redirect not allowed: " + location);
+    }
+    service.redirect("/api/loop", 302, "/api/loop");
+    EXPECT_EQ(error_of(fetch({{"url", service_url + "/api/loop"}})),
+              "the request failed: too many redirects");
+    std::vector<std::string> expected(std::size(outside), "GET /api/out HTTP/1.1");
+    expected.insert(expected.end(), kMaxRedirects + 1, "GET /api/loop HTTP/1.1");
+    EXPECT_EQ(service.requests(), expected);
+    EXPECT_TRUE(attribution.requests().empty());
+}
+
+TEST_F(Http, NamesTheConfiguredOriginsToTheMainPageOnly) {
+    register_service_origins_operation(operations, service_url, attribution_url);
+    EXPECT_EQ(value_of(page_call("host.http.origins", Json::object())),
+              (Json{{"service", service_url}, {"attribution", attribution_url}}));
+    EXPECT_EQ(error_of(page_call("host.http.origins", Json::object(), "overlay")),
+              "`host.http.origins` is not allowed in the window `overlay`");
 }
 
 TEST_F(Http, ACancelledRequestIsNeverSent) {

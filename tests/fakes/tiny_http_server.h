@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,7 +17,8 @@ namespace tarvex::testing {
 
 // A local HTTP/1.1 server on 127.0.0.1 that answers every request with 200 and the
 // request line as its body ("GET /api/ping HTTP/1.1"), and records the request lines.
-// A request for "/api/silent" gets no answer at all, standing in for a hung server.
+// A request for "/api/silent" gets no answer at all, standing in for a hung server; a
+// target given to `redirect` is answered with that redirect.
 class TinyHttpServer {
   public:
     TinyHttpServer() {
@@ -46,6 +49,16 @@ class TinyHttpServer {
         std::lock_guard lock(mutex_);
         return requests_;
     }
+    // Each request's head: the request line and the header lines, without the body.
+    std::vector<std::string> heads() {
+        std::lock_guard lock(mutex_);
+        return heads_;
+    }
+    // Answers requests for `target` (path and query) with `status` and this Location.
+    void redirect(const std::string& target, int status, const std::string& location) {
+        std::lock_guard lock(mutex_);
+        redirects_[target] = {status, location};
+    }
 
   private:
     void serve() {
@@ -62,17 +75,26 @@ class TinyHttpServer {
                 received.append(buffer, static_cast<std::size_t>(got));
             }
             const std::string line = received.substr(0, received.find("\r\n"));
+            std::optional<std::pair<int, std::string>> redirect;
             {
                 std::lock_guard lock(mutex_);
                 requests_.push_back(line);
+                heads_.push_back(received.substr(0, received.find("\r\n\r\n")));
+                const auto target_start = line.find(' ') + 1;
+                const auto target = line.substr(target_start, line.rfind(' ') - target_start);
+                if (const auto found = redirects_.find(target); found != redirects_.end())
+                    redirect = found->second;
             }
             if (line.find(" /api/silent ") != std::string::npos) {
                 silent_.push_back(client);
                 continue;
             }
             const std::string answer =
-                "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-                std::to_string(line.size()) + "\r\nConnection: close\r\n\r\n" + line;
+                redirect ? "HTTP/1.1 " + std::to_string(redirect->first) +
+                               " Moved\r\nLocation: " + redirect->second +
+                               "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
+                         : "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                               std::to_string(line.size()) + "\r\nConnection: close\r\n\r\n" + line;
             [[maybe_unused]] const ssize_t sent = ::write(client, answer.data(), answer.size());
             ::close(client);
         }
@@ -84,6 +106,8 @@ class TinyHttpServer {
     std::thread thread_;
     std::mutex mutex_;
     std::vector<std::string> requests_;
+    std::vector<std::string> heads_;
+    std::map<std::string, std::pair<int, std::string>> redirects_;
     std::vector<int> silent_;
 };
 

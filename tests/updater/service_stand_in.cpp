@@ -79,6 +79,19 @@ void ServiceStandIn::release_held() {
     control("POST", "/held/release", {}, "application/json");
 }
 
+void ServiceStandIn::add_handoff(std::string_view token) {
+    control("POST", "/handoffs", Json{{"token", token}}.dump(), "application/json");
+}
+
+void ServiceStandIn::reply(std::string_view hardware_id, std::string_view body) {
+    control("POST", "/feedback/reply", Json{{"hardware_id", hardware_id}, {"body", body}}.dump(),
+            "application/json");
+}
+
+Json ServiceStandIn::state() {
+    return control("GET", "/state", {}, "application/json");
+}
+
 Json ServiceStandIn::log() {
     return control("GET", "/log", {}, "application/json")["requests"];
 }

@@ -26,6 +26,13 @@ class ServiceStandIn {
     // Requests kept by a "hold" fault, and letting them go (answered as usual).
     int held_count();
     void release_held();
+    // A hand-off token the attribution origin can be asked to claim.
+    void add_handoff(std::string_view token);
+    // A reply of the support team to the device's conversation.
+    void reply(std::string_view hardware_id, std::string_view body);
+    // What the service holds: installations, events by installation, hand-offs, shares,
+    // conversations.
+    Json state();
     // The requests received, oldest first.
     Json log();
     // How many logged requests went to `path`.

@@ -30,6 +30,12 @@ export class FakeStorage {
   removeItem(key: string): void {
     this.items.delete(key);
   }
+  get length(): number {
+    return this.items.size;
+  }
+  key(index: number): string | null {
+    return [...this.items.keys()][index] ?? null;
+  }
 }
 
 export class FakeDesktop {
@@ -101,11 +107,12 @@ export class FakeDesktop {
 
 /**
  * Installs the host and the storage as the page's globals; modules must be imported after.
- * Without a desktop the page runs as in a plain browser, with no host.
+ * Without a desktop the page runs as in a plain browser, with no host. `search` is the
+ * page's query, which chooses the window.
  */
-export function installDesktop(desktop: FakeDesktop | null, storage: FakeStorage): void {
+export function installDesktop(desktop: FakeDesktop | null, storage: FakeStorage, search = ""): void {
   vi.resetModules();
-  const win: Record<string, unknown> = { location: { search: "" } };
+  const win: Record<string, unknown> = { location: { search } };
   if (desktop) win.__TARVEX__ = desktop.host;
   vi.stubGlobal("window", win);
   vi.stubGlobal("localStorage", storage);

@@ -1,5 +1,6 @@
 import { invokeDesktop, invokeQuiet, isDesktop, listenApp } from "../model/bridge";
 import { OVERLAY_READY_EVENT } from "../overlay/overlayEvents";
+import { ensureAdsInitialized, pollUnreadFeedback, trackFirstGame } from "../services";
 import { showToast } from "../ui/toasts";
 import { loadLibrary } from "./library";
 import { flushPendingSaves, republishActive, startConfigSync } from "./publishing";
@@ -73,6 +74,7 @@ export function listenMainEvents(): () => void {
     listenApp("tarvex://switch", applySwitchBinding),
     listenApp("tarvex://next-position", () => stepSavedPosition()),
     listenApp("tarvex://hud-key", applyHudKey),
+    listenApp("tarvex://in-game", () => void trackFirstGame()),
     listenApp(OVERLAY_READY_EVENT, () => republishActive()),
     listenApp(UPDATE_AVAILABLE_EVENT, (version) => {
       if (typeof version === "string") showToast(`Tarvex ${version} is available. Install it from Settings → About.`);
@@ -84,11 +86,12 @@ export function listenMainEvents(): () => void {
 }
 
 /**
- * The main window's work with the maker's service: registering the installation and
- * asking every five minutes whether the support team has answered, each answer handed
- * to `onUnreadFeedback`. Returns the function that stops the asking. The service clients
- * plug in here; until they do there is nothing to ask.
+ * The main window's work with the maker's service, once it is up: registers the
+ * installation (claiming an installer hand-off token) in the desktop host, and asks
+ * whether the support team has answered now and every five minutes, handing each answer
+ * to `onUnreadFeedback`. Returns the function that stops the asking.
  */
-export function startMainWindowServices(_onUnreadFeedback: (unread: boolean) => void): () => void {
-  return () => {};
+export function startMainWindowServices(onUnreadFeedback: (unread: boolean) => void): () => void {
+  if (isDesktop) void ensureAdsInitialized();
+  return pollUnreadFeedback(onUnreadFeedback);
 }

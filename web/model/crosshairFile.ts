@@ -25,15 +25,19 @@ function withoutLayerId({ id: _id, ...layer }: CrosshairLayer): Omit<CrosshairLa
   return layer;
 }
 
-/** The document text of a crosshair, members in the order the record holds them. */
-export function exportCrosshairText(crosshair: Crosshair): string {
+/** The document of a crosshair, members in the order the record holds them. */
+export function crosshairFileDocument(crosshair: Crosshair): CrosshairFile {
   const { id: _id, favorite: _favorite, source: _source, ...rest } = crosshair;
-  const file: CrosshairFile = {
+  return {
     format: CROSSHAIR_FORMAT,
     version: CROSSHAIR_FORMAT_VERSION,
     crosshair: { ...rest, layers: rest.layers.map(withoutLayerId) },
   };
-  return JSON.stringify(file, null, 2);
+}
+
+/** The document text of a crosshair, as a crosshair file holds it. */
+export function exportCrosshairText(crosshair: Crosshair): string {
+  return JSON.stringify(crosshairFileDocument(crosshair), null, 2);
 }
 
 /**

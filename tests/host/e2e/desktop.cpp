@@ -135,7 +135,7 @@ std::optional<int> Program::wait_exit(std::chrono::milliseconds limit) {
     return exit_code_;
 }
 
-Automation::Automation(const std::filesystem::path& socket) {
+Automation::Automation(const std::filesystem::path& socket, std::optional<uid_t> user) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
@@ -144,7 +144,15 @@ Automation::Automation(const std::filesystem::path& socket) {
             if (fd_ >= 0)
                 ::close(fd_);
             fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            return ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            // The peer's credentials are the ones in effect at connect().
+            const uid_t own = ::geteuid();
+            if (user && ::seteuid(*user) != 0)
+                throw std::runtime_error("cannot connect as the program's user");
+            const bool done =
+                ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            if (user && ::seteuid(own) != 0)
+                throw std::runtime_error("cannot return to the test's user");
+            return done;
         },
         40s);
     if (!connected)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -47,10 +49,12 @@ class Program {
     std::optional<int> exit_code_;
 };
 
-// The automation channel of a test build.
+// The automation channel of a test build. It answers only its program's own user, so a
+// test running as root connects as `user` to a program it started as that user.
 class Automation {
   public:
-    explicit Automation(const std::filesystem::path& socket);
+    explicit Automation(const std::filesystem::path& socket,
+                        std::optional<uid_t> user = std::nullopt);
     ~Automation();
     Automation(const Automation&) = delete;
     Automation& operator=(const Automation&) = delete;

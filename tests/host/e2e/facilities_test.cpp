@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -122,12 +123,19 @@ TEST_F(Facilities, TheMainPageReachesTheServiceApiOnly) {
     }
     EXPECT_EQ(fetch("overlay", service_url + "/api/ping"),
               (Json{{"error", "`host.http.fetch` is not allowed in the window `overlay`"}}));
-    // Only the allowed call reached the server; the program's own update check at start
-    // asks the same origin for its manifest.
+    // Only the allowed call reached the server; at start the program's update check asks
+    // the same origin for its manifest, and the main window signs the device in to ask
+    // for unread feedback replies.
+    const std::string background[] = {"/api/v1/updater/", "/api/auth/device",
+                                      "/api/feedback/unread"};
     std::vector<std::string> page_requests;
     for (const std::string& request : service.requests()) {
-        if (request.find("/api/v1/updater/") == std::string::npos)
+        if (std::none_of(std::begin(background), std::end(background),
+                         [&](const std::string& path) {
+                             return request.find(" " + path) != std::string::npos;
+                         })) {
             page_requests.push_back(request);
+        }
     }
     EXPECT_EQ(page_requests, std::vector<std::string>{"GET /api/ping HTTP/1.1"});
 }

@@ -62,7 +62,7 @@ struct Relaunch : ::testing::Test {
 
     void connect() {
         automation.reset();
-        automation.emplace(home.root / "automation.sock");
+        automation.emplace(home.root / "automation.sock", user);
         ASSERT_TRUE(automation->wait_ready("main", 60s));
     }
 

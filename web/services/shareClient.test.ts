@@ -1,0 +1,110 @@
+import { describe, expect, it } from "vitest";
+import { newLayer, type Crosshair } from "../model/crosshair";
+import { crosshairFileDocument, NO_DRAWABLE_LAYERS, NOT_A_CROSSHAIR } from "../model/crosshairFile";
+import { normaliseCrosshair } from "../model/normalise";
+import { answer, FakeHttp, noConnection, type Reply } from "./serviceFakes";
+import { createShareClient, normaliseShareCode, shareMessages } from "./shareClient";
+
+const ORIGIN = "https://share.example";
+
+const crosshair: Crosshair = normaliseCrosshair(
+  { id: "mine", name: "Dot and ring", source: "local", layers: [newLayer("dot"), newLayer("circle")] },
+  "local",
+)!;
+
+function setup(reply: Reply | (() => Reply), inDesktop = true) {
+  const http = new FakeHttp(() => (typeof reply === "function" ? reply() : reply));
+  const client = createShareClient({ fetch: http.fetch, serviceOrigin: async () => ORIGIN, inDesktop });
+  return { http, client };
+}
+
+describe("normaliseShareCode", () => {
+  it.each([
+    [" ab12-cd34 ", "AB12CD34"],
+    ["x y\tz", "XYZ"],
+    ["ÄBC_123!", "BC123"],
+    ["", ""],
+  ])("%j gives %j", (typed, code) => {
+    expect(normaliseShareCode(typed)).toBe(code);
+  });
+});
+
+describe("createShareCode", () => {
+  it("uploads the crosshair file document and answers the code and its expiry", async () => {
+    const { http, client } = setup(answer(201, { code: "K7Q2M9XA", expires_at: "2024-05-07T00:00:00.000Z" }));
+    await expect(client.createShareCode(crosshair)).resolves.toEqual({
+      code: "K7Q2M9XA",
+      expiresAt: "2024-05-07T00:00:00.000Z",
+    });
+    const [upload] = http.sent;
+    expect(upload).toMatchObject({
+      url: `${ORIGIN}/api/v1/shares`,
+      method: "POST",
+      headers: { "Content-Type": "application/json", Accept: "application/json" },
+    });
+    expect(upload!.body).toEqual({ crosshair: crosshairFileDocument(crosshair) });
+  });
+
+  it.each<[string, () => Reply, string]>([
+    ["413", () => answer(413, {}), shareMessages.tooLarge],
+    ["500", () => answer(500, {}), "Sharing failed (HTTP 500). Try again later or export to a file."],
+    ["no connection", noConnection, "Couldn't reach share.example. Check your connection and try again."],
+    ["200 that is not JSON", () => answer(200, undefined, { text: "<html>" }), "share.example sent an unexpected answer."],
+    ["a code in lower case", () => answer(200, { code: "k7q2m9xa" }), "share.example sent an unexpected answer."],
+    ["a code too short", () => answer(200, { code: "K7Q" }), "share.example sent an unexpected answer."],
+    ["no object", () => answer(200, ["K7Q2M9XA"]), "share.example sent an unexpected answer."],
+  ])("fails on %s with the message to show", async (_, reply, message) => {
+    await expect(setup(reply).client.createShareCode(crosshair)).rejects.toThrow(new Error(message));
+  });
+
+  it("gives an empty expiry when the service names none", async () => {
+    const { client } = setup(answer(200, { code: "ABCD", expires_at: 5 }));
+    await expect(client.createShareCode(crosshair)).resolves.toEqual({ code: "ABCD", expiresAt: "" });
+  });
+
+  it("works only in the desktop app", async () => {
+    const { http, client } = setup(answer(200, { code: "ABCD" }), false);
+    await expect(client.createShareCode(crosshair)).rejects.toThrow("Share codes work in the desktop app.");
+    expect(http.sent).toEqual([]);
+  });
+});
+
+describe("loadShareCode", () => {
+  const shared = { crosshair: crosshairFileDocument(crosshair) };
+
+  it("loads the code typed in any form as a new crosshair from a code", async () => {
+    const { http, client } = setup(answer(200, shared));
+    const loaded = await client.loadShareCode("  k7q2-m9xa ");
+    expect(http.sent[0]).toMatchObject({ url: `${ORIGIN}/api/v1/shares/K7Q2M9XA`, method: "GET" });
+    expect(loaded).toMatchObject({ name: "Dot and ring", source: "code", favorite: false });
+    expect(loaded.id).not.toBe("mine");
+    expect(loaded.layers.map((layer) => layer.kind)).toEqual(["dot", "circle"]);
+  });
+
+  it.each(["ab1", "ABCDEFGHJKLMN", "----"])("refuses %j before any request", async (typed) => {
+    const { http, client } = setup(answer(200, shared));
+    await expect(client.loadShareCode(typed)).rejects.toThrow("That doesn't look like a share code.");
+    expect(http.sent).toEqual([]);
+  });
+
+  it.each<[string, () => Reply, string]>([
+    ["404", () => answer(404, {}), "No crosshair with this code. Codes work for 24 hours."],
+    ["410", () => answer(410, {}), "Loading the code failed (HTTP 410)."],
+    ["no connection", noConnection, "Couldn't reach share.example. Check your connection and try again."],
+    ["an empty object", () => answer(200, {}), NOT_A_CROSSHAIR],
+    ["a body that is not JSON", () => answer(200, undefined, { text: "oops" }), NOT_A_CROSSHAIR],
+    [
+      "a crosshair without a drawable layer",
+      () => answer(200, { crosshair: { ...shared.crosshair, crosshair: { ...shared.crosshair.crosshair, layers: [] } } }),
+      NO_DRAWABLE_LAYERS,
+    ],
+  ])("fails on %s with the message to show", async (_, reply, message) => {
+    await expect(setup(reply).client.loadShareCode("ABCD1234")).rejects.toThrow(new Error(message));
+  });
+
+  it("checks the code before the desktop", async () => {
+    const { client } = setup(answer(200, shared), false);
+    await expect(client.loadShareCode("ab")).rejects.toThrow("That doesn't look like a share code.");
+    await expect(client.loadShareCode("ABCD")).rejects.toThrow("Share codes work in the desktop app.");
+  });
+});
