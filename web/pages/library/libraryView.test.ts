@@ -44,7 +44,7 @@ const animated = (duration: number, trigger: "fire" | "aim" | "autoplay", keys =
       onRelease: "reverse",
       loop: false,
       duration,
-      tracks: [{ param: "gap", keys: Array.from({ length: keys }, (_, t) => ({ t, v: 1, ease: "smooth" as const })) }],
+      tracks: [{ param: "gap", keys: Array.from({ length: keys }, (_, t) => ({ t, v: 1 })) }],
     },
   });
 
