@@ -1,4 +1,14 @@
-import { useCallback, useMemo, useRef, useState, type DragEvent, type MouseEvent } from "react";
+import {
+  startTransition,
+  useCallback,
+  useDeferredValue,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type DragEvent,
+  type MouseEvent,
+} from "react";
 import {
   ArrowDownUp,
   ChevronLeft,
@@ -62,6 +72,8 @@ type OpenDialog =
   | { readonly kind: "ai" };
 
 const CHIP_SCROLL_PX = 280;
+/** Cards in the first render of the page: more than a screenful of the largest window. */
+const FIRST_CARDS = 72;
 
 const SORT_CHOICES: readonly { readonly sort: LibrarySort; readonly label: string }[] = [
   { sort: "default", label: "Library order" },
@@ -101,6 +113,14 @@ export function LibraryPage({ onEdit }: LibraryPageProps) {
   const [search, setSearch] = useState("");
   const [dialog, setDialog] = useState<OpenDialog | null>(null);
   const [dragging, setDragging] = useState(false);
+  // The first screenful paints at once; the rest of a long library follows right after.
+  const [cardLimit, setCardLimit] = useState(FIRST_CARDS);
+  useEffect(() => {
+    const frame = requestAnimationFrame(() => startTransition(() => setCardLimit(Number.POSITIVE_INFINITY)));
+    return () => cancelAnimationFrame(frame);
+  }, []);
+  // The field shows every key at once; the grid follows as soon as it can.
+  const gridSearch = useDeferredValue(search);
   const chips = useRef<HTMLDivElement>(null);
   const menu = useContextMenu();
 
@@ -108,8 +128,8 @@ export function LibraryPage({ onEdit }: LibraryPageProps) {
   const categoryNames = useMemo(() => categories.map((entry) => entry.name), [categories]);
   const filter = effectiveFilter(filterChoice, categories);
   const shown = useMemo(
-    () => visibleCrosshairs(library.crosshairs, filter, search, sort),
-    [library.crosshairs, filter, search, sort],
+    () => visibleCrosshairs(library.crosshairs, filter, gridSearch, sort),
+    [library.crosshairs, filter, gridSearch, sort],
   );
   const favorites = useMemo(() => library.crosshairs.filter((c) => c.favorite).length, [library.crosshairs]);
   const active = library.crosshairs.find((c) => c.id === library.activeId) ?? null;
@@ -261,9 +281,9 @@ export function LibraryPage({ onEdit }: LibraryPageProps) {
 
         <div className={classes("card-grid", compact && "compact")} data-tour="grid">
           {shown.length === 0 ? (
-            <p className="empty-state">{emptyGridText(filter, search)}</p>
+            <p className="empty-state">{emptyGridText(filter, gridSearch)}</p>
           ) : (
-            shown.map((c) => (
+            shown.slice(0, cardLimit).map((c) => (
               <CrosshairCard
                 key={c.id}
                 c={c}
