@@ -87,7 +87,8 @@ describe("library page in Chromium", () => {
     await installFakeHost(page, options);
     await installExtras(page, extras);
     await page.goto(`${served.url}/index.html`);
-    await page.getByRole("heading", { name: "Crosshair Library" }).waitFor();
+    // CSS locators: with a thousand cards a lookup by role walks every one of them.
+    await page.locator(".library-head .page-title").waitFor();
     return page;
   }
 
@@ -147,34 +148,35 @@ describe("library page in Chromium", () => {
 
   it("draws 1000 crosshairs in both themes, normal and compact, with the dialogs", async () => {
     const page = await open({ settings: { theme: "dark" } }, { library: largeLibraryFile(1000) });
-    expect(await page.getByRole("button", { name: /^All crosshairs/ }).textContent()).toBe("All crosshairs1000");
+    expect(await page.locator(".chip").first().textContent()).toBe("All crosshairs1000");
     const waitThumbs = () => page.waitForFunction(() => document.querySelectorAll(".card canvas").length > 0);
     for (const theme of ["dark", "light"]) {
       await page.evaluate((value) => document.documentElement.setAttribute("data-theme", value), theme);
       for (const compact of [false, true]) {
-        if ((await page.getByRole("button", { name: "Larger cards" }).count()) !== (compact ? 1 : 0)) {
-          await page.getByRole("button", { name: compact ? "Smaller cards" : "Larger cards" }).click();
+        if ((await page.locator('button[title="Larger cards"]').count()) !== (compact ? 1 : 0)) {
+          await page.locator(`button[title="${compact ? "Smaller cards" : "Larger cards"}"]`).click();
         }
         await waitThumbs();
         await page.screenshot({ path: `${artifacts}library-${theme}-${compact ? "compact" : "normal"}.png` });
       }
     }
     await page.evaluate(() => document.documentElement.setAttribute("data-theme", "dark"));
-    await page.getByRole("button", { name: "New crosshair" }).click();
-    await page.getByRole("dialog", { name: "New crosshair" }).waitFor();
+    await page.locator(".library-head .button.primary").click();
+    await page.locator(".template-modal").waitFor();
     await page.screenshot({ path: `${artifacts}library-new-crosshair.png` });
-    await page.getByRole("button", { name: /^Ask your AI/ }).click();
-    await page.getByRole("button", { name: /neon green chevron/ }).click();
+    await page.locator(".template-modal .picture-template").first().click();
+    await page.locator(".ai-ideas .pill").nth(3).click();
     await page.screenshot({ path: `${artifacts}library-ai-step1.png` });
-    await page.getByRole("button", { name: "I already have an answer" }).click();
-    await page.getByRole("textbox", { name: "The AI's reply" }).fill("```json\n" + FRIEND_FILE + "\n```");
+    await page.locator(".ai-actions .text-button").click();
+    await page.locator(".ai-text.mono").fill("```json\n" + FRIEND_FILE + "\n```");
     await page.locator(".ai-found").getByText("2 layers", { exact: true }).waitFor();
     await page.screenshot({ path: `${artifacts}library-ai-step2.png` });
     await page.keyboard.press("Escape");
-    await page.getByRole("dialog", { name: "New crosshair" }).waitFor();
+    await page.locator(".ai-modal").waitFor({ state: "detached" });
+    await page.locator(".template-modal").waitFor();
     await page.keyboard.press("Escape");
     await page.locator(".card").nth(3).click({ button: "right" });
-    await page.getByRole("menuitem", { name: "Duplicate" }).waitFor();
+    await page.locator("[data-menu-item]").nth(1).waitFor();
     await page.screenshot({ path: `${artifacts}library-card-menu.png` });
     await page.keyboard.press("Escape");
     await page.setViewportSize({ width: 900, height: 700 });
