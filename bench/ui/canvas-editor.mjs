@@ -58,17 +58,25 @@ await withServedPages({ entries: ["e2e/editor.html", "e2e/thumbs.html"] }, async
     window.thumbs.show(1000);
     const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
     // A thumbnail is drawn once its canvas has been sized to its box (from the default 300 × 150).
+    const drawnBefore = window.thumbs.timing.observerMs;
+    let mounted;
     const onScreenDrawn = () => {
       const canvases = [...document.querySelectorAll("canvas")];
+      if (canvases.length === 1000) mounted ??= performance.now() - start;
       return (
         canvases.length === 1000 &&
         canvases.filter((c) => c.getBoundingClientRect().top < innerHeight).every((c) => c.width !== 300)
       );
     };
     while (!onScreenDrawn()) await frame();
-    return { ms: performance.now() - start, cards: document.querySelectorAll("canvas").length };
+    return {
+      ms: performance.now() - start,
+      mounted,
+      drawing: window.thumbs.timing.observerMs - drawnBefore,
+      cards: document.querySelectorAll("canvas").length,
+    };
   });
-  console.log(`  ${first.cards} thumbnails (${await thumbs.evaluate(() => window.thumbs.presets)} built-ins repeated): first screenful drawn in ${first.ms.toFixed(1)} ms`);
+  console.log(`  ${first.cards} thumbnails (${await thumbs.evaluate(() => window.thumbs.presets)} built-ins repeated): first screenful drawn in ${first.ms.toFixed(1)} ms (cards mounted by React after ${first.mounted.toFixed(1)} ms; drawing the thumbnails ${first.drawing.toFixed(1)} ms)`);
   const scrolling = await thumbs.evaluate(async () => {
     const scroller = document.getElementById("scroller");
     const intervals = [];
