@@ -1,11 +1,14 @@
 // @vitest-environment jsdom
-import { act, fireEvent, screen, within } from "@testing-library/react";
+import { act, configure, fireEvent, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { leaveMainWindow, mountMainWindow, shownPage } from "../../app/mainWindowTesting";
 import { expiryText } from "./ShareDialog";
 
 afterEach(leaveMainWindow);
+// The page holds every built-in as a card: role queries skip the per-element visibility
+// check, which would read the computed style of every ancestor of all of them.
+configure({ defaultHidden: true });
 
 async function openLibrary(options: Parameters<typeof mountMainWindow>[0] = {}) {
   const mounted = await mountMainWindow(options);
@@ -18,7 +21,10 @@ const names = (m: Mounted) => m.library.libraryStore.get().crosshairs.map((c) =>
 const active = (m: Mounted) => m.library.activeCrosshair()?.name;
 const toasts = (m: Mounted) => m.toasts.toastStore.get().map((toast) => toast.text);
 const grid = () => document.querySelector<HTMLElement>("[data-tour=grid]")!;
-const cardNames = () => within(grid()).queryAllByRole("button", { pressed: undefined }).filter((el) => el.classList.contains("card")).map((el) => el.getAttribute("aria-label"));
+const chips = () => within(document.querySelector<HTMLElement>(".chips-row")!);
+const head = () => within(document.querySelector<HTMLElement>(".library-head")!);
+const card = (name: string) => grid().querySelector<HTMLElement>(`.card[aria-label="${name}"]`)!;
+const cardNames = () => Array.from(grid().querySelectorAll(".card"), (el) => el.getAttribute("aria-label"));
 
 const FILE = JSON.stringify({
   format: "tarvex.crosshair",
@@ -30,13 +36,16 @@ describe("the library page", () => {
   it("filters by chip and search, activates a card by click and opens the editor by double-click", async () => {
     const m = await openLibrary();
     const total = names(m).length;
-    expect(screen.getByRole("button", { name: `All crosshairs${total}` }).getAttribute("aria-pressed")).toBe("true");
-    await m.user.click(screen.getByRole("button", { name: "Favorites0" }));
+    expect(chips().getByRole("button", { name: `All crosshairs${total}` }).getAttribute("aria-pressed")).toBe("true");
+    await m.user.click(chips().getByRole("button", { name: "Favorites0" }));
     expect(grid().textContent).toBe("No favorites yet. Star a crosshair to find it here.");
-    await m.user.click(screen.getByRole("button", { name: /^All crosshairs/ }));
-    await m.user.type(screen.getByRole("searchbox", { name: "Search crosshairs" }), "  RECOIL ");
-    expect(cardNames().every((name) => name!.toLowerCase().includes("recoil") || name === null)).toBe(true);
-    const recoil = within(grid()).getByRole("button", { name: "Recoil | Cross" });
+    await m.user.click(chips().getByRole("button", { name: /^All crosshairs/ }));
+    await m.user.click(head().getByRole("searchbox", { name: "Search crosshairs" }));
+    await m.user.paste("  RECOIL ");
+    await vi.waitFor(() => expect(cardNames().length).toBeLessThan(m.library.libraryStore.get().crosshairs.length));
+    expect(cardNames().length).toBeGreaterThan(0);
+    expect(cardNames().every((name) => name!.toLowerCase().includes("recoil"))).toBe(true);
+    const recoil = card("Recoil | Cross");
     await m.user.click(within(recoil).getByRole("button", { name: "Add to favorites" }));
     expect(active(m)).not.toBe("Recoil | Cross");
     await m.user.click(recoil);
@@ -49,8 +58,7 @@ describe("the library page", () => {
   it("asks before deleting; the panel follows the crosshair that becomes active", async () => {
     const m = await openLibrary();
     const [first, second] = names(m);
-    const card = within(grid()).getByRole("button", { name: first });
-    card.focus();
+    card(first!).focus();
     await m.user.keyboard("{Delete}");
     const confirm = screen.getByRole("dialog", { name: `Delete "${first}"?` });
     expect(confirm.textContent).toContain("It is removed from your library. Built-in crosshairs can be restored from Settings.");
@@ -62,7 +70,7 @@ describe("the library page", () => {
 
   it("drops the filter back to all when its custom category is renamed or deleted", async () => {
     const m = await openLibrary();
-    await m.user.click(screen.getByRole("button", { name: "New category" }));
+    await m.user.click(chips().getByRole("button", { name: "New category" }));
     const dialog = screen.getByRole("dialog", { name: "New category" });
     const create = within(dialog).getByRole("button", { name: "Create" });
     await m.user.type(within(dialog).getByRole("textbox", { name: "Category name" }), "   ");
@@ -70,7 +78,7 @@ describe("the library page", () => {
     await m.user.type(within(dialog).getByRole("textbox", { name: "Category name" }), "Mine  {Enter}");
     expect(m.library.libraryStore.get().categories).toEqual(["Mine"]);
 
-    const chip = screen.getByRole("button", { name: "Mine0" });
+    const chip = chips().getByRole("button", { name: "Mine0" });
     await m.user.click(chip);
     expect(grid().textContent).toBe("Nothing in this category yet.");
     fireEvent.contextMenu(chip);
@@ -78,13 +86,13 @@ describe("the library page", () => {
     const rename = screen.getByRole("dialog", { name: "Rename category" });
     await m.user.clear(within(rename).getByRole("textbox"));
     await m.user.type(within(rename).getByRole("textbox"), "Ours{Enter}");
-    expect(screen.getByRole("button", { name: /^All crosshairs/ }).getAttribute("aria-pressed")).toBe("true");
+    expect(chips().getByRole("button", { name: /^All crosshairs/ }).getAttribute("aria-pressed")).toBe("true");
 
-    await m.user.click(screen.getByRole("button", { name: "Ours0" }));
-    fireEvent.contextMenu(screen.getByRole("button", { name: "Ours0" }));
+    await m.user.click(chips().getByRole("button", { name: "Ours0" }));
+    fireEvent.contextMenu(chips().getByRole("button", { name: "Ours0" }));
     await m.user.click(screen.getByRole("menuitem", { name: /Delete category/ }));
     expect(m.library.libraryStore.get().categories).toEqual([]);
-    expect(screen.getByRole("button", { name: /^All crosshairs/ }).getAttribute("aria-pressed")).toBe("true");
+    expect(chips().getByRole("button", { name: /^All crosshairs/ }).getAttribute("aria-pressed")).toBe("true");
   });
 
   it("assigns the crosshair to a game, replacing the game's other crosshair, and stops it", async () => {
@@ -116,7 +124,7 @@ describe("the library page", () => {
 describe("the import dialog", () => {
   it("normalises the code as it is typed and imports nothing under four characters", async () => {
     const m = await openLibrary();
-    await m.user.click(screen.getByRole("button", { name: "Import" }));
+    await m.user.click(head().getByRole("button", { name: "Import" }));
     const dialog = screen.getByRole("dialog", { name: "Import a crosshair" });
     const field = within(dialog).getByRole("textbox", { name: "Share code" }) as HTMLInputElement;
     await m.user.type(field, "ab-1{Enter}");
@@ -139,7 +147,7 @@ describe("the import dialog", () => {
   ])("from %s", async (_, answer, toastTexts, error) => {
     const m = await openLibrary({ answers: { import_text_file: answer } });
     const before = names(m);
-    await m.user.click(screen.getByRole("button", { name: "Import" }));
+    await m.user.click(head().getByRole("button", { name: "Import" }));
     await m.user.click(screen.getByRole("button", { name: "Choose file…" }));
     expect(toasts(m)).toEqual(toastTexts);
     if (toastTexts.length > 0) {
@@ -162,7 +170,7 @@ describe("the import dialog", () => {
         },
       },
     });
-    await m.user.click(screen.getByRole("button", { name: "Import" }));
+    await m.user.click(head().getByRole("button", { name: "Import" }));
     await m.user.click(screen.getByRole("button", { name: "Choose file…" }));
     expect(screen.getByRole("alert").textContent).toBe("That file is too large to be a crosshair.");
   });
@@ -171,7 +179,7 @@ describe("the import dialog", () => {
 describe("the new crosshair dialog", () => {
   it("adds a template first, active, and opens it in the editor", async () => {
     const m = await openLibrary();
-    await m.user.click(screen.getByRole("button", { name: "New crosshair" }));
+    await m.user.click(head().getByRole("button", { name: "New crosshair" }));
     await m.user.click(screen.getByRole("button", { name: /^Ring/ }));
     expect(names(m)[0]).toBe("My ring");
     expect(active(m)).toBe("My ring");
@@ -181,7 +189,7 @@ describe("the new crosshair dialog", () => {
   it("leaves the dialog open without an error when the picture dialog is cancelled, and shows a failure", async () => {
     let answer: () => unknown = () => null;
     const m = await openLibrary({ answers: { pick_image: () => answer() } });
-    await m.user.click(screen.getByRole("button", { name: "New crosshair" }));
+    await m.user.click(head().getByRole("button", { name: "New crosshair" }));
     const dialog = screen.getByRole("dialog", { name: "New crosshair" });
     await m.user.click(within(dialog).getByRole("button", { name: /^Picture or meme/ }));
     expect(within(dialog).queryByRole("alert")).toBeNull();
@@ -194,7 +202,7 @@ describe("the new crosshair dialog", () => {
 
   it("copies a library crosshair found by search", async () => {
     const m = await openLibrary();
-    await m.user.click(screen.getByRole("button", { name: "New crosshair" }));
+    await m.user.click(head().getByRole("button", { name: "New crosshair" }));
     const dialog = screen.getByRole("dialog", { name: "New crosshair" });
     await m.user.type(within(dialog).getByRole("textbox", { name: "Search the library" }), " recoil | cross ");
     await m.user.click(within(dialog).getByTitle("Recoil | Cross"));
@@ -217,7 +225,7 @@ describe("the AI dialog", () => {
       configurable: true,
       value: { writeText: async (text: string) => void (copied = text), readText: async () => reply(`{"kind":"circle"},${anim}`) },
     });
-    await m.user.click(screen.getByRole("button", { name: /Create with AI/ }));
+    await m.user.click(head().getByRole("button", { name: /Create with AI/ }));
     const dialog = screen.getByRole("dialog", { name: "Create a crosshair with AI" });
     const copy = within(dialog).getByRole("button", { name: "Copy prompt for my AI" }) as HTMLButtonElement;
     const box = within(dialog).getByRole("textbox", { name: "Describe your crosshair" }) as HTMLTextAreaElement;
@@ -246,7 +254,7 @@ describe("the AI dialog", () => {
 
   it("from the new crosshair dialog, Escape closes only the AI dialog", async () => {
     const m = await openLibrary();
-    await m.user.click(screen.getByRole("button", { name: "New crosshair" }));
+    await m.user.click(head().getByRole("button", { name: "New crosshair" }));
     await m.user.click(screen.getByRole("button", { name: /^Ask your AI/ }));
     await m.user.type(screen.getByRole("textbox", { name: "Describe your crosshair" }), "kept?");
     await m.user.keyboard("{Escape}");
