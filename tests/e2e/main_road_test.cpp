@@ -409,6 +409,8 @@ TEST_F(MainRoad, RestartKeepsTheLibraryAndTheSettings) {
 // another one, is the one drawn over the game.
 TEST_F(MainRoad, ANewCrosshairFromATemplateIsChosenInTheLibraryAndDrawnOverTheGame) {
     start();
+    // The main window is driven through its page, out of the way of the game.
+    invoke("host.window.minimize");
     ASSERT_NE(start_game(), 0u);
     ASSERT_TRUE(wait_crosshair("first-built-in", kGreen));
     // Clicks the element once the page has drawn it.
