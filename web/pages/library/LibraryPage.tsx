@@ -196,7 +196,7 @@ export function LibraryPage({ onEdit }: LibraryPageProps) {
     <button
       key={id}
       type="button"
-      className={classes("chip", filter === id && "on")}
+      className={classes("pill chip", filter === id && "on")}
       aria-pressed={filter === id}
       onClick={() => setFilter(id)}
       onContextMenu={custom ? (event) => openChipMenu(event, id) : undefined}
