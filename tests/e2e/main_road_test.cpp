@@ -24,6 +24,8 @@ constexpr Box kCentre{kScreenWidth / 2 - 150, kScreenHeight / 2 - 150, kScreenWi
 // The fill colours of the first and third built-in crosshairs (green and red crosses).
 constexpr Rgb kGreen{0x38, 0xf2, 0x8b};
 constexpr Rgb kRed{0xff, 0x3b, 0x4a};
+// The arrows of the "Arrows" template of the new-crosshair dialog.
+constexpr Rgb kYellow{0xff, 0xe1, 0x4a};
 
 // The program name the watcher sees for the stand-in game (lower-cased binary name).
 const std::string kGameName = "x11testwindow";
@@ -402,6 +404,56 @@ TEST_F(MainRoad, RestartKeepsTheLibraryAndTheSettings) {
         return shot && shot->pixels(kCentre) == drawn;
     }));
     EXPECT_EQ(stored_settings()["hotkeys"]["switches"][0]["crosshairs"], Json{"builtin-003"});
+}
+
+// A crosshair made from a template in the main window, chosen on the library page after
+// another one, is the one drawn over the game.
+TEST_F(MainRoad, ANewCrosshairFromATemplateIsChosenInTheLibraryAndDrawnOverTheGame) {
+    start();
+    // The main window is driven through its page, out of the way of the game.
+    invoke("host.window.minimize");
+    ASSERT_NE(start_game(), 0u);
+    ASSERT_TRUE(wait_crosshair("first-built-in", kGreen));
+    // Clicks the element once the page has drawn it.
+    const auto click = [&](const std::string& selector) {
+        return eventually([&] {
+            return automation->eval("main", "const element = document.querySelector(" +
+                                                Json(selector).dump() +
+                                                "); element?.click(); return Boolean(element);") ==
+                   true;
+        });
+    };
+    const auto active_name = [&] {
+        return automation->eval("main",
+                                "return document.querySelector('.details-title h2')?.textContent");
+    };
+
+    // New crosshair, then the Arrows template: first in the library, active, in the editor.
+    ASSERT_TRUE(click(".library-head .button.primary"));
+    ASSERT_TRUE(click(".template-modal .template:nth-child(7)"));
+    EXPECT_TRUE(eventually([&] {
+        return automation->eval("main", "return document.querySelector('.app-content').dataset.page") ==
+               "editor";
+    }));
+    ASSERT_TRUE(wait_crosshair("new-arrows", kYellow));
+
+    // Back in the library, the built-in after it is chosen, then the new one again.
+    ASSERT_TRUE(click(".nav-rail button[aria-label='Library']"));
+    ASSERT_TRUE(click(".card:nth-child(2)"));
+    EXPECT_TRUE(eventually([&] { return active_name() != "My arrows"; }));
+    ASSERT_TRUE(wait_crosshair("built-in-chosen", kGreen));
+    ASSERT_TRUE(click(".card:first-child"));
+    EXPECT_TRUE(eventually([&] { return active_name() == "My arrows"; }));
+    const std::optional<Box> arrows = wait_crosshair("arrows-chosen", kYellow);
+    ASSERT_TRUE(arrows);
+    const auto [twice_x, twice_y] = arrows->doubled_centre();
+    EXPECT_NEAR(twice_x, kScreenWidth, 3);
+    EXPECT_NEAR(twice_y, kScreenHeight, 3);
+    EXPECT_TRUE(eventually([&] {
+        const Json file = invoke("plugin:fs|read_text_file", {{"path", "library.json"}});
+        return file.contains("value") &&
+               file["value"].get<std::string>().find("\"name\":\"My arrows\"") != std::string::npos;
+    }));
 }
 
 // The editor of the main window changes the crosshair drawn over the game: its colour at

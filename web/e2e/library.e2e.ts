@@ -1,0 +1,186 @@
+import { mkdirSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { startStandIn, type StandIn } from "../../tests/service/standin.mjs";
+import { useServedBundle } from "./browser";
+import { installFakeHost, type FakeHostOptions } from "./fakeHost";
+import { largeLibraryFile } from "./libraryFixture";
+
+const artifacts = fileURLToPath(
+  new URL(`../../build/${process.env.TARVEX_FLAVOUR ?? "app"}/artifacts/ui/`, import.meta.url),
+);
+
+const FRIEND_FILE = JSON.stringify({
+  format: "tarvex.crosshair",
+  version: 1,
+  crosshair: {
+    name: "From a friend",
+    category: "Custom",
+    layers: [
+      { kind: "dot", thickness: 3, fill: { color: "#ff5fd2", opacity: 1, blur: 0 } },
+      { kind: "circle", gap: 10, thickness: 1.5, fill: { color: "#ff5fd2", opacity: 1, blur: 0 } },
+    ],
+  },
+});
+
+interface Extras {
+  /** The stored library file's text. */
+  readonly library?: string;
+  /** The service the host's HTTP goes to. */
+  readonly service?: StandIn;
+}
+
+/**
+ * Beyond the fake host: a stored library, and the host's HTTP sent on by the test process
+ * to the service stand-in (the page itself may not reach another origin).
+ */
+async function installExtras(page: Page, extras: Extras): Promise<void> {
+  if (extras.service) {
+    await page.exposeFunction("standInFetch", async (url: string, method: string, headers: [string, string][], body: string | null) => {
+      const answer = await fetch(url, { method, headers, body: body ?? undefined });
+      return { status: answer.status, headers: [...answer.headers.entries()], body: await answer.text() };
+    });
+  }
+  await page.addInitScript(
+    ({ library, origin }) => {
+      const host = (window as unknown as { __TARVEX__: { invoke: (c: string, a: Record<string, unknown>) => Promise<unknown> } }).__TARVEX__;
+      const invoke = host.invoke;
+      let seeded = library === undefined;
+      const answers = new Map<number, { status: number; headers: [string, string][]; body: string }>();
+      let nextRid = 1;
+      host.invoke = async (command, args) => {
+        if (!seeded && command.startsWith("plugin:fs|")) {
+          seeded = true;
+          await invoke("plugin:fs|write_text_file", { path: "library.json", contents: library });
+        }
+        if (origin !== undefined && command === "host.http.origins") return { service: origin, attribution: origin };
+        if (origin !== undefined && command === "host.http.fetch") {
+          const rid = nextRid++;
+          const send = (window as unknown as { standInFetch: (...a: unknown[]) => Promise<never> }).standInFetch;
+          answers.set(rid, await send(args.url, args.method, args.headers, args.body));
+          return rid;
+        }
+        if (command === "host.http.fetch_send") return answers.get(Number(args.rid));
+        if (command === "host.http.fetch_read_body") return answers.get(Number(args.rid))?.body;
+        return invoke(command, args);
+      };
+    },
+    { library: extras.library, origin: extras.service?.origin },
+  );
+}
+
+describe("library page in Chromium", () => {
+  const served = useServedBundle();
+  let service: StandIn;
+  beforeAll(async () => {
+    mkdirSync(artifacts, { recursive: true });
+    service = await startStandIn();
+  });
+  afterAll(() => service?.stop());
+
+  async function open(options: FakeHostOptions, extras: Extras = {}, width = 1240): Promise<Page> {
+    const context = await served.browser.newContext({ viewport: { width, height: 860 } });
+    const page = await context.newPage();
+    page.on("close", () => void context.close());
+    page.setDefaultTimeout(15_000);
+    await installFakeHost(page, options);
+    await installExtras(page, extras);
+    await page.goto(`${served.url}/index.html`);
+    // CSS locators: with a thousand cards a lookup by role walks every one of them.
+    await page.locator(".library-head .page-title").waitFor();
+    return page;
+  }
+
+  const activeName = (page: Page) => page.locator(".details-title h2").textContent();
+
+  it("imports a file, shares it by code and loads the code back from the service", async () => {
+    const page = await open({ answers: { import_text_file: FRIEND_FILE, export_text_file: true } }, { service });
+    await page.getByRole("button", { name: "Import", exact: true }).click();
+    await page.getByRole("button", { name: "Choose file…" }).click();
+    await page.getByText('"From a friend" added to your library.').waitFor();
+    expect(await activeName(page)).toBe("From a friend");
+    expect(await page.locator(".card").first().getAttribute("aria-label")).toBe("From a friend");
+
+    await page.locator(".details-actions").getByRole("button", { name: "Share" }).click();
+    const share = page.getByRole("dialog", { name: "From a friend" });
+    await share.getByText("The code works for 24 hours").waitFor();
+    await page.screenshot({ path: `${artifacts}library-share-dialog.png` });
+    await share.getByRole("button", { name: "Create code" }).click();
+    const code = (await share.getByTestId("share-code").textContent())!;
+    expect(code).toMatch(/^[A-Z0-9]{4,12}$/);
+    await share.getByText(/^Anyone can add it in Tarvex/).waitFor();
+    await page.screenshot({ path: `${artifacts}library-share-code.png` });
+    // The file tab and back keeps the code.
+    await share.getByRole("button", { name: /^Export to file/ }).click();
+    await share.getByRole("button", { name: /^Share by code/ }).click();
+    expect(await share.getByTestId("share-code").textContent()).toBe(code);
+    await share.getByRole("button", { name: "Done" }).click();
+    const posted = (await service.log()).filter((entry) => entry.method === "POST" && entry.path === "/api/v1/shares");
+    expect(JSON.parse(posted[0]!.body).crosshair.crosshair.name).toBe("From a friend");
+
+    await page.getByRole("button", { name: "Import", exact: true }).click();
+    const importer = page.getByRole("dialog", { name: "Import a crosshair" });
+    await importer.getByRole("textbox", { name: "Share code" }).fill(`${code.slice(0, 3).toLowerCase()}-${code.slice(3)}`);
+    await page.screenshot({ path: `${artifacts}library-import-dialog.png` });
+    await importer.getByRole("textbox", { name: "Share code" }).press("Enter");
+    await importer.waitFor({ state: "detached" });
+    expect(await page.locator(".card").evaluateAll((cards) => cards.slice(0, 2).map((c) => c.getAttribute("aria-label")))).toEqual([
+      "From a friend",
+      "From a friend",
+    ]);
+    expect(await page.locator(".details-info").textContent()).toContain("Share code");
+
+    // An unknown code: the dialog says so and the library stays as it is.
+    const before = await page.locator(".card").count();
+    await page.getByRole("button", { name: "Import", exact: true }).click();
+    await importer.getByRole("textbox", { name: "Share code" }).fill("ZZZZ9999");
+    await importer.getByRole("button", { name: "Import" }).click();
+    await importer.getByText("No crosshair with this code. Codes work for 24 hours.").waitFor();
+    await importer.getByRole("button", { name: "Close" }).click();
+    expect(await page.locator(".card").count()).toBe(before);
+
+    // Export through the file command.
+    await page.locator(".details-foot").getByRole("button", { name: "Export" }).click();
+    await page.getByText("Crosshair saved to a file.").waitFor();
+    await page.close();
+  });
+
+  it("draws 1000 crosshairs in both themes, normal and compact, with the dialogs", async () => {
+    const page = await open({ settings: { theme: "dark" } }, { library: largeLibraryFile(1000) });
+    expect(await page.locator(".chip").first().textContent()).toBe("All crosshairs1000");
+    const waitThumbs = () => page.waitForFunction(() => document.querySelectorAll(".card canvas").length > 0);
+    for (const theme of ["dark", "light"]) {
+      await page.evaluate((value) => document.documentElement.setAttribute("data-theme", value), theme);
+      for (const compact of [false, true]) {
+        if ((await page.locator('button[title="Larger cards"]').count()) !== (compact ? 1 : 0)) {
+          await page.locator(`button[title="${compact ? "Smaller cards" : "Larger cards"}"]`).click();
+        }
+        await waitThumbs();
+        await page.screenshot({ path: `${artifacts}library-${theme}-${compact ? "compact" : "normal"}.png` });
+      }
+    }
+    await page.evaluate(() => document.documentElement.setAttribute("data-theme", "dark"));
+    await page.locator(".library-head .button.primary").click();
+    await page.locator(".template-modal").waitFor();
+    await page.screenshot({ path: `${artifacts}library-new-crosshair.png` });
+    await page.locator(".template-modal .picture-template").first().click();
+    await page.locator(".ai-ideas .pill").nth(3).click();
+    await page.screenshot({ path: `${artifacts}library-ai-step1.png` });
+    await page.locator(".ai-actions .text-button").click();
+    await page.locator(".ai-text.mono").fill("```json\n" + FRIEND_FILE + "\n```");
+    await page.locator(".ai-found").getByText("2 layers", { exact: true }).waitFor();
+    await page.screenshot({ path: `${artifacts}library-ai-step2.png` });
+    await page.keyboard.press("Escape");
+    await page.locator(".ai-modal").waitFor({ state: "detached" });
+    await page.locator(".template-modal").waitFor();
+    await page.keyboard.press("Escape");
+    await page.locator(".card").nth(3).click({ button: "right" });
+    await page.locator("[data-menu-item]").nth(1).waitFor();
+    await page.screenshot({ path: `${artifacts}library-card-menu.png` });
+    await page.keyboard.press("Escape");
+    await page.setViewportSize({ width: 900, height: 700 });
+    await page.screenshot({ path: `${artifacts}library-dark-900x700.png` });
+    await page.close();
+  }, 120_000);
+});

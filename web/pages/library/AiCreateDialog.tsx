@@ -1,0 +1,160 @@
+import { useEffect, useMemo, useRef, useState } from "react";
+import { AlertTriangle, Check, ClipboardCopy, ClipboardPaste, Sparkles } from "lucide-react";
+import type { Crosshair } from "../../model/crosshair";
+import { Button, classes, LivePreview, Modal, PillToggle, showToast, TextButton } from "../../ui";
+import { AI_DESCRIPTION_LIMIT, AI_IDEAS, buildAiPrompt, parseAiReply } from "./aiPrompt";
+import { plural } from "./libraryView";
+
+export interface AiCreateDialogProps {
+  /** Gets the crosshair read from the reply; the caller closes the dialog. */
+  readonly onAdd: (crosshair: Crosshair) => void;
+  readonly onClose: () => void;
+}
+
+/** The wait between a copied prompt and the paste step, long enough to see the check mark. */
+const STEP_AFTER_COPY_MS = 700;
+
+/** Lets the user's own chat AI design a crosshair: a prompt out through the clipboard, the reply back in. */
+export function AiCreateDialog({ onAdd, onClose }: AiCreateDialogProps) {
+  const [step, setStep] = useState<1 | 2>(1);
+  const [description, setDescription] = useState("");
+  const [copied, setCopied] = useState(false);
+  const [reply, setReply] = useState("");
+  const prompt = useMemo(() => buildAiPrompt(description), [description]);
+  const reading = useMemo(() => (reply.trim() === "" ? null : parseAiReply(reply)), [reply]);
+
+  const timer = useRef<ReturnType<typeof setTimeout>>();
+  useEffect(() => () => clearTimeout(timer.current), []);
+
+  const copyPrompt = async () => {
+    try {
+      await navigator.clipboard.writeText(prompt);
+    } catch {
+      showToast("Couldn't copy. Select the prompt text and copy it by hand.", "error");
+      return;
+    }
+    setCopied(true);
+    showToast("Prompt copied. Paste it into your AI chat.", "ok");
+    clearTimeout(timer.current);
+    timer.current = setTimeout(() => setStep(2), STEP_AFTER_COPY_MS);
+  };
+
+  const pasteReply = async () => {
+    try {
+      setReply(await navigator.clipboard.readText());
+    } catch {
+      showToast("Couldn't read the clipboard. Paste into the box with Ctrl+V.", "error");
+    }
+  };
+
+  const stepMark = (n: 1 | 2, text: string) => (
+    <li className={classes("ai-step-mark", step === n && "current", n === 1 && step === 2 && "done")} aria-current={step === n ? "step" : undefined}>
+      <span className="ai-step-number">{n === 1 && step === 2 ? <Check aria-hidden size={13} /> : n}</span>
+      {text}
+    </li>
+  );
+
+  return (
+    <Modal title="Create a crosshair with AI" eyebrow="Your own AI" wide onClose={onClose} className="ai-modal">
+      <ol className="ai-steps">
+        {stepMark(1, "Describe it and copy the prompt")}
+        {stepMark(2, "Paste the AI's answer back")}
+      </ol>
+      {step === 1 ? (
+        <div className="ai-step">
+          <p className="dim">
+            Use any chat AI you like, such as ChatGPT, Claude or Gemini. Tarvex gives it the instructions; you paste its
+            answer back here. Tarvex doesn't send anything to an AI itself.
+          </p>
+          <textarea
+            className="text-input ai-text"
+            aria-label="Describe your crosshair"
+            rows={3}
+            maxLength={AI_DESCRIPTION_LIMIT}
+            autoFocus
+            placeholder="Describe your crosshair, e.g. a thin cyan cross with a small dot that opens up when I shoot"
+            value={description}
+            onChange={(event) => setDescription(event.target.value)}
+          />
+          <div className="ai-ideas">
+            {AI_IDEAS.map((idea) => (
+              <PillToggle key={idea} className="pill-toggle" on={description === idea} onChange={() => setDescription(idea)}>
+                {idea}
+              </PillToggle>
+            ))}
+          </div>
+          <details className="ai-prompt">
+            <summary>See the prompt</summary>
+            <pre className="selectable">{prompt}</pre>
+          </details>
+          <div className="ai-actions">
+            <TextButton onClick={() => setStep(2)}>I already have an answer</TextButton>
+            <Button
+              variant="primary"
+              icon={copied ? Check : ClipboardCopy}
+              disabled={description.trim() === ""}
+              onClick={() => void copyPrompt()}
+            >
+              Copy prompt for my AI
+            </Button>
+          </div>
+        </div>
+      ) : (
+        <>
+          <div className="ai-step ai-step-2">
+            <p className="dim">Paste the prompt into your AI chat and send it. Then copy the AI's whole reply and paste it here.</p>
+            <textarea
+              className="text-input ai-text mono"
+              aria-label="The AI's reply"
+              rows={10}
+              placeholder={'Paste the reply here. It should contain { "format": "tarvex.crosshair", … }'}
+              value={reply}
+              onChange={(event) => setReply(event.target.value)}
+            />
+            <div className="ai-actions left">
+              <Button small icon={ClipboardPaste} onClick={() => void pasteReply()}>
+                Paste from clipboard
+              </Button>
+              <TextButton onClick={() => setStep(1)}>Back</TextButton>
+            </div>
+          </div>
+          <div className="ai-result" aria-live="polite">
+            {reading === null ? (
+              <div className="ai-placeholder">
+                <Sparkles aria-hidden size={20} />
+                Your crosshair will appear here
+              </div>
+            ) : "error" in reading ? (
+              <p className="form-error" role="alert">
+                <AlertTriangle aria-hidden size={15} />
+                {reading.error}
+              </p>
+            ) : (
+              <AiResult crosshair={reading.crosshair} onAdd={onAdd} />
+            )}
+          </div>
+        </>
+      )}
+    </Modal>
+  );
+}
+
+function AiResult({ crosshair, onAdd }: { readonly crosshair: Crosshair; readonly onAdd: (c: Crosshair) => void }) {
+  const animated = crosshair.layers.some((layer) => layer.anim !== undefined);
+  return (
+    <div className="ai-found">
+      <LivePreview className="ai-preview" crosshair={crosshair} />
+      <div className="ai-found-text">
+        <strong>{crosshair.name}</strong>
+        <span className="hint">
+          {plural(crosshair.layers.length, "layer")}
+          {animated ? " · animated" : ""}
+        </span>
+      </div>
+      <Button variant="primary" icon={Sparkles} onClick={() => onAdd(crosshair)}>
+        Add to my library
+      </Button>
+    </div>
+  );
+}
+
