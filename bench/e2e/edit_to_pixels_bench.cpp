@@ -1,12 +1,14 @@
-// From an edit of the library to the new crosshair on the screen, and the main window's
-// start with a large library, in the real program over a stand-in game. Run on a
-// private desktop with a compositor:
+// From an edit of the library to the new crosshair on the screen (a switch, and a colour
+// picked in the editor), and the main window's start with a large library, in the real
+// program over a stand-in game. Run on a private desktop with a compositor:
 //   scripts/with-desktop --compositor -- build/app/bench/e2e/edit_to_pixels_bench
 //
 // An edit is a crosshair switch delivered to the main window as the hotkey poller would
 // send it: the library store makes another crosshair active, the main window publishes
 // it 16 ms later, and the overlay page draws it. The time runs from sending the event
-// until the screen around the centre shows only the new crosshair's colour.
+// until the screen around the centre shows only the new crosshair's colour. An editor
+// edit is a click on a colour swatch of the fill chip under the editing canvas; its time
+// runs from the click's script being sent.
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <thread>
 
 #include "desktop.h"
+#include "editor_page.h"
 #include "game.h"
 
 namespace tarvex::e2e {
@@ -167,6 +170,52 @@ std::vector<double> edit_to_pixels(Desktop& desktop) {
     return times;
 }
 
+// The editor open on the active (green) cross; each edit picks the other colour.
+std::vector<double> editor_edit_to_pixels(Desktop& desktop) {
+    desktop.reload_main("localStorage.removeItem('tarvex.active.v1')");
+    CentreReader screen;
+    if (!screen.wait_for(kGreen, kRed, 30s))
+        desktop.fail("the green cross is not shown");
+    if (desktop.automation->eval("main", editor_page::open()) != true)
+        desktop.fail("the editor did not open");
+    desktop.automation->settle();
+    std::vector<double> times;
+    for (int edit = 0; edit < kEdits; ++edit) {
+        const bool to_red = edit % 2 == 0;
+        const auto start = Clock::now();
+        desktop.automation->eval("main", editor_page::pick_fill(to_red ? "#ff3b4a" : "#38f28b"));
+        if (!screen.wait_for(to_red ? kRed : kGreen, to_red ? kGreen : kRed))
+            desktop.fail("an editor edit never reached the screen");
+        times.push_back(milliseconds(Clock::now() - start));
+        std::this_thread::sleep_for(500ms);
+    }
+    return times;
+}
+
+// The main window's share of an editor edit, timed in the page: from the swatch's click
+// until the crosshair is published for the overlay.
+std::vector<double> editor_edit_to_published(Desktop& desktop) {
+    const Json batches = desktop.automation->eval("main", editor_page::kFind + R"JS(
+        const times = [];
+        for (let edit = 0; edit < 20; edit++) {
+          const colour = edit % 2 ? "#38f28b" : "#ff3b4a";
+          if (!document.querySelector(".color-popover")) (await find(".stage-chip .color-field")).click();
+          const swatch = await find(".color-popover .swatch", colour);
+          const before = localStorage.getItem("tarvex.active.v1");
+          const start = performance.now();
+          swatch.click();
+          while (localStorage.getItem("tarvex.active.v1") === before)
+            await new Promise((resolve) => setTimeout(resolve, 0));
+          times.push(performance.now() - start);
+          await new Promise((resolve) => setTimeout(resolve, 500));
+        }
+        return times;)JS");
+    std::vector<double> times;
+    for (const Json& time : batches)
+        times.push_back(time.get<double>());
+    return times;
+}
+
 // Reloads until the main window has published its active crosshair; returns the times
 // from the reload to that publication.
 std::vector<double> start_to_published(Desktop& desktop, const std::string& active_id) {
@@ -187,6 +236,26 @@ std::vector<double> start_to_published(Desktop& desktop, const std::string& acti
         times.push_back(milliseconds(Clock::now() - start));
     }
     return times;
+}
+
+// Reloads until the main window has painted its library page; returns the times from
+// the page load, and from the library read, to that paint, as the page measures them.
+std::pair<std::vector<double>, std::vector<double>> library_page_painted(Desktop& desktop) {
+    std::vector<double> from_load;
+    std::vector<double> from_read;
+    for (int run = 0; run < kReloads; ++run) {
+        desktop.reload_main();
+        const Json times = desktop.automation->eval("main", R"JS(
+            while (!document.querySelector('.app-content[data-page="library"]'))
+                await new Promise((resolve) => setTimeout(resolve, 1));
+            await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+            const painted = performance.now();
+            const read = performance.getEntriesByName("tarvex:library-read")[0]?.startTime ?? painted;
+            return [painted, painted - read];)JS");
+        from_load.push_back(times[0].get<double>());
+        from_read.push_back(times[1].get<double>());
+    }
+    return {from_load, from_read};
 }
 
 // Replaces library.json with `count` copies of the saved built-ins under new ids.
@@ -233,8 +302,18 @@ int main() {
         // The edits above saved library.json: the built-ins only, with the cross the
         // last edit made active.
         std::this_thread::sleep_for(1s);
+        // kEdits is even: the switches ended on the green cross, and so do the colours.
+        static_assert(kEdits % 2 == 0);
+        report("colour picked in the editor to the new pixels on the screen",
+               editor_edit_to_pixels(desktop), " (target under 33 ms)");
+        report("of which the main window: the swatch's click to the crosshair published",
+               editor_edit_to_published(desktop), "");
         report("main window reload to the active crosshair published, built-ins only",
                start_to_published(desktop, kEdits % 2 == 0 ? "builtin-001" : "builtin-003"), "");
+        const auto [from_load, from_read] = library_page_painted(desktop);
+        report("main window page load to the library page painted, built-ins only", from_load, "");
+        report("library read to the library page painted, built-ins only", from_read,
+               " (target under 300 ms)");
         write_large_library(desktop, kLargeLibrary);
         report("main window reload to the active crosshair published, 1000 crosshairs",
                start_to_published(desktop, "user-0"), "");

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "desktop.h"
+#include "editor_page.h"
 #include "game.h"
 #include "screenshot.h"
 
@@ -154,6 +155,30 @@ struct MainRoad : ::testing::Test {
             "main", "return JSON.parse(localStorage.getItem('tarvex.settings.v1') ?? 'null')");
     }
 
+    // Clicks, in the main window, the first element matching `selector` whose text is
+    // `text` (any text when empty), or the button it is in, once it is there; false when
+    // it never comes.
+    bool click_in_main(const std::string& selector, const std::string& text = "") {
+        const Json found = automation->eval(
+            "main", "const [selector, text] = " + Json::array({selector, text}).dump() +
+                        "; for (let i = 0; i < 400; i += 1) {"
+                        "  const element = [...document.querySelectorAll(selector)]"
+                        "    .find((e) => text === '' || e.textContent.trim() === text);"
+                        "  if (element) { (element.closest('button') ?? element).click(); return true; }"
+                        "  await new Promise((resolve) => setTimeout(resolve, 50));"
+                        "} return false;");
+        return found == true;
+    }
+
+    // What the main window's title bar says about the overlay, and the colour of its dot.
+    std::pair<std::string, std::string> title_bar_status() {
+        const Json status = automation->eval(
+            "main",
+            "const s = document.querySelector('.status-summary');"
+            "return s ? [s.textContent, s.dataset.indicator] : ['', ''];");
+        return {status[0].get<std::string>(), status[1].get<std::string>()};
+    }
+
     // Changes the stored settings and reloads the main window, which starts from them as
     // it would after a restart; `change` is script that edits the object `s`.
     void edit_settings(const std::string& change) {
@@ -242,6 +267,38 @@ TEST_F(MainRoad, CrosshairOverTheGameFollowsTheKeysAndTheBlockList) {
                status["value"]["visible"] == false;
     })) << invoke("overlay_status").dump();
     wait_crosshair("blocked", kGreen, false);
+}
+
+// The user blocks the game in front from the Apps and games page: the title bar says
+// why the crosshair is hidden, and it is gone from the screen until the game is unblocked.
+TEST_F(MainRoad, BlockingTheGameFromTheAppsPageHidesTheCrosshair) {
+    start();
+    ASSERT_NE(start_game(), 0u);
+    ASSERT_TRUE(wait_crosshair("apps-before", kGreen));
+
+    ASSERT_TRUE(click_in_main(".nav-rail button[aria-label='Settings']"));
+    ASSERT_TRUE(click_in_main("button", "Configure"));
+    ASSERT_TRUE(click_in_main("button[aria-label='Add a running app']"));
+    ASSERT_TRUE(click_in_main(".running-app-name", kGameName))
+        << automation->eval("main", "return document.querySelector('.running-apps')?.textContent");
+    EXPECT_TRUE(eventually([&] {
+        const Json stored = stored_settings();
+        return stored.is_object() && stored["filter"] == Json{kGameName};
+    }));
+
+    const std::string hidden = "Hidden: " + kGameName + " is on the blocked list";
+    EXPECT_TRUE(eventually([&] {
+        const auto [text, indicator] = title_bar_status();
+        return text.starts_with(hidden) && indicator == "idle";
+    })) << title_bar_status().first;
+    wait_crosshair("apps-blocked", kGreen, false);
+
+    ASSERT_TRUE(click_in_main("button[aria-label='Remove " + kGameName + "']"));
+    EXPECT_TRUE(wait_crosshair("apps-unblocked", kGreen));
+    EXPECT_TRUE(eventually([&] {
+        const auto [text, indicator] = title_bar_status();
+        return text.starts_with("Crosshair on") && indicator == "live";
+    })) << title_bar_status().first;
 }
 
 TEST_F(MainRoad, FireSpreadsTheRecoilCrossWhileHeld) {
@@ -358,6 +415,49 @@ TEST_F(MainRoad, RestartKeepsTheLibraryAndTheSettings) {
         return shot && shot->pixels(kCentre) == drawn;
     }));
     EXPECT_EQ(stored_settings()["hotkeys"]["switches"][0]["crosshairs"], Json{"builtin-003"});
+}
+
+// The editor of the main window changes the crosshair drawn over the game: its colour at
+// once, and an animation that plays when the fire button is held.
+TEST_F(MainRoad, EditorChangesReachTheCrosshairOverTheGame) {
+    start();
+    ASSERT_NE(start_game(), 0u);
+    const std::optional<Box> green = wait_crosshair("before-edit", kGreen);
+    ASSERT_TRUE(green);
+
+    ASSERT_EQ(automation->eval("main", editor_page::open()), true);
+    ASSERT_EQ(automation->eval("main", editor_page::pick_fill("#ff3b4a")), true);
+    const std::optional<Box> red = wait_crosshair("recoloured", kRed);
+    wait_crosshair("recoloured", kGreen, false);
+    ASSERT_TRUE(red);
+    EXPECT_EQ(red->doubled_centre(), green->doubled_centre());
+
+    // "Spread" opens the gap while fire is held.
+    ASSERT_EQ(automation->eval("main", editor_page::animate("Spread")), true);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(wait_crosshair("animated-idle", kRed), red);
+    ASSERT_EQ(std::system("xdotool mousemove 100 300 mousedown 1"), 0);
+    std::optional<Box> spread;
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<Screenshot> shot = shoot("animated-fired");
+        spread = shot ? shot->find(kRed, kCentre) : std::nullopt;
+        return spread && spread->right - spread->left > red->right - red->left;
+    }));
+    ASSERT_EQ(std::system("xdotool mouseup 1"), 0);
+
+    // The library file keeps the edit: the first built-in, now red and animated.
+    EXPECT_TRUE(eventually([&] {
+        const Json file = invoke("plugin:fs|read_text_file", {{"path", "library.json"}});
+        if (!file.contains("value"))
+            return false;
+        const Json library = Json::parse(file["value"].get<std::string>());
+        for (const Json& crosshair : library["crosshairs"]) {
+            if (crosshair["id"] == "builtin-001")
+                return crosshair["layers"][0]["fill"]["color"] == "#ff3b4a" &&
+                       crosshair["layers"][0].contains("anim");
+        }
+        return false;
+    }));
 }
 
 }  // namespace

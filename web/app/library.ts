@@ -248,6 +248,12 @@ export function scheduleLibrarySave(): void {
 
 const librarySave = debounce(LIBRARY_SAVE_DELAY_MS, () => void saveLibrary());
 
+/** Starts a save that is still waiting now; resolves once every save started so far has ended. */
+export function flushLibrarySave(): Promise<void> {
+  librarySave.flush();
+  return saving;
+}
+
 // ---- Actions -------------------------------------------------------------------------
 
 function setLibrary(change: (state: LibraryState) => Partial<LibraryState>): void {
@@ -268,6 +274,13 @@ function update(id: string, change: (crosshair: Crosshair) => Crosshair): void {
     crosshairs: state.crosshairs.map((crosshair) =>
       crosshair.id === id ? { ...change(crosshair), modified: Date.now() } : crosshair,
     ),
+  }));
+}
+
+/** Puts a crosshair back as it was (undo and redo), its modified time included. */
+function replace(crosshair: Crosshair): void {
+  setLibrary((state) => ({
+    crosshairs: state.crosshairs.map((other) => (other.id === crosshair.id ? crosshair : other)),
   }));
 }
 
@@ -376,6 +389,7 @@ function restoreBuiltins(): void {
 export const libraryActions = Object.freeze({
   setActive,
   update,
+  replace,
   add,
   duplicate,
   remove,
