@@ -127,6 +127,16 @@ TEST_F(ArcadeOverGame, OpensOverTheGameAndGivesItTheFocusBackHoweverItCloses) {
         return automation->eval("arcade",
                                 "return !!document.querySelector('.tarvex-arcade__screen')") == true;
     }));
+    // Drawn over the game, whose white shows in the window's rounded-off corner.
+    const auto [arcade_left, arcade_top] = kCentredOnTheRight;
+    std::optional<Screenshot> shot;
+    EXPECT_TRUE(eventually([&] {
+        shot = Screenshot::capture(std::filesystem::path(ARTIFACTS_DIR) / "arcade-corner.png");
+        return shot && shot->at(arcade_left + 40, arcade_top + 40) != kGameWhite;
+    }));
+    if (shot) {
+        EXPECT_EQ(shot->at(arcade_left, arcade_top), kGameWhite);
+    }
     ASSERT_EQ(std::system("xdotool key Escape"), 0);
     closed_with_focus_on(game_window, "Escape");
 

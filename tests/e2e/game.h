@@ -6,6 +6,7 @@
 #include <string>
 
 #include "desktop.h"
+#include "screenshot.h"
 
 namespace tarvex::e2e {
 
@@ -20,6 +21,9 @@ struct Area {
     int width = kScreenWidth;
     int height = kScreenHeight;
 };
+
+// The stand-in game's colour, which a see-through window shows.
+constexpr Rgb kGameWhite{0xff, 0xff, 0xff};
 
 // A stand-in game: a plain white window, over the whole screen unless told otherwise,
 // open until destroyed.

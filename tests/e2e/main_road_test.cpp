@@ -208,6 +208,19 @@ TEST_F(MainRoad, CrosshairOverTheGameFollowsTheKeysAndTheBlockList) {
     EXPECT_NEAR(twice_x, kScreenWidth, 2) << "left " << shown->left << " right " << shown->right;
     EXPECT_NEAR(twice_y, kScreenHeight, 2) << "top " << shown->top << " bottom " << shown->bottom;
 
+    // Away from the crosshair the overlay is see-through: its corners show the game.
+    const std::optional<std::uint32_t> overlay = x.find("Tarvex crosshair");
+    ASSERT_TRUE(overlay);
+    const auto [left, top] = x.position(*overlay);
+    const XWindowFacts facts = x.facts(*overlay);
+    const std::optional<Screenshot> shot = shoot("crosshair-over-game");
+    ASSERT_TRUE(shot);
+    for (const auto& [corner_x, corner_y] :
+         {std::pair{left, top}, std::pair{left + facts.width - 1, top + facts.height - 1}}) {
+        EXPECT_EQ(shot->at(corner_x, corner_y), kGameWhite)
+            << "overlay corner " << corner_x << "," << corner_y;
+    }
+
     // The toggle key turns it off and tells the main window, and back on again.
     automation->eval("main",
                      "window.seen = []; "
