@@ -197,6 +197,26 @@ std::vector<double> start_to_published(Desktop& desktop, const std::string& acti
     return times;
 }
 
+// Reloads until the main window has painted its library page; returns the times from
+// the page load, and from the library read, to that paint, as the page measures them.
+std::pair<std::vector<double>, std::vector<double>> library_page_painted(Desktop& desktop) {
+    std::vector<double> from_load;
+    std::vector<double> from_read;
+    for (int run = 0; run < kReloads; ++run) {
+        desktop.reload_main();
+        const Json times = desktop.automation->eval("main", R"JS(
+            while (!document.querySelector('.app-content[data-page="library"]'))
+                await new Promise((resolve) => setTimeout(resolve, 1));
+            await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+            const painted = performance.now();
+            const read = performance.getEntriesByName("tarvex:library-read")[0]?.startTime ?? painted;
+            return [painted, painted - read];)JS");
+        from_load.push_back(times[0].get<double>());
+        from_read.push_back(times[1].get<double>());
+    }
+    return {from_load, from_read};
+}
+
 // Replaces library.json with `count` copies of the saved built-ins under new ids.
 void write_large_library(Desktop& desktop, int count) {
     const Json size = desktop.automation->eval("main", R"JS(
@@ -243,6 +263,10 @@ int main() {
         std::this_thread::sleep_for(1s);
         report("main window reload to the active crosshair published, built-ins only",
                start_to_published(desktop, kEdits % 2 == 0 ? "builtin-001" : "builtin-003"), "");
+        const auto [from_load, from_read] = library_page_painted(desktop);
+        report("main window page load to the library page painted, built-ins only", from_load, "");
+        report("library read to the library page painted, built-ins only", from_read,
+               " (target under 300 ms)");
         write_large_library(desktop, kLargeLibrary);
         report("main window reload to the active crosshair published, 1000 crosshairs",
                start_to_published(desktop, "user-0"), "");

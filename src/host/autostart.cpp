@@ -4,6 +4,7 @@
 
 #include "common/xdg_folder.h"
 #include "config/app_config.h"
+#include "files/bounded_read.h"
 #include "files/file_write.h"
 
 namespace tarvex {
@@ -47,12 +48,50 @@ std::optional<std::string> autostart_entry(const std::filesystem::path& program,
            "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
 }
 
+namespace {
+
+// An autostart entry is a few lines; anything larger is not one this program reads.
+constexpr std::size_t kEntryLimit = 64 * 1024;
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+bool autostart_entry_enabled(std::string_view text) {
+    bool in_entry_group = false;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = trimmed(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (line.starts_with('[')) {
+            in_entry_group = line == "[Desktop Entry]";
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (!in_entry_group || equals == std::string_view::npos)
+            continue;
+        const std::string_view key = trimmed(line.substr(0, equals));
+        const std::string_view value = trimmed(line.substr(equals + 1));
+        if ((key == "Hidden" && value == "true") ||
+            (key == "X-GNOME-Autostart-enabled" && value == "false"))
+            return false;
+    }
+    return true;
+}
+
 void register_autostart_operations(HostOperations& operations, AppHost& host,
                                    std::filesystem::path entry, std::string name) {
     operations.add_task("host.autostart.is_enabled", OperationGroup::autostart, host,
                         [entry](const Invocation&) -> CommandResult {
-                            std::error_code error;
-                            return Json(std::filesystem::is_regular_file(entry, error));
+                            const auto text = read_regular_file(entry, kEntryLimit);
+                            const auto* read = std::get_if<std::string>(&text);
+                            return Json(read != nullptr && autostart_entry_enabled(*read));
                         });
     operations.add_task(
         "host.autostart.enable", OperationGroup::autostart, host,

@@ -20,7 +20,11 @@ std::optional<std::string> autostart_exec_line(const std::filesystem::path& prog
 std::optional<std::string> autostart_entry(const std::filesystem::path& program,
                                            std::string_view name);
 
-// "host.autostart.is_enabled" -> bool, "host.autostart.enable" and
+// Whether an autostart entry starts its program: not when its [Desktop Entry] group says
+// Hidden=true (the entry is deleted for this user) or X-GNOME-Autostart-enabled=false.
+bool autostart_entry_enabled(std::string_view text);
+
+// "host.autostart.is_enabled" -> bool (the entry is there and enabled), "host.autostart.enable" and
 // "host.autostart.disable" -> null: the session starts the running program minimised.
 void register_autostart_operations(HostOperations& operations, AppHost& host,
                                    std::filesystem::path entry, std::string name);

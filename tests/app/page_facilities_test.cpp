@@ -362,6 +362,24 @@ TEST(AutostartEntry, QuotesTheProgramPathAndCarriesOnlyTheMinimizedFlag) {
     EXPECT_EQ(autostart_exec_line("/x/line\nbreak"), std::nullopt);
 }
 
+TEST(AutostartEntry, CountsAsOffWhenHiddenOrDisabledInItsEntryGroup) {
+    const std::pair<const char*, bool> cases[] = {
+        {"[Desktop Entry]\nExec=tarvex --minimized\n", true},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=true\n", true},
+        {"[Desktop Entry]\nHidden=true\n", false},
+        {"[Desktop Entry]\nHidden = true\r\n", false},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false", false},
+        {"[Desktop Entry]\nHidden=false\n", true},
+        // Keys of another group, comments and look-alike keys do not count.
+        {"[Desktop Entry]\nName=x\n[Desktop Action off]\nHidden=true\n", true},
+        {"[Desktop Entry]\n# Hidden=true\nHiddenX=true\n", true},
+        {"", true},
+    };
+    for (const auto& [text, enabled] : cases) {
+        EXPECT_EQ(autostart_entry_enabled(text), enabled) << text;
+    }
+}
+
 struct Autostart : PageFacilities {
     std::filesystem::path entry = scratch / "autostart" / "io.tarvex.desktop.desktop";
     Autostart() { register_autostart_operations(operations, host, entry, "Tarvex"); }
@@ -375,6 +393,11 @@ TEST_F(Autostart, EnableWritesTheEntryAndDisableRemovesIt) {
               "[Desktop Entry]\nType=Application\nName=Tarvex\n"
               "Exec=\"/opt/tarvex/tarvex\" --minimized\nTerminal=false\n"
               "X-GNOME-Autostart-enabled=true\n");
+    // Turned off by the desktop's own startup settings: off here too, and on again when enabled.
+    scratch.write("autostart/io.tarvex.desktop.desktop", read_whole(entry) + "Hidden=true\n");
+    EXPECT_EQ(value_of(page_call("host.autostart.is_enabled", Json::object())), false);
+    EXPECT_EQ(value_of(page_call("host.autostart.enable", Json::object())), Json(nullptr));
+    EXPECT_EQ(value_of(page_call("host.autostart.is_enabled", Json::object())), true);
     EXPECT_EQ(value_of(page_call("host.autostart.disable", Json::object())), Json(nullptr));
     EXPECT_EQ(value_of(page_call("host.autostart.is_enabled", Json::object())), false);
     // Disabling what is already off is no error.

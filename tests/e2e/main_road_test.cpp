@@ -154,6 +154,30 @@ struct MainRoad : ::testing::Test {
             "main", "return JSON.parse(localStorage.getItem('tarvex.settings.v1') ?? 'null')");
     }
 
+    // Clicks, in the main window, the first element matching `selector` whose text is
+    // `text` (any text when empty), or the button it is in, once it is there; false when
+    // it never comes.
+    bool click_in_main(const std::string& selector, const std::string& text = "") {
+        const Json found = automation->eval(
+            "main", "const [selector, text] = " + Json::array({selector, text}).dump() +
+                        "; for (let i = 0; i < 400; i += 1) {"
+                        "  const element = [...document.querySelectorAll(selector)]"
+                        "    .find((e) => text === '' || e.textContent.trim() === text);"
+                        "  if (element) { (element.closest('button') ?? element).click(); return true; }"
+                        "  await new Promise((resolve) => setTimeout(resolve, 50));"
+                        "} return false;");
+        return found == true;
+    }
+
+    // What the main window's title bar says about the overlay, and the colour of its dot.
+    std::pair<std::string, std::string> title_bar_status() {
+        const Json status = automation->eval(
+            "main",
+            "const s = document.querySelector('.status-summary');"
+            "return s ? [s.textContent, s.dataset.indicator] : ['', ''];");
+        return {status[0].get<std::string>(), status[1].get<std::string>()};
+    }
+
     // Changes the stored settings and reloads the main window, which starts from them as
     // it would after a restart; `change` is script that edits the object `s`.
     void edit_settings(const std::string& change) {
@@ -229,6 +253,38 @@ TEST_F(MainRoad, CrosshairOverTheGameFollowsTheKeysAndTheBlockList) {
                status["value"]["visible"] == false;
     })) << invoke("overlay_status").dump();
     wait_crosshair("blocked", kGreen, false);
+}
+
+// The user blocks the game in front from the Apps and games page: the title bar says
+// why the crosshair is hidden, and it is gone from the screen until the game is unblocked.
+TEST_F(MainRoad, BlockingTheGameFromTheAppsPageHidesTheCrosshair) {
+    start();
+    ASSERT_NE(start_game(), 0u);
+    ASSERT_TRUE(wait_crosshair("apps-before", kGreen));
+
+    ASSERT_TRUE(click_in_main(".nav-rail button[aria-label='Settings']"));
+    ASSERT_TRUE(click_in_main("button", "Configure"));
+    ASSERT_TRUE(click_in_main("button[aria-label='Add a running app']"));
+    ASSERT_TRUE(click_in_main(".running-app-name", kGameName))
+        << automation->eval("main", "return document.querySelector('.running-apps')?.textContent");
+    EXPECT_TRUE(eventually([&] {
+        const Json stored = stored_settings();
+        return stored.is_object() && stored["filter"] == Json{kGameName};
+    }));
+
+    const std::string hidden = "Hidden: " + kGameName + " is on the blocked list";
+    EXPECT_TRUE(eventually([&] {
+        const auto [text, indicator] = title_bar_status();
+        return text.starts_with(hidden) && indicator == "idle";
+    })) << title_bar_status().first;
+    wait_crosshair("apps-blocked", kGreen, false);
+
+    ASSERT_TRUE(click_in_main("button[aria-label='Remove " + kGameName + "']"));
+    EXPECT_TRUE(wait_crosshair("apps-unblocked", kGreen));
+    EXPECT_TRUE(eventually([&] {
+        const auto [text, indicator] = title_bar_status();
+        return text.starts_with("Crosshair on") && indicator == "live";
+    })) << title_bar_status().first;
 }
 
 TEST_F(MainRoad, FireSpreadsTheRecoilCrossWhileHeld) {

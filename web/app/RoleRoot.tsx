@@ -1,12 +1,15 @@
-import { lazy, Suspense, useEffect } from "react";
+import { lazy, Suspense } from "react";
 import { invokeQuiet } from "../model/bridge";
 import { ToastHost } from "../ui/ToastHost";
 import "../ui/tokens.css";
 import { ErrorBoundary } from "./ErrorBoundary";
-import { MainPlaceholder } from "./MainPlaceholder";
-import { listenMainEvents, startMainWindow, startMainWindowServices } from "./mainWindowStart";
+import "./frame.css";
+import { MainApp } from "./MainApp";
+import { StatusSummary } from "./StatusSummary";
 import type { WindowRole } from "./role";
 import { SettingsTheme } from "./theme";
+import { TitleBar } from "./TitleBar";
+import { useOverlayStatus } from "./useOverlayStatus";
 
 // The overlay and arcade load on demand, so each window fetches only its own page.
 const OverlayPage = lazy(() =>
@@ -16,17 +19,20 @@ const ArcadePage = lazy(() => import("./ArcadePlaceholder"));
 
 const closeArcade = () => void invokeQuiet("arcade_close");
 
+function MainTitleBar() {
+  const status = useOverlayStatus();
+  return <TitleBar status={<StatusSummary status={status} />} />;
+}
+
+/** The main window's frame: its own title bar over the rail and the pages, and the toasts. */
 function MainRoot() {
-  useEffect(() => {
-    void startMainWindow();
-    return listenMainEvents();
-  }, []);
-  // The frame will show the answer as the feedback button's badge.
-  useEffect(() => startMainWindowServices(() => {}), []);
   return (
     <>
       <SettingsTheme />
-      <MainPlaceholder />
+      <div className="app-frame">
+        <MainTitleBar />
+        <MainApp />
+      </div>
       <ToastHost />
     </>
   );

@@ -248,6 +248,12 @@ export function scheduleLibrarySave(): void {
 
 const librarySave = debounce(LIBRARY_SAVE_DELAY_MS, () => void saveLibrary());
 
+/** Starts a save that is still waiting now; resolves once every save started so far has ended. */
+export function flushLibrarySave(): Promise<void> {
+  librarySave.flush();
+  return saving;
+}
+
 // ---- Actions -------------------------------------------------------------------------
 
 function setLibrary(change: (state: LibraryState) => Partial<LibraryState>): void {

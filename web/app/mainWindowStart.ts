@@ -1,8 +1,9 @@
-import { isDesktop, listenApp } from "../model/bridge";
+import { invokeDesktop, invokeQuiet, isDesktop, listenApp } from "../model/bridge";
 import { OVERLAY_READY_EVENT } from "../overlay/overlayEvents";
 import { ensureAdsInitialized, pollUnreadFeedback, trackFirstGame } from "../services";
+import { showToast } from "../ui/toasts";
 import { loadLibrary } from "./library";
-import { republishActive, startConfigSync } from "./publishing";
+import { flushPendingSaves, republishActive, startConfigSync } from "./publishing";
 import {
   applyEnabled,
   applyHudKey,
@@ -10,19 +11,60 @@ import {
   applySwitchBinding,
   stepSavedPosition,
 } from "./publishingReactions";
+import { settingsStore } from "./settings";
 
 let started: Promise<void> | undefined;
+
+/** A performance mark set when the library has been read, for the start-up benchmarks. */
+export const LIBRARY_READ_MARK = "tarvex:library-read";
 
 /**
  * Once per main window: loads the library, then starts publishing the overlay and
  * saving the stores. Nothing is published or saved before the library is in.
  */
 export function startMainWindow(): Promise<void> {
-  started ??= loadLibrary().then(startConfigSync, (error: unknown) => {
+  started ??= loadLibrary().then(() => {
+    globalThis.performance?.mark?.(LIBRARY_READ_MARK);
+    startConfigSync();
+  }, (error: unknown) => {
     console.error("loading the library", error);
   });
   return started;
 }
+
+export const RELAUNCH_REFUSED_MESSAGE = "Tarvex isn't running as administrator: the system didn't allow it.";
+
+/**
+ * Ends this process and starts the program again with administrator rights, once the
+ * last edits are written. Resolves only when that failed; rejects with the native error.
+ */
+export async function relaunchAsAdmin(): Promise<void> {
+  await flushPendingSaves();
+  await invokeDesktop("relaunch_as_admin");
+}
+
+let relaunchChecked: Promise<void> | undefined;
+
+/**
+ * Once per main window: with "Start as administrator" on, a process without those
+ * rights starts again with them. A refused relaunch leaves the setting on, so the next
+ * start asks again.
+ */
+export function relaunchAsAdminIfAsked(): Promise<void> {
+  relaunchChecked ??= (async () => {
+    if (!isDesktop || !settingsStore.get().startAsAdmin) return;
+    // Only a clear "no": a failed query is no reason to ask for rights.
+    if ((await invokeQuiet("is_elevated")) !== false) return;
+    try {
+      await relaunchAsAdmin();
+    } catch {
+      showToast(RELAUNCH_REFUSED_MESSAGE, "error");
+    }
+  })();
+  return relaunchChecked;
+}
+
+export const UPDATE_AVAILABLE_EVENT = "update://available";
 
 /** The native events meant for the main window; returns the function that ends them all. */
 export function listenMainEvents(): () => void {
@@ -34,6 +76,9 @@ export function listenMainEvents(): () => void {
     listenApp("tarvex://hud-key", applyHudKey),
     listenApp("tarvex://in-game", () => void trackFirstGame()),
     listenApp(OVERLAY_READY_EVENT, () => republishActive()),
+    listenApp(UPDATE_AVAILABLE_EVENT, (version) => {
+      if (typeof version === "string") showToast(`Tarvex ${version} is available. Install it from Settings → About.`);
+    }),
   ];
   return () => {
     for (const stop of stops) stop();

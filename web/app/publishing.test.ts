@@ -118,6 +118,25 @@ describe("publishing after changes", () => {
     ]);
   });
 
+  it("writes waiting saves at once when flushed, and the flush ends only once the library file is written", async () => {
+    const { m, desktop, storage } = await bootStarted({ crosshairs: [storedCrosshair("a")] });
+    m.libraryActions.update("a", (c) => ({ ...c, name: "last edit" }));
+    m.updateSettings({ compact: true });
+    let flushed = false;
+    const flushing = m.flushPendingSaves().then(() => (flushed = true));
+    expect(JSON.parse(storage.items.get("tarvex.settings.v1")!).compact).toBe(true);
+    await flushing;
+    expect(flushed).toBe(true);
+    expect(JSON.parse(desktop.files.get("library.json")!).crosshairs[0].name).toBe("last edit");
+    // Nothing is left waiting: the timers write nothing more.
+    const writes = desktop.fileWrites().length;
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(desktop.fileWrites().length).toBe(writes);
+    // Nothing waiting: a flush resolves at once and writes nothing.
+    await m.flushPendingSaves();
+    expect(desktop.fileWrites().length).toBe(writes);
+  });
+
   it("keeps publishing to the overlay when the payload does not fit the storage", async () => {
     const { m, desktop, storage } = await bootStarted({ crosshairs: [storedCrosshair("a")] });
     storage.items.set("tarvex.active.v1", "old");

@@ -4,9 +4,15 @@ import { pageStorage } from "../model/pageStorage";
 import { storeActivePayload } from "../overlay/activePayload";
 import { OVERLAY_EVENTS } from "../overlay/overlayEvents";
 import { appCrosshairFor, setForegroundFromStatus } from "./foreground";
-import { libraryStore, scheduleLibrarySave } from "./library";
+import { flushLibrarySave, libraryStore, scheduleLibrarySave } from "./library";
 import { buildActivePayload, buildOverlayConfig, int32 } from "./publishingMessages";
-import { scheduleSettingsSave, settingsStore, type NudgeOffset } from "./settings";
+import {
+  flushSettingsSave,
+  scheduleSettingsSave,
+  settingsStore,
+  updateSettings,
+  type NudgeOffset,
+} from "./settings";
 
 /** A burst of changes closer together than this publishes once. */
 export const PUBLISH_DELAY_MS = 16;
@@ -46,6 +52,31 @@ function sendCloseToTray(enabled: boolean): void {
 
 let syncStarted = false;
 
+// The nudge record the native side has, compared by identity: every new record is sent,
+// also one with equal values.
+let sentNudge: NudgeOffset | undefined;
+
+/**
+ * A nudge the native side moved the crosshair to (move mode). It becomes the nudge the
+ * native side is known to have, so it is not sent back: by the time an echo arrived the
+ * poller may have moved on, and the echo would undo that step.
+ */
+export function takeNativeNudge(nudge: NudgeOffset): void {
+  sentNudge = nudge;
+  updateSettings({ nudge });
+}
+
+/**
+ * Writes the settings and the library now if a save of either is waiting, and resolves
+ * once they are written: before the program ends (a relaunch, an update), so that the
+ * last edits are kept.
+ */
+export async function flushPendingSaves(): Promise<void> {
+  if (!syncStarted) return;
+  flushSettingsSave();
+  await flushLibrarySave();
+}
+
 /**
  * Starts saving both stores and keeping the overlay and the native side in step with
  * them. Runs once, after the library has loaded; later calls do nothing.
@@ -59,8 +90,7 @@ export function startConfigSync(): void {
     scheduleOverlayPublish();
   });
 
-  // Compared by identity: every new nudge record is sent, also one with equal values.
-  let sentNudge = settingsStore.get().nudge;
+  sentNudge = settingsStore.get().nudge;
   settingsStore.subscribe(() => {
     scheduleSettingsSave();
     const settings = settingsStore.get();

@@ -40,6 +40,22 @@ describe("next saved position", () => {
     ]);
   });
 
+  it("steps on past two saved positions at the same place instead of going back and forth", async () => {
+    const twins = [
+      { id: "a", name: "a", x: 0, y: 0 },
+      { id: "b", name: "b", x: 5, y: 0 },
+      { id: "c", name: "c", x: 5, y: 0 },
+      { id: "d", name: "d", x: 9, y: 0 },
+    ];
+    const b = await listening({ settings: { positions: twins, nudge: { x: 0, y: 0 } } });
+    const visited: number[] = [];
+    for (let i = 0; i < 5; i += 1) {
+      b.m.stepSavedPosition();
+      visited.push(b.m.settingsStore.get().nudge.x);
+    }
+    expect(visited).toEqual([5, 5, 9, 0, 5]);
+  });
+
   it("takes the first position when the nudge is at none of them", async () => {
     const b = await listening({ settings: { positions, nudge: { x: 7, y: 7 } } });
     b.m.stepSavedPosition();
@@ -142,11 +158,14 @@ describe("enabled and nudge events", () => {
     expect(configure!.payload).toMatchObject({ config: { enabled: false } });
   });
 
-  it("takes a move-mode nudge and sends it back once", async () => {
+  it("takes a move-mode nudge without sending it back; a nudge set in the window is still sent", async () => {
     const b = await listening({});
     b.desktop.deliver("tarvex://nudge", { x: -3, y: 12 });
-    expect(b.m.settingsStore.get().nudge).toEqual({ x: -3, y: 12 });
-    expect(b.desktop.take("overlay_set_nudge").map((s) => s.payload)).toEqual([{ x: -3, y: 12 }]);
+    b.desktop.deliver("tarvex://nudge", { x: -2, y: 12 });
+    expect(b.m.settingsStore.get().nudge).toEqual({ x: -2, y: 12 });
+    expect(b.desktop.take("overlay_set_nudge")).toEqual([]);
+    b.m.updateSettings({ nudge: { x: 0, y: 0 } });
+    expect(b.desktop.take("overlay_set_nudge").map((s) => s.payload)).toEqual([{ x: 0, y: 0 }]);
   });
 
   it.each([

@@ -1,6 +1,7 @@
 import { applyHudAction, hudKeyBindings } from "../model/hud";
 import { isRecord, member, readNumber } from "../model/valueRules";
 import { libraryActions, libraryStore } from "./library";
+import { takeNativeNudge } from "./publishing";
 import { NUDGE_LIMIT, settingsStore, updateSettings, type NudgeOffset } from "./settings";
 
 /*
@@ -27,12 +28,23 @@ export function applyHudKey(position: unknown): void {
   }));
 }
 
-/** The next saved position after the one the nudge is at (the first when it is at none). */
+// The saved position the key stepped to last, by its place in the list.
+let lastStep: number | undefined;
+
+/**
+ * The next saved position after the one the nudge is at (the first when it is at none).
+ * Of two positions at the same place the key goes on from the one it stepped to, so it
+ * never alternates between those two forever.
+ */
 export function stepSavedPosition(): void {
   const { positions, nudge } = settingsStore.get();
   if (positions.length === 0) return;
-  const at = positions.findIndex((position) => position.x === nudge.x && position.y === nudge.y);
-  const next = positions[(at + 1) % positions.length]!;
+  const isAtNudge = (position: { x: number; y: number } | undefined) =>
+    position !== undefined && position.x === nudge.x && position.y === nudge.y;
+  const at =
+    lastStep !== undefined && isAtNudge(positions[lastStep]) ? lastStep : positions.findIndex(isAtNudge);
+  lastStep = (at + 1) % positions.length;
+  const next = positions[lastStep]!;
   updateSettings({ nudge: { x: next.x, y: next.y } });
 }
 
@@ -72,5 +84,5 @@ export function applyNudge(payload: unknown): void {
   const y = offset(member(payload, "y"));
   if (x === undefined || y === undefined) return;
   const nudge: NudgeOffset = { x, y };
-  updateSettings({ nudge });
+  takeNativeNudge(nudge);
 }

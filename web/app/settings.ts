@@ -327,6 +327,11 @@ export function scheduleSettingsSave(): void {
 
 const settingsSave = debounce(SETTINGS_SAVE_DELAY_MS, () => saveSettings());
 
+/** Writes a save that is still waiting now. */
+export function flushSettingsSave(): void {
+  settingsSave.flush();
+}
+
 /**
  * Writes the current settings now. A failure (storage full) leaves the record in
  * memory and is reported, never thrown, so the next change simply tries again.

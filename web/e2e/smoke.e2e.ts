@@ -9,7 +9,8 @@ describe("built page in a plain browser", () => {
     const errors: string[] = [];
     page.on("pageerror", (error) => errors.push(error.message));
     await page.goto(`${served.url}/index.html`);
-    await expect.poll(() => page.textContent("[data-testid=version]")).toBe("Version dev");
+    await page.getByRole("navigation", { name: "Pages" }).waitFor();
+    expect(await page.textContent(".title-bar")).toContain("Tarvex");
     expect(await page.evaluate(() => "__TARVEX__" in window)).toBe(false);
     expect(errors).toEqual([]);
     await page.close();

@@ -1,0 +1,73 @@
+import { Gamepad2, Trash2 } from "lucide-react";
+import { useStore } from "../../model/store";
+import { IconButton, SelectMenu } from "../../ui";
+import { libraryStore, type LibraryState } from "../../app/library";
+import { settingsStore, updateSettings, type Settings } from "../../app/settings";
+import { addAppCrosshair, assignAppCrosshair } from "./appLists";
+import { AddAppButtons } from "./AddAppButtons";
+import { AppAvatar } from "./RunningAppsPopover";
+
+const selectEntries = (settings: Settings) => settings.appCrosshairs;
+const selectCrosshairs = (state: LibraryState) => state.crosshairs;
+
+/** Programs that switch in a crosshair of their own while they are in front. */
+export function AppCrosshairList() {
+  const entries = useStore(settingsStore, selectEntries);
+  const crosshairs = useStore(libraryStore, selectCrosshairs);
+  const choices = crosshairs.map((crosshair) => ({ value: crosshair.id, label: crosshair.name }));
+
+  const add = (exe: string) =>
+    updateSettings((current) => ({
+      appCrosshairs: addAppCrosshair(current.appCrosshairs, exe, libraryStore.get().activeId),
+    }));
+
+  return (
+    <section className="app-section" aria-labelledby="app-crosshairs-title">
+      <div className="app-list-head">
+        <h2 className="section-title" id="app-crosshairs-title">
+          Crosshair per app
+        </h2>
+        <AddAppButtons onAdd={add} />
+      </div>
+      <p className="hint app-section-note">
+        While one of these is in front, its crosshair replaces the active one. Switch back to any other app and your
+        active crosshair returns.
+      </p>
+      {entries.length === 0 ? (
+        <div className="app-rows empty-state app-empty">
+          <Gamepad2 aria-hidden size={22} />
+          <div>No app has its own crosshair yet. Add a game with + and pick a crosshair for it.</div>
+        </div>
+      ) : (
+        <ul className="app-rows" aria-label="Crosshair per app">
+          {entries.map((entry) => (
+            <li key={entry.exe} className="app-row">
+              <AppAvatar exe={entry.exe} />
+              <span className="app-row-name">{entry.exe}</span>
+              <SelectMenu
+                label={`Crosshair for ${entry.exe}`}
+                width={200}
+                value={entry.crosshairId}
+                options={choices}
+                onChange={(id) =>
+                  updateSettings((current) => ({
+                    appCrosshairs: assignAppCrosshair(current.appCrosshairs, entry.exe, id),
+                  }))
+                }
+              />
+              <IconButton
+                icon={Trash2}
+                title={`Remove ${entry.exe}`}
+                onClick={() =>
+                  updateSettings((current) => ({
+                    appCrosshairs: current.appCrosshairs.filter((other) => other.exe !== entry.exe),
+                  }))
+                }
+              />
+            </li>
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,48 @@
+import { Check, X } from "lucide-react";
+import { Modal } from "../../ui";
+
+const CASES = [
+  ["Windowed and borderless games", true, "Works"],
+  ["Fullscreen DirectX 11 / 12 games", true, "Often works: many of them run borderless under the hood"],
+  [
+    "Exclusive fullscreen (older DirectX 9, OpenGL, Vulkan)",
+    false,
+    "The system draws nothing on top: switch the game to borderless or windowed",
+  ],
+  ["Anti-cheat safety", true, "Nothing touches the game process"],
+  ["Games running as administrator", true, "Turn on \u201cStart as administrator\u201d if hotkeys don't react there"],
+] as const;
+
+/** What the overlay can and cannot draw over, and why it is safe. */
+export function OverlayInfoDialog({ onClose }: { readonly onClose: () => void }) {
+  return (
+    <Modal title="How the overlay works" onClose={onClose} wide>
+      <p className="dim">
+        Tarvex draws the crosshair in its own small window that floats above the game and lets every click
+        through. It never injects code into a game, hooks its graphics or reads its memory, which is what
+        anti-cheat software looks for.
+      </p>
+      <table className="overlay-info-table">
+        <tbody>
+          {CASES.map(([what, works, answer]) => (
+            <tr key={what}>
+              <th scope="row">{what}</th>
+              <td>
+                {works ? (
+                  <Check aria-label="Yes" size={15} className="overlay-info-yes" />
+                ) : (
+                  <X aria-label="No" size={15} className="overlay-info-no" />
+                )}{" "}
+                {answer}
+              </td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      <p className="hint">
+        Some competitive games forbid crosshair overlays in their rules even when no software is touched. Check the
+        rules of the game and tournament you play.
+      </p>
+    </Modal>
+  );
+}
