@@ -13,7 +13,7 @@ export async function serveSources(): Promise<{ server: ViteDevServer; url: stri
     logLevel: "silent",
     server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false, watch: null },
     // Everything the harness needs is bundled up front: no reload in the middle of a test.
-    optimizeDeps: { entries: ["e2e/render.html", "e2e/gallery.html"], include: ["gifuct-js"] },
+    optimizeDeps: { entries: ["e2e/render.html", "e2e/gallery.html", "e2e/editor.html"], include: ["gifuct-js"] },
   });
   await server.listen();
   const address = server.httpServer?.address();

@@ -36,3 +36,5 @@ export { BACKDROPS, backdropStyle, CUSTOM_BACKDROP, type Backdrop } from "./back
 export { chooseBackdrop, chooseCustomBackdrop, removeCustomBackdrop } from "./backdropChoice";
 export { useBackdropStyle } from "./useBackdropStyle";
 export { BackdropButton, type BackdropButtonProps } from "./BackdropButton";
+export { CrosshairThumbnail, type CrosshairThumbnailProps } from "./CrosshairThumbnail";
+export { LivePreview, type LivePreviewProps, type PreviewInput } from "./LivePreview";

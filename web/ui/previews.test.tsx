@@ -1,0 +1,283 @@
+// @vitest-environment jsdom
+import "./testing";
+import { act, render } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { DEFAULT_ADJUST, newLayer, type Crosshair, type CrosshairLayer } from "../model/crosshair";
+import { recordingContext, type RecordingContext } from "../model/recordingContext";
+
+// Picture-load notices are sent by hand here.
+const pictureListeners = new Set<() => void>();
+vi.mock("../model/pictures", async (actual) => ({
+  ...(await actual<typeof import("../model/pictures")>()),
+  onPictureCacheChange(listener: () => void) {
+    pictureListeners.add(listener);
+    return () => pictureListeners.delete(listener);
+  },
+}));
+
+const { CrosshairThumbnail } = await import("./CrosshairThumbnail");
+const { LivePreview } = await import("./LivePreview");
+
+/** Intersection and resize reports are given by the test, as the page would give them. */
+class FakeIntersections {
+  static instance: FakeIntersections | undefined;
+  readonly watched = new Set<Element>();
+  constructor(private readonly report: IntersectionObserverCallback) {
+    FakeIntersections.instance = this;
+  }
+  observe(element: Element) {
+    this.watched.add(element);
+  }
+  unobserve(element: Element) {
+    this.watched.delete(element);
+  }
+  disconnect() {}
+  show(element: Element, isIntersecting: boolean) {
+    if (!this.watched.has(element)) return;
+    const boundingClientRect = { width: widths.get(element as HTMLCanvasElement) ?? 0, height: 40 };
+    act(() =>
+      this.report([{ target: element, isIntersecting, boundingClientRect } as IntersectionObserverEntry], this as never),
+    );
+  }
+}
+
+class FakeResizes {
+  static instances: FakeResizes[] = [];
+  readonly watched = new Set<Element>();
+  constructor(private readonly report: ResizeObserverCallback) {
+    FakeResizes.instances.push(this);
+  }
+  observe(element: Element) {
+    this.watched.add(element);
+  }
+  unobserve(element: Element) {
+    this.watched.delete(element);
+  }
+  disconnect() {}
+  static resize(element: Element) {
+    for (const observer of FakeResizes.instances) {
+      if (observer.watched.has(element)) {
+        const contentRect = { width: widths.get(element as HTMLCanvasElement) ?? 0, height: 40 };
+        act(() => observer.report([{ target: element, contentRect } as ResizeObserverEntry], observer as never));
+      }
+    }
+  }
+}
+
+vi.stubGlobal("IntersectionObserver", FakeIntersections);
+vi.stubGlobal("ResizeObserver", FakeResizes);
+
+const contexts = new Map<HTMLCanvasElement, RecordingContext>();
+const widths = new Map<HTMLCanvasElement, number>();
+
+beforeEach(() => {
+  contexts.clear();
+  widths.clear();
+  vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(function (this: HTMLCanvasElement) {
+    let ctx = contexts.get(this);
+    if (!ctx) contexts.set(this, (ctx = recordingContext()));
+    return ctx;
+  } as never);
+  for (const side of ["clientWidth", "clientHeight"] as const) {
+    vi.spyOn(HTMLElement.prototype, side, "get").mockImplementation(function (this: HTMLElement) {
+      return widths.get(this as HTMLCanvasElement) ?? 0;
+    });
+  }
+});
+afterEach(() => vi.restoreAllMocks());
+
+/** Canvases drawn onto, as counts of painted operations (the setup's clears paint nothing). */
+function paints(canvas: HTMLCanvasElement): number {
+  return contexts.get(canvas)?.painted.length ?? 0;
+}
+
+function canvasOf(container: HTMLElement): HTMLCanvasElement {
+  return container.querySelector("canvas")!;
+}
+
+const cross = [newLayer("cross")];
+const dot = [newLayer("dot", { thickness: 6 })];
+
+describe("CrosshairThumbnail", () => {
+  function mount(layers: readonly CrosshairLayer[], width = 60, cacheKey?: string) {
+    const view = render(<CrosshairThumbnail layers={layers} cacheKey={cacheKey} />);
+    const canvas = canvasOf(view.container);
+    widths.set(canvas, width);
+    return { ...view, canvas };
+  }
+
+  it("draws only once it is on screen, and only once for the same inputs", () => {
+    const { canvas, rerender } = mount(cross);
+    expect(paints(canvas)).toBe(0);
+    FakeIntersections.instance!.show(canvas, false);
+    expect(paints(canvas)).toBe(0);
+    FakeIntersections.instance!.show(canvas, true);
+    const drawn = paints(canvas);
+    expect(drawn).toBeGreaterThan(0);
+    expect(canvas.className).toBe("thumb");
+    FakeIntersections.instance!.show(canvas, false);
+    FakeIntersections.instance!.show(canvas, true);
+    rerender(<CrosshairThumbnail layers={cross} />);
+    expect(paints(canvas)).toBe(drawn);
+  });
+
+  it("in a box of no width draws nothing, then draws when the box gets its size", () => {
+    const { canvas } = mount(cross, 0);
+    FakeIntersections.instance!.show(canvas, true);
+    expect(paints(canvas)).toBe(0);
+    widths.set(canvas, 60);
+    FakeResizes.resize(canvas);
+    expect(paints(canvas)).toBeGreaterThan(0);
+  });
+
+  it("draws inputs changed off screen when it comes into view", () => {
+    const { canvas, rerender } = mount(cross);
+    FakeIntersections.instance!.show(canvas, true);
+    const ctx = contexts.get(canvas)!;
+    ctx.painted.length = 0;
+    rerender(<CrosshairThumbnail layers={dot} />);
+    FakeIntersections.instance!.show(canvas, false);
+    expect(paints(canvas)).toBe(0);
+    FakeIntersections.instance!.show(canvas, true);
+    // A dot is one filled shape (with its outline): no four rays.
+    expect(ctx.painted.length).toBeGreaterThan(0);
+    expect(ctx.painted.length).toBeLessThan(4);
+  });
+
+  it("redraws on a picture-load notice only once it has drawn", () => {
+    const { canvas } = mount(cross);
+    act(() => pictureListeners.forEach((listener) => listener()));
+    expect(paints(canvas)).toBe(0);
+    FakeIntersections.instance!.show(canvas, true);
+    const drawn = paints(canvas);
+    act(() => pictureListeners.forEach((listener) => listener()));
+    expect(paints(canvas)).toBe(2 * drawn);
+  });
+
+  it("reuses the drawing of the same crosshair version instead of drawing it again", () => {
+    const layers = [newLayer("cross"), newLayer("circle"), newLayer("dots")];
+    const first = mount(layers, 60, "c1@5");
+    FakeIntersections.instance!.show(first.canvas, true);
+    expect(paints(first.canvas)).toBeGreaterThan(1);
+    first.unmount();
+
+    const again = mount(layers, 60, "c1@5");
+    FakeIntersections.instance!.show(again.canvas, true);
+    const painted = contexts.get(again.canvas)!.painted;
+    expect(painted.map((p) => p.op)).toEqual(["drawImage"]);
+
+    // Another version, or another size, is drawn afresh.
+    const other = mount(layers, 60, "c1@6");
+    FakeIntersections.instance!.show(other.canvas, true);
+    expect(contexts.get(other.canvas)!.painted.some((p) => p.op === "drawImage")).toBe(false);
+    const wider = mount(layers, 90, "c1@5");
+    FakeIntersections.instance!.show(wider.canvas, true);
+    expect(contexts.get(wider.canvas)!.painted.some((p) => p.op === "drawImage")).toBe(false);
+  });
+});
+
+describe("LivePreview", () => {
+  let frames: FrameRequestCallback[];
+  let now: number;
+
+  beforeEach(() => {
+    frames = [];
+    now = 1000;
+    vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frames.push(callback));
+    vi.stubGlobal("cancelAnimationFrame", () => {});
+  });
+  afterEach(() => {
+    vi.stubGlobal("requestAnimationFrame", undefined);
+  });
+
+  /** Runs the pending frames, `ms` later; returns how many there were. */
+  function runFrames(ms = 16): number {
+    const due = frames;
+    frames = [];
+    now += ms;
+    act(() => due.forEach((frame) => frame(now)));
+    return due.length;
+  }
+
+  function crosshairOf(layers: CrosshairLayer[]): Crosshair {
+    return { id: "c", name: "C", layers, adjust: { ...DEFAULT_ADJUST, offsetX: 40 } } as unknown as Crosshair;
+  }
+
+  function mount(crosshair: Crosshair, props: { pixelPerfect?: boolean } = {}) {
+    const view = render(<LivePreview crosshair={crosshair} {...props} />);
+    const canvas = canvasOf(view.container);
+    widths.set(canvas, 100);
+    return { ...view, canvas };
+  }
+
+  it("draws a still crosshair once per change and then stops asking for frames", () => {
+    const crosshair = crosshairOf(cross);
+    const { canvas, rerender } = mount(crosshair);
+    expect(runFrames()).toBe(1);
+    expect(paints(canvas)).toBeGreaterThan(0);
+    expect(frames).toHaveLength(0);
+
+    // A new layer list replaces the player and asks for one frame.
+    rerender(<LivePreview crosshair={crosshairOf(dot)} />);
+    expect(runFrames()).toBe(1);
+    expect(frames).toHaveLength(0);
+  });
+
+  it("keeps asking for frames while a rainbow moves", () => {
+    const { canvas } = mount(crosshairOf([newLayer("cross", { rainbow: 3 })]));
+    for (let i = 0; i < 5; i++) expect(runFrames()).toBe(1);
+    expect(paints(canvas)).toBeGreaterThan(0);
+  });
+
+  /** How far the drawn shapes reach to each side of the canvas's middle column, at x = 50. */
+  function reach(canvas: HTMLCanvasElement): { left: number; right: number } {
+    const xs = contexts.get(canvas)!.painted.flatMap((p) =>
+      p.op === "fillRect"
+        ? [p.rect[0], p.rect[0] + p.rect[2]]
+        : "path" in p
+        ? p.path.flatMap((step) =>
+            step.op === "arc"
+              ? [step.x - step.r + p.state.transform[4], step.x + step.r + p.state.transform[4]]
+              : "x" in step
+                ? [step.x + p.state.transform[4]]
+                : [],
+          )
+        : [],
+    );
+    return { left: 50 - Math.min(...xs), right: Math.max(...xs) - 50 };
+  }
+
+  it("centres the crosshair without its offsets, at actual size when asked", () => {
+    const { canvas } = mount(crosshairOf(cross), { pixelPerfect: true });
+    runFrames();
+    // The default cross reaches gap + length = 10 units, and its outline a little more.
+    const { left, right } = reach(canvas);
+    expect(left).toBeGreaterThanOrEqual(10);
+    expect(left).toBeLessThan(12);
+    expect(right).toBeCloseTo(left, 5);
+  });
+
+  it("holds the player at the simulated triggers and releases them when the input goes", () => {
+    const grow = newLayer("dot", {
+      outline: { enabled: false, color: "#000000", opacity: 1, thickness: 1, blur: 0 },
+      anim: {
+        trigger: "fire",
+        activation: "hold",
+        onRelease: "reset",
+        loop: false,
+        duration: 50,
+        tracks: [{ param: "thickness", keys: [{ t: 0, v: 2 }, { t: 50, v: 20 }] }],
+      },
+    });
+    const crosshair = crosshairOf([grow]);
+    const view = render(<LivePreview crosshair={crosshair} input={{ fire: true, aim: false }} pixelPerfect />);
+    const canvas = canvasOf(view.container);
+    widths.set(canvas, 100);
+    for (let i = 0; i < 10 && frames.length > 0; i++) runFrames(20);
+    expect(reach(canvas).right).toBeCloseTo(10, 0);
+    contexts.get(canvas)!.painted.length = 0;
+    view.rerender(<LivePreview crosshair={crosshair} pixelPerfect />);
+    runFrames();
+    expect(reach(canvas).right).toBeCloseTo(1, 0);
+  });
+});
