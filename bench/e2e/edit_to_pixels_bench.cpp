@@ -125,15 +125,7 @@ struct Desktop {
             !automation->wait_ready("main", 60s))
             fail("the program did not start");
         game.emplace();
-        std::optional<std::uint32_t> window;
-        if (!eventually([&] { return (window = x.find("stand-in game")).has_value(); }))
-            fail("the stand-in game did not start");
-        if (!eventually([&] {
-                if (x.active_window() == *window)
-                    return true;
-                std::system(("xdotool windowactivate " + std::to_string(*window)).c_str());
-                return false;
-            }))
+        if (!game_in_front(x))
             fail("the stand-in game is not in front");
     }
 

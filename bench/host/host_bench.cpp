@@ -3,17 +3,14 @@
 // processes with the three windows open, for one web process per window and for a
 // shared one. Run on a private desktop:
 //   scripts/with-desktop --compositor -- build/app/bench/host/host_bench
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <numeric>
-#include <sstream>
 #include <thread>
 
 #include "desktop.h"
+#include "process_facts.h"
 
 namespace tarvex::e2e {
 namespace {
@@ -23,48 +20,6 @@ using Clock = std::chrono::steady_clock;
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
-}
-
-std::vector<int> child_processes(int parent) {
-    std::vector<int> children;
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = proc ? readdir(proc) : nullptr) {
-        const int pid = std::atoi(entry->d_name);
-        if (pid <= 0)
-            continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto close = line.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state;
-        int ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent)
-            children.push_back(pid);
-    }
-    if (proc)
-        closedir(proc);
-    return children;
-}
-
-// Resident and proportional set sizes in KiB.
-std::pair<long, long> memory_of(int pid) {
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    long rss = 0, pss = 0;
-    std::string key;
-    std::getline(rollup, key);  // the address range line
-    long value;
-    std::string unit;
-    while (rollup >> key >> value >> unit) {
-        if (key == "Rss:")
-            rss = value;
-        if (key == "Pss:")
-            pss = value;
-    }
-    return {rss, pss};
 }
 
 struct Run {

@@ -20,6 +20,19 @@ Game::~Game() {
     ::pclose(pipe_);
 }
 
+std::optional<std::uint32_t> game_in_front(XProbe& x) {
+    std::optional<std::uint32_t> window;
+    if (!eventually([&] { return (window = x.find("stand-in game")).has_value(); }))
+        return std::nullopt;
+    const bool in_front = eventually([&] {
+        if (x.active_window() == *window)
+            return true;
+        std::system(("xdotool windowactivate " + std::to_string(*window)).c_str());
+        return false;
+    });
+    return in_front ? window : std::nullopt;
+}
+
 bool tap(const std::string& key) {
     return std::system(("xdotool keydown " + key + " sleep 0.1 keyup " + key).c_str()) == 0;
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
+
+#include "desktop.h"
 
 namespace tarvex::e2e {
 
@@ -29,6 +33,10 @@ class Game {
   private:
     FILE* pipe_ = nullptr;
 };
+
+// Waits for the stand-in game's window and makes it the active window, as a player would
+// by clicking it; nullopt when it never shows or never comes in front.
+std::optional<std::uint32_t> game_in_front(XProbe& x);
 
 // A key held for a moment: the hotkey poller samples the keyboard every few
 // milliseconds, and a press it never sees would be lost.

@@ -5,6 +5,9 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { CrosshairLayer, LayerKind } from "../model/crosshair";
 import { launchChromium } from "./browser";
 import { serveSources } from "./sourceServer";
+import { savePng } from "./artifacts";
+import { SHEET, SPRITE_CASES, animationSheet, compareWithSprites, type SpriteCase } from "./spriteTable";
+import crosshairs from "../../bench/render/crosshairs.json";
 
 type LayerSpec = Partial<CrosshairLayer> & { kind: LayerKind };
 type Rgba = [number, number, number, number];
@@ -187,25 +190,26 @@ describe("renderer in Chromium", () => {
   });
 });
 
-describe("animated pictures in Chromium", () => {
-  const gif = (() => {
-    const encoder = GIFEncoder();
-    const palette = [
-      [0, 0, 0],
-      [255, 0, 0],
-      [0, 0, 255],
-      [0, 255, 0],
-    ];
-    [1, 2, 3].forEach((index, i) =>
-      encoder.writeFrame(new Uint8Array(16).fill(index), 4, 4, {
-        ...(i === 0 ? { palette } : {}),
-        delay: [40, 10, 250][i],
-      }),
-    );
-    encoder.finish();
-    return `data:image/gif;base64,${Buffer.from(encoder.bytes()).toString("base64")}`;
-  })();
+/** A 4 × 4 GIF whose three frames are red, blue and green. */
+const gif = (() => {
+  const encoder = GIFEncoder();
+  const palette = [
+    [0, 0, 0],
+    [255, 0, 0],
+    [0, 0, 255],
+    [0, 255, 0],
+  ];
+  [1, 2, 3].forEach((index, i) =>
+    encoder.writeFrame(new Uint8Array(16).fill(index), 4, 4, {
+      ...(i === 0 ? { palette } : {}),
+      delay: [40, 10, 250][i],
+    }),
+  );
+  encoder.finish();
+  return `data:image/gif;base64,${Buffer.from(encoder.bytes()).toString("base64")}`;
+})();
 
+describe("animated pictures in Chromium", () => {
   it.each([
     ["with the native decoder", false],
     ["with the script decoder", true],
@@ -224,6 +228,43 @@ describe("animated pictures in Chromium", () => {
     expect(await colourAt(100)).toEqual([0, 0, 255, 255]);
     expect(await colourAt(300)).toEqual([0, 255, 0, 255]);
     expect(await colourAt(390 + 20)).toEqual([255, 0, 0, 255]);
+    await page.close();
+  });
+});
+
+describe("sprites in Chromium", () => {
+  it("draw every pose of the table with the pixels drawing in place gives, within 1/255 per channel", async () => {
+    const page = await openHarness();
+    await page.evaluate((src) => window.tarvex.pictures.pictureFrameAt(src), gif);
+    await expect
+      .poll(() => page.evaluate((src) => window.tarvex.pictures.pictureNaturalSize(src) !== undefined, gif))
+      .toBe(true);
+    const pictures: SpriteCase[] = [
+      {
+        name: "picture turned and blurred",
+        layers: [{ kind: "image", image: gif, scale: 6, rotation: 20, fill: { color: "#ffffff", opacity: 0.9, blur: 1 }, outline: NO_OUTLINE }],
+      },
+      {
+        name: "sharp picture enlarged",
+        layers: [{ kind: "image", image: gif, scale: 5, x: 2, outline: NO_OUTLINE }],
+        inPlace: true,
+      },
+    ];
+    const cases = [...SPRITE_CASES, ...pictures];
+    const results = await page.evaluate(compareWithSprites, { cases, size: 96 });
+    const faults = results.filter(
+      (result, i) => result.worst > 1 || result.ink === 0 || (result.sprites === 0) !== (cases[i]!.inPlace === true),
+    );
+    expect(faults).toEqual([]);
+    await page.close();
+  });
+
+  it("keep an animation's frames as drawing in place draws them; the sheet shows them side by side", async () => {
+    const page = await openHarness();
+    const sheet = await page.evaluate(animationSheet, { crosshair: crosshairs.partlyAnimated, ...SHEET });
+    savePng("render", "animation-chromium", sheet.png);
+    expect(sheet.copies).toBeGreaterThan(0);
+    expect(sheet.worst).toBeLessThanOrEqual(1);
     await page.close();
   });
 });

@@ -1,4 +1,5 @@
-type Rgb = [number, number, number];
+/** Colour channels 0..255. */
+export type Rgb = readonly [number, number, number];
 
 const WHITE: Rgb = [255, 255, 255];
 /** What a colourless layer turns into before its rainbow turns the hue. */
@@ -46,16 +47,10 @@ function turnHue([r, g, b]: Rgb, shift: number): Rgb {
 }
 
 /**
- * The colour multiplied by the tint, with alpha, as "rgba(r,g,b,a)". With `rainbow`
- * the hue is turned by `hue` degrees; greys start from red so that they turn too.
+ * The colour multiplied by the tint, as whole channels. With `rainbow` the hue is
+ * turned by `hue` degrees; greys start from red so that they turn too.
  */
-export function tintedColor(
-  color: string,
-  tint: string,
-  alpha: number,
-  hue = 0,
-  rainbow = false,
-): string {
+export function tintedRgb(color: string, tint: string, hue = 0, rainbow = false): Rgb {
   let rgb = readRgb(color);
   if (rainbow) {
     if (Math.max(...rgb) - Math.min(...rgb) < 40) rgb = RAINBOW_START;
@@ -63,6 +58,22 @@ export function tintedColor(
   }
   const tinted = readRgb(tint);
   const channel = (i: 0 | 1 | 2) => Math.round((rgb[i] * tinted[i]) / 255);
+  return [channel(0), channel(1), channel(2)];
+}
+
+/** "rgba(r,g,b,a)" with alpha clamped to 0..1 (0 when it is not a number). */
+export function rgbaText([r, g, b]: Rgb, alpha: number): string {
   const a = Number.isFinite(alpha) ? Math.min(1, Math.max(0, alpha)) : 0;
-  return `rgba(${channel(0)},${channel(1)},${channel(2)},${a})`;
+  return `rgba(${r},${g},${b},${a})`;
+}
+
+/** `tintedRgb` with alpha, as "rgba(r,g,b,a)". */
+export function tintedColor(
+  color: string,
+  tint: string,
+  alpha: number,
+  hue = 0,
+  rainbow = false,
+): string {
+  return rgbaText(tintedRgb(color, tint, hue, rainbow), alpha);
 }

@@ -1,3 +1,5 @@
+import { SpriteCache, type SpriteSurface } from "./spriteCache";
+
 /**
  * A stand-in for a 2-D canvas context that records what would be painted, for tests
  * of the renderer without a browser.
@@ -39,7 +41,10 @@ export type Painted =
   | {
       readonly op: "drawImage";
       readonly image: unknown;
+      /** Where on the canvas. */
       readonly rect: [number, number, number, number];
+      /** Which part of the image, when not all of it. */
+      readonly source?: [number, number, number, number];
       readonly state: PaintState;
     };
 
@@ -120,8 +125,14 @@ export function recordingContext(options: { filter?: boolean } = {}): RecordingC
     fillRect: (x: number, y: number, w: number, h: number) =>
       painted.push({ op: "fillRect", rect: [x, y, w, h], state: snapshot() }),
     clearRect: () => {},
-    drawImage: (image: unknown, x: number, y: number, w: number, h: number) =>
-      painted.push({ op: "drawImage", image, rect: [x, y, w, h], state: snapshot() }),
+    drawImage: (image: { width: number; height: number }, ...args: number[]) => {
+      const [a = 0, b = 0, c = image.width, d = image.height, e, f, g, h] = args;
+      painted.push(
+        args.length === 8
+          ? { op: "drawImage", image, rect: [e!, f!, g!, h!], source: [a, b, c, d], state: snapshot() }
+          : { op: "drawImage", image, rect: [a, b, c, d], state: snapshot() },
+      );
+    },
     translate: (x: number, y: number) => multiply(1, 0, 0, 1, x, y),
     rotate: (angle: number) =>
       multiply(Math.cos(angle), Math.sin(angle), -Math.sin(angle), Math.cos(angle), 0, 0),
@@ -153,4 +164,34 @@ export function recordingContext(options: { filter?: boolean } = {}): RecordingC
     });
   }
   return ctx as unknown as RecordingContext;
+}
+
+/** A recording context on a canvas of w × h pixels, as sprites need one. */
+export function recordingCanvasContext(w = 100, h = 100): RecordingContext {
+  const ctx = recordingContext();
+  Object.assign(ctx, { canvas: { width: w, height: h } });
+  return ctx;
+}
+
+/** A sprite surface that records what is painted on it. */
+export interface RecordedSprite extends SpriteSurface {
+  /** What was painted on it since it was last cleared. */
+  readonly painted: readonly Painted[];
+}
+
+/** A sprite cache that paints on recording surfaces; `made` lists the surfaces it made. */
+export function recordingSprites(options: { newPerFrame?: number } = {}): { cache: SpriteCache; made: RecordedSprite[] } {
+  const made: RecordedSprite[] = [];
+  const cache = new SpriteCache({
+    ...options,
+    createSurface: (width, height) => {
+      const ctx = recordingContext();
+      // Clearing the surface starts a new sprite on it.
+      ctx.clearRect = () => void (ctx.painted.length = 0);
+      const surface = { width, height, getContext: () => ctx, painted: ctx.painted };
+      made.push(surface);
+      return surface;
+    },
+  });
+  return { cache, made };
 }

@@ -254,6 +254,21 @@ describe("shapes on the canvas", () => {
     expect(full[0]!.state.lineCap).toBe("butt");
   });
 
+  it("sets all the stroke state a stroke depends on, whatever was drawn before", () => {
+    // The round chevrons leave round joins and a miter limit of 6 behind them.
+    const ctx = recordingContext();
+    const chevrons = newLayer("chevrons", { rays: 1, round: true, outline: NO_OUTLINE });
+    const ring = newLayer("circle", { rays: 2, segmentGap: 10, outline: NO_OUTLINE });
+    const bar = newLayer("cross", { rays: 1, rotation: 30, outline });
+    for (let frame = 0; frame < 2; frame++) drawCrosshairStatic(ctx, [bar, ring, chevrons], AT);
+    const strokes = (ctx.painted as Stroke[]).filter((p) => p.op === "stroke");
+    const state = (p: Stroke) => [p.state.lineJoin, p.state.miterLimit];
+    const arcs = strokes.filter((p) => p.path[0]?.op === "arc");
+    const edges = strokes.filter((p) => p.path.length === 5);
+    expect(arcs.map(state)).toEqual(Array(4).fill(["miter", 10]));
+    expect(edges.map(state)).toEqual(Array(2).fill(["miter", 10]));
+  });
+
   it("grows discs by the outline thickness", () => {
     const painted = draw([newLayer("dot", { round: true, thickness: 4, outline: { ...outline, thickness: 2 } })], { ...AT, zoom: 2 }).painted as Stroke[];
     expect(painted.map((p) => (p.path[0] as { r: number }).r)).toEqual([8, 4]);

@@ -2,13 +2,14 @@ import { useEffect, useRef } from "react";
 import { emitToQuiet, listenApp } from "../model/bridge";
 import { onPictureCacheChange } from "../model/pictures";
 import { prepareCanvas } from "../model/render";
+import { SpriteCache } from "../model/spriteCache";
 import { pageStorage } from "../model/pageStorage";
 import { readStoredPayload } from "./activePayload";
-import { drawOverlayScene } from "./drawOverlay";
+import { drawOverlayScene, OVERLAY_CANVAS } from "./drawOverlay";
 import { OVERLAY_READY_EVENT } from "./overlayEvents";
 import { startOverlay, type OverlayHost } from "./overlayLoop";
 
-function windowHost(canvas: HTMLCanvasElement): OverlayHost {
+function windowHost(canvas: HTMLCanvasElement, sprites: SpriteCache): OverlayHost {
   return {
     requestFrame: (callback) => window.requestAnimationFrame(callback),
     cancelFrame: (handle) => window.cancelAnimationFrame(handle),
@@ -23,8 +24,8 @@ function windowHost(canvas: HTMLCanvasElement): OverlayHost {
     readStored: () => readStoredPayload(pageStorage()),
     emitReady: () => emitToQuiet("main", OVERLAY_READY_EVENT, null),
     draw(scene) {
-      const { ctx, w, h } = prepareCanvas(canvas, window.innerWidth, window.innerHeight);
-      drawOverlayScene(ctx, w, h, scene);
+      const { ctx, w, h } = prepareCanvas(canvas, window.innerWidth, window.innerHeight, OVERLAY_CANVAS);
+      drawOverlayScene(ctx, w, h, scene, sprites);
     },
   };
 }
@@ -34,7 +35,19 @@ export function OverlayPage() {
   const canvas = useRef<HTMLCanvasElement>(null);
   useEffect(() => {
     if (!canvas.current) return undefined;
-    return startOverlay(windowHost(canvas.current));
+    const sprites = new SpriteCache();
+    // The window is hidden while no game is in front or the crosshair is switched off:
+    // nothing shows, so its sprites go until frames are drawn again.
+    const freeWhenHidden = () => {
+      if (document.hidden) sprites.clear();
+    };
+    document.addEventListener("visibilitychange", freeWhenHidden);
+    const stop = startOverlay(windowHost(canvas.current, sprites));
+    return () => {
+      stop();
+      document.removeEventListener("visibilitychange", freeWhenHidden);
+      sprites.clear();
+    };
   }, []);
   return <canvas ref={canvas} className="overlay-canvas" />;
 }

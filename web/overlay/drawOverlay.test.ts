@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { poseLayer } from "../model/animation";
 import { DEFAULT_ADJUST, newLayer } from "../model/crosshair";
 import { newHudItem } from "../model/hud";
+import { recordingCanvasContext, recordingSprites } from "../model/recordingContext";
 import type { DrawContext } from "../model/render";
 import { drawOverlayScene } from "./drawOverlay";
 import type { OverlayScene } from "./overlayLoop";
@@ -26,7 +27,7 @@ function recordingContext(width: number) {
   return { ctx: ctx as unknown as DrawContext, calls, named };
 }
 
-const empty: OverlayScene = { target: undefined, hud: [], moveMode: false };
+const empty: OverlayScene = { target: undefined, hud: [], moveMode: false, moving: false };
 
 describe("drawOverlayScene", () => {
   it("draws nothing for an empty scene", () => {
@@ -59,5 +60,33 @@ describe("drawOverlayScene", () => {
       ["strokeRect", 1, 1, 510, 398],
       ["restore"],
     ]);
+  });
+
+  it("keeps the shown crosshair's sprites from frame to frame and frees them when none is shown", () => {
+    const { cache } = recordingSprites();
+    const blurred = newLayer("circle", { fill: { color: "#38f28b", opacity: 1, blur: 1 } });
+    const target = { poses: [poseLayer(blurred, undefined)], adjust: DEFAULT_ADJUST };
+    for (let i = 0; i < 2; i++) drawOverlayScene(recordingCanvasContext(512, 512), 512, 512, { ...empty, target }, cache);
+    expect(cache.size).toBeGreaterThan(0);
+    drawOverlayScene(recordingCanvasContext(512, 512), 512, 512, empty, cache);
+    expect([cache.size, cache.pixels]).toEqual([0, 0]);
+  });
+
+  it("keeps spare sprite surfaces while frames follow and frees them when the crosshair shown comes to rest", () => {
+    const { cache } = recordingSprites();
+    const blurred = (gap: number) => ({
+      poses: [poseLayer(newLayer("circle", { gap, fill: { color: "#38f28b", opacity: 1, blur: 1 } }), undefined)],
+      adjust: DEFAULT_ADJUST,
+    });
+    const draw = (scene: OverlayScene) => drawOverlayScene(recordingCanvasContext(512, 512), 512, 512, scene, cache);
+    for (let i = 0; i < 2; i++) draw({ ...empty, target: blurred(10), moving: true });
+    const kept = cache.allPixels;
+    expect(kept).toBeGreaterThan(0);
+    // Another crosshair animates: the first one's sprite is spare, ready for reuse.
+    draw({ ...empty, target: blurred(20), moving: true });
+    expect([cache.size, cache.allPixels]).toEqual([0, kept]);
+    // A still crosshair: no frame follows to reuse them.
+    draw({ ...empty, target: blurred(30), moving: false });
+    expect(cache.allPixels).toBe(0);
   });
 });

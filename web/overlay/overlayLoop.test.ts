@@ -160,10 +160,10 @@ describe("overlay start-up and events", () => {
   it("stays transparent with nothing stored, but draws the move frame", () => {
     const { win } = started();
     win.runFrames(1000, 16);
-    expect(win.lastScene).toEqual({ target: undefined, hud: [], moveMode: false });
+    expect(win.lastScene).toEqual({ target: undefined, hud: [], moveMode: false, moving: false });
     win.emit("tarvex://move-mode", true);
     win.runFrames(2000, 16);
-    expect(win.lastScene).toEqual({ target: undefined, hud: [], moveMode: true });
+    expect(win.lastScene).toEqual({ target: undefined, hud: [], moveMode: true, moving: false });
   });
 
   it("replaces the payload whole on each event; a payload that is no record clears it", () => {
@@ -316,6 +316,8 @@ describe("frame loop", () => {
     expect(win.runFrames(1000, 16)).toBe(3);
     expect(win.frames.size).toBe(0);
     expect(playTime(win.lastScene)).toBe(40);
+    // The scenes say whether another frame follows.
+    expect(win.scenes.slice(-3).map((scene) => scene.moving)).toEqual([true, true, false]);
     win.emit("tarvex://fire", false);
     win.emit("tarvex://fire", true);
     win.frame(9000);

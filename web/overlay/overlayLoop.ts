@@ -19,6 +19,8 @@ export interface OverlayScene {
   readonly target: { readonly poses: readonly LayerPose[]; readonly adjust: CrosshairAdjust } | undefined;
   readonly hud: readonly HudItem[];
   readonly moveMode: boolean;
+  /** More frames follow this one: something moves. */
+  readonly moving: boolean;
 }
 
 /** What the overlay page needs from its window; tests pass fakes. */
@@ -90,7 +92,7 @@ export function startOverlay(host: OverlayHost): () => void {
   let lastStep: number | undefined;
   let lastDraw = Number.NEGATIVE_INFINITY;
 
-  const scene = (): OverlayScene => {
+  const scene = (moving: boolean): OverlayScene => {
     const which = drawTarget(payload, aiming);
     const crosshair = which === "aim" ? payload?.aimCrosshair : payload?.crosshair;
     const player = which === "aim" ? aimPlayer : mainPlayer;
@@ -98,6 +100,7 @@ export function startOverlay(host: OverlayHost): () => void {
       target: which && crosshair ? { poses: player.pose(), adjust: crosshair.adjust } : undefined,
       hud: payload?.hud ?? [],
       moveMode,
+      moving,
     };
   };
 
@@ -112,7 +115,7 @@ export function startOverlay(host: OverlayHost): () => void {
     // The final pose of an animation is always drawn.
     if (time - lastDraw >= MIN_DRAW_INTERVAL_MS || !moving) {
       lastDraw = time;
-      host.draw(scene());
+      host.draw(scene(moving));
     }
     if (moving) requestFrame();
     else lastStep = undefined;

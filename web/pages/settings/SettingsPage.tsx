@@ -16,6 +16,7 @@ import {
   Shield,
   ShieldCheck,
   X,
+  type LucideIcon,
 } from "lucide-react";
 import { appVersion, invokeDesktop, invokeQuiet, isDesktop, listenApp } from "../../model/bridge";
 import { useStore } from "../../model/store";
@@ -69,6 +70,28 @@ const CENTER_OPTIONS = [
 ] as const;
 
 const selectSettings = (settings: Settings) => settings;
+
+type SwitchField = "closeToTray" | "fullscreenOnly" | "hideWithCursor" | "hideFromCapture";
+
+/** A row whose switch turns one stored setting on and off. */
+function SettingSwitchRow({
+  field,
+  label,
+  ...row
+}: {
+  readonly field: SwitchField;
+  readonly label: string;
+  readonly icon: LucideIcon;
+  readonly title: string;
+  readonly desc: string;
+}) {
+  const checked = useStore(settingsStore, (settings) => settings[field]);
+  return (
+    <SettingsRow {...row}>
+      <ToggleSwitch label={label} checked={checked} onChange={(on) => updateSettings({ [field]: on })} />
+    </SettingsRow>
+  );
+}
 
 /** Preferences that are not about one crosshair. */
 export function SettingsPage({ onNavigate, onShowTour }: SettingsPageProps) {
@@ -207,17 +230,13 @@ export function SettingsPage({ onNavigate, onShowTour }: SettingsPageProps) {
               onChange={(on) => void changeStartWithSession(on)}
             />
           </SettingsRow>
-          <SettingsRow
+          <SettingSwitchRow
+            field="closeToTray"
             icon={Laptop}
             title="Keep running in the tray when closed"
             desc="Closing the window keeps the crosshair on screen. Quit from the tray icon."
-          >
-            <ToggleSwitch
-              label="Keep running in the tray"
-              checked={settings.closeToTray}
-              onChange={(closeToTray) => updateSettings({ closeToTray })}
-            />
-          </SettingsRow>
+            label="Keep running in the tray"
+          />
         </SettingsList>
 
         <h2 className="section-title">Overlay</h2>
@@ -264,39 +283,27 @@ export function SettingsPage({ onNavigate, onShowTour }: SettingsPageProps) {
               onChange={(on) => void changeStartAsAdmin(on)}
             />
           </SettingsRow>
-          <SettingsRow
+          <SettingSwitchRow
+            field="fullscreenOnly"
             icon={Maximize}
             title="Only over fullscreen apps"
             desc="Show the crosshair only while the app in front fills the screen (fullscreen or borderless games), never over the desktop or normal windows"
-          >
-            <ToggleSwitch
-              label="Only over fullscreen apps"
-              checked={settings.fullscreenOnly}
-              onChange={(fullscreenOnly) => updateSettings({ fullscreenOnly })}
-            />
-          </SettingsRow>
-          <SettingsRow
+            label="Only over fullscreen apps"
+          />
+          <SettingSwitchRow
+            field="hideWithCursor"
             icon={MousePointer}
             title="Hide in menus"
             desc="Hide the crosshair while the mouse pointer is showing, like in game menus, maps and inventories"
-          >
-            <ToggleSwitch
-              label="Hide in menus"
-              checked={settings.hideWithCursor}
-              onChange={(hideWithCursor) => updateSettings({ hideWithCursor })}
-            />
-          </SettingsRow>
-          <SettingsRow
+            label="Hide in menus"
+          />
+          <SettingSwitchRow
+            field="hideFromCapture"
             icon={X}
             title="Hide from screenshots and streams"
             desc="The crosshair stays on your screen but isn't captured by recordings, screenshots or streaming apps"
-          >
-            <ToggleSwitch
-              label="Hide from capture"
-              checked={settings.hideFromCapture}
-              onChange={(hideFromCapture) => updateSettings({ hideFromCapture })}
-            />
-          </SettingsRow>
+            label="Hide from capture"
+          />
           <SettingsRow icon={Filter} title="Apps and games" desc={appsDescription(settings)} tour="apps-row">
             <Button onClick={() => onNavigate("filter")}>Configure</Button>
           </SettingsRow>

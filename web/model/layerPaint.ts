@@ -1,0 +1,394 @@
+import type { LayerPose } from "./animation";
+import { rgbaText, tintedRgb, type Rgb } from "./color";
+import type { CrosshairAdjust, LayerPaint } from "./crosshair";
+import { layerPrimitives, quarterTurn, rotate, type LayerPrimitive, type Point } from "./geometry";
+import { pictureFrameAt, pictureNaturalSize } from "./pictures";
+
+/**
+ * A layer as drawing calls in canvas pixels (its plan), and the painting of a plan on a
+ * 2-D context. The renderer paints plans in place; the sprite composer paints them on
+ * sprites and keys sprites by them.
+ */
+
+export interface DrawOptions {
+  /** Canvas pixels per layer unit. */
+  readonly zoom: number;
+  /** The canvas pixel at which the crosshair centre is drawn. */
+  readonly cx: number;
+  readonly cy: number;
+  /** Absent: `DEFAULT_ADJUST`. Its offsets are never drawn: the window moves instead. */
+  readonly adjust?: CrosshairAdjust;
+}
+
+/** Any 2-D context a plan is painted on: a page canvas's or a sprite's. */
+export type PaintContext = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
+
+/**
+ * Shapes are blurred through the shadow, not the canvas `filter`: the shape is drawn
+ * far off the canvas and only its shadow lands in place. A shadow blur of 2B has the
+ * Gaussian deviation of the filter blur(B) and gives the same edge. Some engines
+ * (WebKitGTK) have no filter at all, and where it exists (Chromium) each filtered draw
+ * works on a layer the size of the whole canvas: tens of milliseconds per shape on a
+ * software canvas, against tens of microseconds for a shadow. Only pictures, whose
+ * shadow would be a one-coloured silhouette, use the filter, where there is one.
+ */
+const SHADOW_SHIFT = 1 << 16;
+/**
+ * A fresh canvas's miter limit. Every stroke sets all the stroke state it depends on:
+ * what the canvas drew before (an earlier layer, the last frame) must not change it.
+ */
+const DEFAULT_MITER_LIMIT = 10;
+const filterSupport = new WeakMap<object, boolean>();
+
+export function hasFilter(ctx: PaintContext): boolean {
+  let known = filterSupport.get(ctx);
+  if (known === undefined) {
+    known = "filter" in ctx;
+    filterSupport.set(ctx, known);
+  }
+  return known;
+}
+
+/** One drawing call of a layer, in canvas pixels. */
+export type PaintOp =
+  /** A snapped rectangle. */
+  | { readonly k: "box"; readonly x: number; readonly y: number; readonly w: number; readonly h: number; readonly rgb: Rgb }
+  /** A filled closed path. */
+  | { readonly k: "shape"; readonly pts: readonly Point[]; readonly rgb: Rgb }
+  /** A closed path stroked with mitred joins: the outline pass's edge around a "shape". */
+  | {
+      readonly k: "edge";
+      readonly pts: readonly Point[];
+      readonly width: number;
+      readonly miterLimit: number;
+      readonly rgb: Rgb;
+    }
+  | {
+      readonly k: "line";
+      readonly pts: readonly Point[];
+      readonly closed: boolean;
+      readonly width: number;
+      readonly round: boolean;
+      readonly rgb: Rgb;
+    }
+  /** An arc from a0 to a1 (radians, clockwise on the canvas). */
+  | {
+      readonly k: "arc";
+      readonly x: number;
+      readonly y: number;
+      readonly r: number;
+      readonly a0: number;
+      readonly a1: number;
+      readonly width: number;
+      readonly roundEnds: boolean;
+      readonly rgb: Rgb;
+    }
+  | { readonly k: "disc"; readonly x: number; readonly y: number; readonly r: number; readonly rgb: Rgb }
+  /** A picture's frame centred on (x, y), turned by `degrees`. */
+  | {
+      readonly k: "picture";
+      readonly frame: CanvasImageSource;
+      readonly x: number;
+      readonly y: number;
+      readonly w: number;
+      readonly h: number;
+      readonly degrees: number;
+      readonly smooth: boolean;
+    };
+
+/** One pass of a layer: its paint's opacity and blur, and what it draws. */
+export interface PassPlan {
+  /** The paint's opacity; the layer's alpha multiplies it when the pass is drawn. */
+  readonly opacity: number;
+  /** Blur in canvas pixels; 0 for none. */
+  readonly blur: number;
+  readonly ops: readonly PaintOp[];
+}
+
+/** A layer as drawing calls: the outline pass (when drawn), then the fill pass. */
+export interface LayerPlan {
+  /** Pose alpha times layer opacity times crosshair opacity; above 0. */
+  readonly alpha: number;
+  readonly passes: readonly PassPlan[];
+}
+
+/** Where one layer lands on the canvas. */
+interface Placement {
+  /** Layer scale times crosshair scale. */
+  readonly s: number;
+  readonly z: number;
+  readonly options: DrawOptions;
+  readonly halfPixel: boolean;
+  /** Layer units to crosshair units. */
+  units(p: Point): Point;
+  /** Layer units to canvas pixels. */
+  pixels(p: Point): Point;
+}
+
+/** What one layer draws, or undefined when it draws nothing. */
+export function planLayer(pose: LayerPose, options: DrawOptions, adjust: CrosshairAdjust): LayerPlan | undefined {
+  if (!pose.visible) return undefined;
+  const a = pose.alpha * (pose.opacity ?? 1) * adjust.opacity;
+  if (!(a > 0)) return undefined;
+  const primitives = layerPrimitives(pose);
+  if (primitives.length === 0) return undefined;
+  const s = pose.scale * adjust.scale;
+  const z = options.zoom;
+  const ox = pose.x * adjust.scale;
+  const oy = pose.y * adjust.scale;
+  const units = ([px, py]: Point): Point => [px * s + ox, py * s + oy];
+  const place: Placement = {
+    s,
+    z,
+    options,
+    halfPixel: adjust.halfPixel,
+    units,
+    pixels(p) {
+      const [X, Y] = units(p);
+      return [options.cx + X * z, options.cy + Y * z];
+    },
+  };
+  const pass = (paint: LayerPaint, grow: number, outline: boolean): PassPlan => {
+    // The rainbow turns the fill only.
+    const rainbow = !outline && pose.rainbow > 0;
+    const color = (own: string | undefined) =>
+      tintedRgb(own ?? paint.color, adjust.tint, rainbow ? pose.hue : 0, rainbow);
+    const passColor = color(undefined);
+    const ops: PaintOp[] = [];
+    for (const primitive of primitives) {
+      if (primitive.t === "image") {
+        if (!outline) pushPicture(ops, place, primitive.src, pose);
+        continue;
+      }
+      // A ray's own colour shows in the fill pass only.
+      const own = outline || !("color" in primitive) ? undefined : primitive.color;
+      ops.push(...planPrimitive(place, primitive, grow, outline, own === undefined ? passColor : color(own)));
+    }
+    return { opacity: paint.opacity, blur: paint.blur > 0 ? paint.blur * z : 0, ops };
+  };
+  // The outline pass paints the whole shape, grown; the fill pass paints over it.
+  const passes: PassPlan[] = [];
+  const { outline, fill } = pose;
+  if (outline.enabled && outline.thickness > 0 && outline.opacity > 0) {
+    passes.push(pass(outline, outline.thickness, true));
+  }
+  if (fill.opacity > 0) passes.push(pass(fill, 0, false));
+  return { alpha: a, passes };
+}
+
+function snap(v: number, halfPixel: boolean): number {
+  return halfPixel ? Math.floor(v) : Math.floor(v + 0.5);
+}
+
+/**
+ * The drawing calls of one primitive. A shape in the outline pass is filled and then
+ * stroked around its edge: two calls, as each paints over the other.
+ */
+function planPrimitive(
+  place: Placement,
+  primitive: Exclude<LayerPrimitive, { t: "image" }>,
+  e: number,
+  outline: boolean,
+  rgb: Rgb,
+): PaintOp[] {
+  const { s, z } = place;
+  switch (primitive.t) {
+    case "rect": {
+      const { x0, y0, x1, y1, angle } = primitive;
+      const corners = [
+        rotate(x0, y0, angle),
+        rotate(x1, y0, angle),
+        rotate(x1, y1, angle),
+        rotate(x0, y1, angle),
+      ];
+      if (quarterTurn(angle) !== undefined) return snappedBox(place, corners.map(place.units), e * s, rgb);
+      const pts = corners.map(place.pixels);
+      const shape: PaintOp = { k: "shape", pts, rgb };
+      return outline ? [shape, { k: "edge", pts, width: 2 * e * s * z, miterLimit: DEFAULT_MITER_LIMIT, rgb }] : [shape];
+    }
+    case "poly": {
+      const pts = primitive.pts.map(place.pixels);
+      const shape: PaintOp = { k: "shape", pts, rgb };
+      return outline ? [shape, { k: "edge", pts, width: 2 * e * s * z, miterLimit: 6, rgb }] : [shape];
+    }
+    case "stroke":
+      return [
+        {
+          k: "line",
+          pts: primitive.pts.map(place.pixels),
+          closed: primitive.closed,
+          width: (primitive.width + 2 * e) * s * z,
+          round: primitive.round,
+          rgb,
+        },
+      ];
+    case "ring": {
+      const [x, y] = place.pixels([0, 0]);
+      const full = primitive.a1 - primitive.a0 >= 360;
+      const roundEnds = !full && primitive.round;
+      // A flat-ended segment's outline must also cover its ends.
+      const extend = outline && !full && !roundEnds ? e / Math.max(1, primitive.r) : 0;
+      return [
+        {
+          k: "arc",
+          x,
+          y,
+          r: primitive.r * s * z,
+          a0: (primitive.a0 * Math.PI) / 180 - extend,
+          a1: (primitive.a1 * Math.PI) / 180 + extend,
+          width: (primitive.w + 2 * e) * s * z,
+          roundEnds,
+          rgb,
+        },
+      ];
+    }
+    case "disc": {
+      const [x, y] = place.pixels([primitive.x, primitive.y]);
+      return [{ k: "disc", x, y, r: (primitive.r + e) * s * z, rgb }];
+    }
+  }
+}
+
+/** The bounds of the corners (crosshair units), grown and snapped to whole units. */
+function snappedBox(place: Placement, corners: readonly Point[], grow: number, rgb: Rgb): PaintOp[] {
+  const xs = corners.map((p) => p[0]);
+  const ys = corners.map((p) => p[1]);
+  const left = snap(Math.min(...xs) - grow, place.halfPixel);
+  const right = snap(Math.max(...xs) + grow, place.halfPixel);
+  const top = snap(Math.min(...ys) - grow, place.halfPixel);
+  const bottom = snap(Math.max(...ys) + grow, place.halfPixel);
+  if (right <= left || bottom <= top) return [];
+  const { options, z } = place;
+  return [
+    {
+      k: "box",
+      x: options.cx + left * z,
+      y: options.cy + top * z,
+      w: (right - left) * z,
+      h: (bottom - top) * z,
+      rgb,
+    },
+  ];
+}
+
+function pushPicture(ops: PaintOp[], place: Placement, src: string, pose: LayerPose): void {
+  const frame = pictureFrameAt(src, pose.clock);
+  const size = pictureNaturalSize(src);
+  if (frame === undefined || size === undefined) return;
+  const scale = place.s * place.z;
+  const [x, y] = place.pixels([0, 0]);
+  ops.push({
+    k: "picture",
+    frame,
+    x,
+    y,
+    w: size.w * scale,
+    h: size.h * scale,
+    degrees: pose.rotation,
+    // Enlarged pictures stay sharp.
+    smooth: scale < 1,
+  });
+}
+
+/** Paints ops of a pass whose paint opacity is multiplied by `alpha`. */
+export function paintPass(ctx: PaintContext, pass: PassPlan, ops: readonly PaintOp[], alpha: number): void {
+  const opacity = pass.opacity * alpha;
+  // A picture layer is its picture alone; the filter blurs that, never a shadow.
+  const shadow = pass.blur > 0 && ops.every((op) => op.k !== "picture");
+  if (shadow) beginShadow(ctx, pass.blur);
+  for (const op of ops) {
+    if (op.k === "picture") {
+      paintPicture(ctx, op, pass.blur, opacity);
+      continue;
+    }
+    const color = rgbaText(op.rgb, opacity);
+    if (shadow) {
+      ctx.shadowColor = color;
+    } else {
+      ctx.fillStyle = color;
+      ctx.strokeStyle = color;
+    }
+    paintOp(ctx, op);
+  }
+  if (shadow) ctx.restore();
+}
+
+/** Until the matching restore, shapes paint only their blurred shadow, in place. */
+function beginShadow(ctx: PaintContext, blur: number): void {
+  ctx.save();
+  const m = ctx.getTransform();
+  // Shift in device pixels, so that the shadow offset (never transformed) brings it back.
+  ctx.setTransform(m.a, m.b, m.c, m.d, m.e + SHADOW_SHIFT, m.f);
+  ctx.shadowOffsetX = -SHADOW_SHIFT;
+  ctx.shadowOffsetY = 0;
+  ctx.shadowBlur = 2 * blur;
+  // An opaque shape gives a shadow of exactly the shadow colour.
+  ctx.fillStyle = "#000000";
+  ctx.strokeStyle = "#000000";
+}
+
+function paintOp(ctx: PaintContext, op: Exclude<PaintOp, { k: "picture" }>): void {
+  switch (op.k) {
+    case "box":
+      ctx.fillRect(op.x, op.y, op.w, op.h);
+      return;
+    case "shape":
+      tracePath(ctx, op.pts, true);
+      ctx.fill();
+      return;
+    case "edge":
+      tracePath(ctx, op.pts, true);
+      ctx.lineWidth = op.width;
+      ctx.lineJoin = "miter";
+      ctx.miterLimit = op.miterLimit;
+      ctx.stroke();
+      return;
+    case "line":
+      tracePath(ctx, op.pts, op.closed);
+      ctx.lineWidth = op.width;
+      ctx.lineJoin = op.round ? "round" : "miter";
+      ctx.lineCap = op.round ? "round" : "square";
+      ctx.miterLimit = 6;
+      ctx.stroke();
+      return;
+    case "arc":
+      ctx.beginPath();
+      ctx.arc(op.x, op.y, op.r, op.a0, op.a1);
+      ctx.lineWidth = op.width;
+      ctx.lineCap = op.roundEnds ? "round" : "butt";
+      // The pieces of a curve meet at joins too.
+      ctx.lineJoin = "miter";
+      ctx.miterLimit = DEFAULT_MITER_LIMIT;
+      ctx.stroke();
+      return;
+    case "disc":
+      ctx.beginPath();
+      ctx.arc(op.x, op.y, op.r, 0, Math.PI * 2);
+      ctx.fill();
+      return;
+  }
+}
+
+function tracePath(ctx: PaintContext, points: readonly Point[], closed: boolean): void {
+  ctx.beginPath();
+  points.forEach(([x, y], i) => (i === 0 ? ctx.moveTo(x, y) : ctx.lineTo(x, y)));
+  if (closed) ctx.closePath();
+}
+
+function paintPicture(
+  ctx: PaintContext,
+  op: Extract<PaintOp, { k: "picture" }>,
+  blur: number,
+  opacity: number,
+): void {
+  ctx.save();
+  // Without a filter the picture stays sharp.
+  if (blur > 0 && hasFilter(ctx)) ctx.filter = `blur(${blur.toFixed(2)}px)`;
+  ctx.globalAlpha = opacity;
+  ctx.imageSmoothingEnabled = op.smooth;
+  ctx.translate(op.x, op.y);
+  ctx.rotate((op.degrees * Math.PI) / 180);
+  ctx.drawImage(op.frame, -op.w / 2, -op.h / 2, op.w, op.h);
+  ctx.restore();
+}
+

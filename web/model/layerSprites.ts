@@ -1,0 +1,376 @@
+import type { LayerPose } from "./animation";
+import type { CrosshairAdjust } from "./crosshair";
+import { rotate, type Point } from "./geometry";
+import { paintPass, planLayer, type DrawOptions, type PaintContext, type PaintOp, type PassPlan } from "./layerPaint";
+import type { SpriteCache } from "./spriteCache";
+
+/**
+ * Draws layers from sprites: what a layer's blurred passes draw (the costly part) is
+ * painted once on sprites, which are copied into place on every frame while the layer
+ * stays the same; the rest is painted in place.
+ *
+ * Each drawing call of a pass paints over what lies below it. A call painted on a clear
+ * sprite and copied into place at a whole-pixel offset gives the pixels painting it in
+ * place gives (but for a level of rounding where its soft edge falls on other
+ * translucent paint), and so does a group of calls no two of which touch a pixel. So a
+ * pass is cut into runs of calls whose padded bounds are apart, one sprite each, copied
+ * in the pass's order. A sprite's key is its run's calls relative to the sprite's
+ * corner: a run that moves by whole pixels keeps its sprite, one that changes shape,
+ * colour or opacity gets another. (Copying with a global alpha instead of painting the
+ * opacity in would change edge pixels by several levels.)
+ */
+
+/** Pixel bounds [left, top, right, bottom]. */
+type Bounds = readonly [number, number, number, number];
+
+/** A run of a pass's calls, drawn from one sprite or in place. */
+interface Part {
+  readonly pass: PassPlan;
+  readonly ops: readonly PaintOp[];
+  /** Painted alpha: the layer's. */
+  readonly alpha: number;
+  readonly sprite?: SpriteSpot;
+}
+
+/** A run's sprite: its key, the canvas pixels it covers, and the part of them with paint. */
+interface SpriteSpot {
+  readonly key: string;
+  readonly bounds: Bounds;
+  readonly ink: Bounds;
+}
+
+/** A layer as it was drawn in the last frame. */
+interface LayerMemo {
+  readonly pose: LayerPose;
+  readonly options: DrawOptions;
+  readonly adjust: CrosshairAdjust;
+  readonly canvas: Bounds;
+  readonly parts: readonly Part[];
+}
+
+/** The layers of the frame before and of this one, by id, per cache. */
+interface Memos {
+  before: Map<string, LayerMemo>;
+  now: Map<string, LayerMemo>;
+}
+
+const memosOf = new WeakMap<SpriteCache, Memos>();
+
+/** The caller's transform moves by whole pixels only (or not at all). */
+export function pixelAligned(ctx: PaintContext): boolean {
+  const m = ctx.getTransform();
+  return m.a === 1 && m.b === 0 && m.c === 0 && m.d === 1 && Number.isInteger(m.e) && Number.isInteger(m.f);
+}
+
+/**
+ * Draws the poses from the last to the first from sprites where that pays, in place
+ * elsewhere. The context's transform must move by whole pixels only (`pixelAligned`).
+ */
+export function composeCrosshair(
+  ctx: CanvasRenderingContext2D,
+  poses: readonly LayerPose[],
+  options: DrawOptions,
+  adjust: CrosshairAdjust,
+  sprites: SpriteCache,
+): void {
+  let memos = memosOf.get(sprites);
+  if (!memos) {
+    memos = { before: new Map(), now: new Map() };
+    memosOf.set(sprites, memos);
+  }
+  const m = ctx.getTransform();
+  // The canvas in the caller's coordinates: sprites never reach beyond it.
+  const canvas: Bounds = [-m.e, -m.f, ctx.canvas.width - m.e, ctx.canvas.height - m.f];
+  sprites.beginFrame();
+  for (let i = poses.length - 1; i >= 0; i--) {
+    const pose = poses[i]!;
+    const before = memos.before.get(pose.id);
+    const memo =
+      before && sameDrawing(before, pose, options, adjust, canvas)
+        ? before
+        : { pose, options, adjust, canvas, parts: layerParts(pose, options, adjust, canvas) };
+    memos.now.set(pose.id, memo);
+    paintParts(ctx, memo.parts, sprites);
+  }
+  sprites.endFrame();
+  memos.before = memos.now;
+  memos.now = new Map();
+}
+
+/** Poses copy everything from their layer, so equal fields draw the same. */
+function sameDrawing(
+  memo: LayerMemo,
+  pose: LayerPose,
+  options: DrawOptions,
+  adjust: CrosshairAdjust,
+  canvas: Bounds,
+): boolean {
+  if (
+    memo.canvas.some((v, i) => v !== canvas[i]) ||
+    memo.options.zoom !== options.zoom ||
+    memo.options.cx !== options.cx ||
+    memo.options.cy !== options.cy ||
+    !sameFields(memo.adjust, adjust)
+  ) {
+    return false;
+  }
+  // The clock turns the rainbow (the hue is a field of its own) and picks a picture's frame.
+  const clockCounts = pose.kind === "image";
+  const before = memo.pose as unknown as Record<string, unknown>;
+  const now = pose as unknown as Record<string, unknown>;
+  for (const key in now) {
+    if (now[key] !== before[key] && (key !== "clock" || clockCounts)) return false;
+  }
+  return Object.keys(before).length === Object.keys(now).length;
+}
+
+function sameFields(a: object, b: object): boolean {
+  if (a === b) return true;
+  const x = a as Record<string, unknown>;
+  const y = b as Record<string, unknown>;
+  return Object.keys(x).length === Object.keys(y).length && Object.keys(x).every((key) => x[key] === y[key]);
+}
+
+/** Paints the parts; calls of one pass painted in place between sprites stay one pass. */
+function paintParts(ctx: CanvasRenderingContext2D, parts: readonly Part[], sprites: SpriteCache): void {
+  let inPlace: PaintOp[] = [];
+  let inPlacePart: Part | undefined;
+  const flush = () => {
+    if (inPlacePart) paintPass(ctx, inPlacePart.pass, inPlace, inPlacePart.alpha);
+    inPlace = [];
+    inPlacePart = undefined;
+  };
+  for (const part of parts) {
+    const surface = part.sprite && spriteOf(part, part.sprite, sprites);
+    if (surface) {
+      flush();
+      const [left, top] = part.sprite!.bounds;
+      const [x0, y0, x1, y1] = part.sprite!.ink;
+      ctx.drawImage(surface as CanvasImageSource, x0 - left, y0 - top, x1 - x0, y1 - y0, x0, y0, x1 - x0, y1 - y0);
+      continue;
+    }
+    if (inPlacePart && inPlacePart.pass !== part.pass) flush();
+    inPlacePart = part;
+    inPlace.push(...part.ops);
+  }
+  flush();
+}
+
+function spriteOf(part: Part, { key, bounds: [left, top, right, bottom] }: SpriteSpot, sprites: SpriteCache) {
+  return sprites.sprite<PaintContext>(key, right - left, bottom - top, (spriteCtx) => {
+    spriteCtx.setTransform(1, 0, 0, 1, -left, -top);
+    paintPass(spriteCtx, part.pass, part.ops, part.alpha);
+  });
+}
+
+/**
+ * The layer's passes cut into runs, each with its sprite's key where a sprite pays. A
+ * run that reaches beyond the canvas is painted in place: the rasteriser treats shapes
+ * cut by the edge differently from shapes inside it.
+ */
+function layerParts(pose: LayerPose, options: DrawOptions, adjust: CrosshairAdjust, canvas: Bounds): Part[] {
+  const plan = planLayer(pose, options, adjust);
+  if (!plan) return [];
+  const parts: Part[] = [];
+  for (const pass of plan.passes) {
+    if (!worthASprite(pass)) {
+      parts.push({ pass, ops: pass.ops, alpha: plan.alpha });
+      continue;
+    }
+    for (const { ops, reach, ink } of runsOf(pass)) {
+      const part: Part = { pass, ops, alpha: plan.alpha };
+      if (!inside(reach, canvas)) parts.push(part);
+      else parts.push({ ...part, sprite: { key: runKey(pass.opacity * plan.alpha, pass.blur, ops, reach), bounds: reach, ink } });
+    }
+  }
+  return parts;
+}
+
+/** Anti-aliased edges and rounding reach about a pixel beyond the geometry. */
+const EDGE_PAD = 1;
+/** Mitred joins reach at most the miter limit times half the line width. */
+const MITER_REACH = 6;
+/**
+ * Curves (arcs, round joins and ends) are drawn as pieces of at most a quarter turn whose
+ * control points lie up to √2 times the radius from the centre. The rasteriser bounds a
+ * shape by its control points and treats a shape whose bounds leave the canvas as cut
+ * by the edge, which changes its edge pixels: so sprites reach that far.
+ */
+const CURVE_REACH = Math.SQRT2;
+
+function pointBounds(points: readonly Point[], pad: number): Bounds {
+  let [left, top] = points[0]!;
+  let [right, bottom] = points[0]!;
+  for (const [x, y] of points) {
+    left = Math.min(left, x);
+    right = Math.max(right, x);
+    top = Math.min(top, y);
+    bottom = Math.max(bottom, y);
+  }
+  return [left - pad, top - pad, right + pad, bottom + pad];
+}
+
+/** The points of an arc's centre line at its ends and at the quarter turns it passes. */
+function arcPoints(op: Extract<PaintOp, { k: "arc" }>): Point[] {
+  const at = (angle: number): Point => [op.x + op.r * Math.cos(angle), op.y + op.r * Math.sin(angle)];
+  const quarter = Math.PI / 2;
+  if (op.a1 - op.a0 >= 4 * quarter) return [at(0), at(quarter), at(2 * quarter), at(3 * quarter)];
+  const points = [at(op.a0), at(op.a1)];
+  for (let q = Math.ceil(op.a0 / quarter); q * quarter < op.a1; q++) points.push(at(q * quarter));
+  return points;
+}
+
+/** Where an op paints (`ink`) and how far its curves' control points reach, blur left out. */
+function opBounds(op: PaintOp): { ink: Bounds; reach: Bounds } {
+  const same = (bounds: Bounds) => ({ ink: bounds, reach: bounds });
+  switch (op.k) {
+    case "box":
+      return same([op.x, op.y, op.x + op.w, op.y + op.h]);
+    case "shape":
+      return same(pointBounds(op.pts, EDGE_PAD));
+    case "edge":
+      return same(pointBounds(op.pts, EDGE_PAD + (op.width / 2) * MITER_REACH));
+    case "line": {
+      const half = op.width / 2;
+      if (!op.round) return same(pointBounds(op.pts, EDGE_PAD + half * MITER_REACH));
+      return { ink: pointBounds(op.pts, EDGE_PAD + half), reach: pointBounds(op.pts, EDGE_PAD + half * CURVE_REACH) };
+    }
+    case "arc": {
+      const half = op.width / 2;
+      const points = arcPoints(op);
+      // The arc's curve bulges out by (√2 - 1) × its outer radius; its round ends as much.
+      const bulge = (op.r + half) * (CURVE_REACH - 1);
+      return { ink: pointBounds(points, EDGE_PAD + half), reach: pointBounds(points, EDGE_PAD + half + bulge) };
+    }
+    case "disc":
+      return {
+        ink: pointBounds([[op.x, op.y]], EDGE_PAD + op.r),
+        reach: pointBounds([[op.x, op.y]], EDGE_PAD + op.r * CURVE_REACH),
+      };
+    case "picture": {
+      const corners: Point[] = [
+        [-op.w / 2, -op.h / 2],
+        [op.w / 2, -op.h / 2],
+        [op.w / 2, op.h / 2],
+        [-op.w / 2, op.h / 2],
+      ];
+      return same(
+        pointBounds(
+          corners.map(([x, y]) => {
+            const [dx, dy] = rotate(x, y, op.degrees);
+            return [op.x + dx, op.y + dy];
+          }),
+          EDGE_PAD,
+        ),
+      );
+    }
+  }
+}
+
+/** A Gaussian blur of deviation B (the shadow of 2B, or the filter of B) fades out within 3B. */
+function blurReach(blur: number): number {
+  return blur > 0 ? Math.ceil(3 * blur) + EDGE_PAD : 0;
+}
+
+const overlap = (a: Bounds, b: Bounds) => a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+
+interface Run {
+  readonly ops: PaintOp[];
+  /** Where each op paints, padded by the blur and on whole pixels. */
+  readonly each: Bounds[];
+  /** Of them all. */
+  ink: Bounds;
+  /** The same with the reach of the ops' curves: the sprite's surface. */
+  reach: Bounds;
+}
+
+/** The bounds on whole pixels, grown by `pad`. */
+function grown([left, top, right, bottom]: Bounds, pad: number): Bounds {
+  return [Math.floor(left - pad), Math.floor(top - pad), Math.ceil(right + pad), Math.ceil(bottom + pad)];
+}
+
+function union(a: Bounds, b: Bounds): Bounds {
+  return [Math.min(a[0], b[0]), Math.min(a[1], b[1]), Math.max(a[2], b[2]), Math.max(a[3], b[3])];
+}
+
+/** The pass's ops cut into runs of ops that paint apart. */
+function runsOf(pass: PassPlan): Run[] {
+  const blur = blurReach(pass.blur);
+  const runs: Run[] = [];
+  let run: Run | undefined;
+  for (const op of pass.ops) {
+    const bounds = opBounds(op);
+    const ink = grown(bounds.ink, blur);
+    const reach = grown(bounds.reach, blur);
+    if (!run || run.each.some((other) => overlap(other, ink))) {
+      run = { ops: [], each: [], ink, reach };
+      runs.push(run);
+    }
+    run.ops.push(op);
+    run.each.push(ink);
+    run.ink = union(run.ink, ink);
+    run.reach = union(run.reach, reach);
+  }
+  return runs;
+}
+
+function inside(bounds: Bounds, canvas: Bounds): boolean {
+  return bounds[0] >= canvas[0] && bounds[1] >= canvas[1] && bounds[2] <= canvas[2] && bounds[3] <= canvas[3];
+}
+
+/**
+ * Blurred calls cost far more to paint than to copy (up to milliseconds each in
+ * WebKitGTK); sharp ones cost about as much as copying and less than making a sprite.
+ */
+function worthASprite(pass: PassPlan): boolean {
+  return pass.blur > 0;
+}
+
+const frameIds = new WeakMap<object, number>();
+let nextFrameId = 1;
+
+function frameId(frame: CanvasImageSource): number {
+  let id = frameIds.get(frame);
+  if (id === undefined) {
+    id = nextFrameId++;
+    frameIds.set(frame, id);
+  }
+  return id;
+}
+
+/** Canvas pixels in a key, to a millionth of a pixel. */
+const keyNumber = (v: number) => Math.round(v * 1e6);
+
+/** Everything that decides the pixels of a run's sprite, relative to its corner. */
+function runKey(opacity: number, blur: number, ops: readonly PaintOp[], [left, top, right, bottom]: Bounds): string {
+  const at = ([x, y]: Point) => `${keyNumber(x - left)},${keyNumber(y - top)}`;
+  const parts: (string | number | boolean)[] = [right - left, bottom - top, opacity, keyNumber(blur)];
+  for (const op of ops) {
+    switch (op.k) {
+      case "box":
+        parts.push("b", at([op.x, op.y]), keyNumber(op.w), keyNumber(op.h), op.rgb.join());
+        break;
+      case "shape":
+        parts.push("s", op.pts.map(at).join(" "), op.rgb.join());
+        break;
+      case "edge":
+        parts.push("e", op.pts.map(at).join(" "), keyNumber(op.width), op.miterLimit, op.rgb.join());
+        break;
+      case "line":
+        parts.push("l", op.pts.map(at).join(" "), op.closed, keyNumber(op.width), op.round, op.rgb.join());
+        break;
+      case "arc":
+        parts.push("a", at([op.x, op.y]), keyNumber(op.r), keyNumber(op.a0), keyNumber(op.a1));
+        parts.push(keyNumber(op.width), op.roundEnds, op.rgb.join());
+        break;
+      case "disc":
+        parts.push("d", at([op.x, op.y]), keyNumber(op.r), op.rgb.join());
+        break;
+      case "picture":
+        parts.push("p", frameId(op.frame), at([op.x, op.y]), keyNumber(op.w), keyNumber(op.h));
+        parts.push(op.degrees, op.smooth);
+        break;
+    }
+  }
+  return parts.join("|");
+}
