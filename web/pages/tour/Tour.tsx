@@ -37,9 +37,11 @@ function keyIsForSomethingElse(event: KeyboardEvent): boolean {
   return target !== null && (target.closest(TYPING) !== null || target.closest(OWN_ARROWS) !== null);
 }
 
-function measure(name: string): Rect | null {
+function measure(name: string, firstSight: boolean): Rect | null {
   const element = document.querySelector(`[data-tour="${name}"]`);
   if (!element) return null;
+  // A target below the fold of a scrolling page would take its card out of the window.
+  if (firstSight) element.scrollIntoView({ block: "nearest" });
   const box = element.getBoundingClientRect();
   if (box.width === 0) return null;
   return { left: box.left, top: box.top, width: box.width, height: box.height };
@@ -55,6 +57,11 @@ export function Tour({ onNavigate, onClose }: TourProps) {
   const latest = useRef({ onNavigate, onClose });
   latest.current = { onNavigate, onClose };
   const machine = useRef<TourMachine | null>(null);
+  // Between steps the card waits, hidden, where it last stood, so that it glides to its new
+  // place; the very first placement is not animated in from off-screen.
+  const lastPlacement = useRef<CardPlacement | null>(null);
+  const [animated, setAnimated] = useState(false);
+  if (placement) lastPlacement.current = placement;
 
   useEffect(() => {
     const tour = new TourMachine({
@@ -88,8 +95,10 @@ export function Tour({ onNavigate, onClose }: TourProps) {
   useEffect(() => {
     const target = step.target;
     if (!target) return;
+    let seen = false;
     const look = () => {
-      const found = measure(target);
+      const found = measure(target, !seen);
+      seen ||= found !== null;
       if (found) setRect((stored) => (rectMoved(stored, found) ? found : stored));
     };
     look();
@@ -116,7 +125,14 @@ export function Tour({ onNavigate, onClose }: TourProps) {
     );
   });
 
+  useEffect(() => {
+    if (!placement || animated) return;
+    const frame = requestAnimationFrame(() => setAnimated(true));
+    return () => cancelAnimationFrame(frame);
+  }, [placement, animated]);
+
   const tour = machine.current;
+  const standing = placement ?? lastPlacement.current;
   const cardWidth = rect ? CARD_WIDTH : CENTRED_CARD_WIDTH;
   const arrow =
     rect && placement && card.current
@@ -141,11 +157,12 @@ export function Tour({ onNavigate, onClose }: TourProps) {
       )}
       <div
         ref={card}
-        className={`tour-card side-${placement?.side ?? "unplaced"}`}
+        className={`tour-card side-${placement?.side ?? "unplaced"}${animated ? " animated" : ""}`}
         style={{
           width: cardWidth,
-          left: placement ? placement.left : -10000,
-          top: placement ? placement.top : -10000,
+          left: standing ? standing.left : -10000,
+          top: standing ? standing.top : -10000,
+          visibility: placement ? undefined : "hidden",
         }}
       >
         {arrow && <span className="tour-arrow" style={{ left: arrow.x, top: arrow.y }} />}
