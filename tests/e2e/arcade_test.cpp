@@ -8,6 +8,7 @@
 
 #include "desktop.h"
 #include "game.h"
+#include "screenshot.h"
 
 namespace tarvex::e2e {
 namespace {
@@ -29,14 +30,12 @@ struct ArcadeOverGame : ::testing::Test {
     std::uint32_t game_window = 0;
 
     void SetUp() override {
+        // The halves may be left from an earlier test on the same desktop.
+        std::system("xrandr --delmonitor L >/dev/null 2>&1; xrandr --delmonitor R >/dev/null 2>&1");
         ASSERT_EQ(std::system("xrandr --setmonitor L 960/254x1080/286+0+0 screen >/dev/null && "
                               "xrandr --setmonitor R 960/254x1080/286+960+0 none >/dev/null"),
                   0);
-        // Started minimised: only the game and the arcade come to the front.
-        program.emplace(std::vector<std::string>{"--minimized"}, home.environment(),
-                        home.root / "stderr.txt");
-        automation.emplace(home.root / "automation.sock");
-        ASSERT_TRUE(automation->wait_ready("main", 60s));
+        start();
         game.emplace(kRightMonitor);
         std::optional<std::uint32_t> window;
         ASSERT_TRUE(eventually([&] { return (window = x.find("stand-in game")).has_value(); }));
@@ -44,6 +43,15 @@ struct ArcadeOverGame : ::testing::Test {
         bring_to_front(game_window);
         // The main window has published its bindings.
         ASSERT_TRUE(automation->settle());
+    }
+
+    // Started minimised: only the game and the arcade come to the front.
+    void start() {
+        automation.reset();
+        program.emplace(std::vector<std::string>{"--minimized"}, home.environment(),
+                        home.root / "stderr.txt");
+        automation.emplace(home.root / "automation.sock");
+        ASSERT_TRUE(automation->wait_ready("main", 60s));
     }
 
     void bring_to_front(std::uint32_t window) {
@@ -117,7 +125,7 @@ TEST_F(ArcadeOverGame, OpensOverTheGameAndGivesItTheFocusBackHoweverItCloses) {
     ASSERT_TRUE(automation->wait_ready("arcade"));
     ASSERT_TRUE(eventually([&] {
         return automation->eval("arcade",
-                                "return !!document.querySelector('.arcade-placeholder')") == true;
+                                "return !!document.querySelector('.tarvex-arcade__screen')") == true;
     }));
     ASSERT_EQ(std::system("xdotool key Escape"), 0);
     closed_with_focus_on(game_window, "Escape");
@@ -146,6 +154,48 @@ TEST_F(ArcadeOverGame, OpensOverTheGameAndGivesItTheFocusBackHoweverItCloses) {
     ASSERT_TRUE(tap(kArcadeKey));
     closed_with_focus_on(game_window, "the arcade key over another window");
     EXPECT_TRUE(program->running());
+}
+
+TEST_F(ArcadeOverGame, ARoundPlayedWithTheKeyboardKeepsItsRecordForTheMainWindowAndAfterARestart) {
+    const std::string records = "return localStorage.getItem('tarvex.arcade.records.v1')";
+    ASSERT_NE(press_arcade_key(), 0u);
+    ASSERT_TRUE(automation->wait_ready("arcade"));
+    ASSERT_TRUE(eventually([&] {
+        return automation->eval("arcade",
+                                "return !!document.querySelector('.tarvex-arcade__screen')") == true;
+    }));
+    EXPECT_TRUE(automation->eval("arcade", records).is_null());
+
+    // Bricks, the third game: two steps right on the menu, then Enter. Every lost ball is
+    // launched again with Space until the last one ends the round and leaves its score.
+    ASSERT_EQ(std::system("xdotool key Right Right Return"), 0);
+    Json stored;
+    int presses = 0;
+    ASSERT_TRUE(eventually(
+        [&] {
+            std::system("xdotool key space");
+            // A picture of the arcade over the game, once the round is under way.
+            if (++presses == 15)
+                Screenshot::capture(std::filesystem::path(ARTIFACTS_DIR) / "arcade-over-the-game.png");
+            stored = automation->eval("arcade", records);
+            return stored.is_string();
+        },
+        180s));
+    const Json kept = Json::parse(stored.get<std::string>());
+    ASSERT_TRUE(kept.contains("bricks"));
+    EXPECT_GT(kept["bricks"][0]["score"].get<int>(), 0);
+
+    // Escape leaves the round for the menu, and again closes the arcade.
+    ASSERT_EQ(std::system("xdotool key Escape"), 0);
+    ASSERT_EQ(std::system("xdotool key Escape"), 0);
+    closed_with_focus_on(game_window, "Escape on the menu");
+
+    // The main window reads the same records, and so it does after a restart.
+    EXPECT_EQ(automation->eval("main", records), stored);
+    automation->value({{"op", "tray-menu"}, {"id", "quit"}});
+    ASSERT_EQ(program->wait_exit(), 0);
+    start();
+    EXPECT_EQ(automation->eval("main", records), stored);
 }
 
 }  // namespace

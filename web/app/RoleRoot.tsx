@@ -15,7 +15,9 @@ import { useOverlayStatus } from "./useOverlayStatus";
 const OverlayPage = lazy(() =>
   import("../overlay/OverlayPage").then((module) => ({ default: module.OverlayPage })),
 );
-const ArcadePage = lazy(() => import("./ArcadePlaceholder"));
+const ArcadePage = lazy(() =>
+  import("../arcade/ArcadeWindowPage").then((module) => ({ default: module.ArcadeWindowPage })),
+);
 
 const closeArcade = () => void invokeQuiet("arcade_close");
 
