@@ -403,5 +403,39 @@ TEST_F(MainRoad, RestartKeepsTheLibraryAndTheSettings) {
     EXPECT_EQ(stored_settings()["hotkeys"]["switches"][0]["crosshairs"], Json{"builtin-003"});
 }
 
+// The user binds the toggle to F8 on the Hotkeys page: over the game, F8 now hides the
+// crosshair and shows it again.
+TEST_F(MainRoad, AToggleKeyBoundOnTheHotkeysPageHidesTheCrosshair) {
+    start();
+    ASSERT_TRUE(click_in_main(".nav-rail button[aria-label='Hotkeys']"));
+    ASSERT_TRUE(click_in_main("button[aria-label^='Show / hide crosshair']"));
+    // The field listens for the next key; the page gets it as the webview hands it over.
+    EXPECT_TRUE(eventually([&] {
+        return automation->eval("main",
+                                "const field = document.querySelector("
+                                "\"button[aria-label^='Show / hide crosshair']\");"
+                                "if (!field || !field.textContent.includes('Press')) return false;"
+                                "window.dispatchEvent(new KeyboardEvent('keydown', "
+                                "{ key: 'F8', code: 'F8', bubbles: true, cancelable: true }));"
+                                "window.dispatchEvent(new KeyboardEvent('keyup', "
+                                "{ key: 'F8', code: 'F8', bubbles: true, cancelable: true }));"
+                                "return true;") == true;
+    })) << automation->eval("main", "return document.querySelector('.hotkeys-page')?.textContent");
+    EXPECT_TRUE(eventually([&] {
+        const Json stored = stored_settings();
+        return stored.is_object() && stored["hotkeys"]["toggle"] == 119;
+    })) << stored_settings().dump();
+
+    ASSERT_NE(start_game(), 0u);
+    ASSERT_TRUE(wait_crosshair("bound-before", kGreen));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(tap("F8"));
+    wait_crosshair("bound-hidden", kGreen, false);
+    EXPECT_EQ(state()["enabled"], false);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(tap("F8"));
+    EXPECT_TRUE(wait_crosshair("bound-shown", kGreen));
+}
+
 }  // namespace
 }  // namespace tarvex::e2e
