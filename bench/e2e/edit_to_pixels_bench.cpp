@@ -1,23 +1,19 @@
-// From an edit of the library to the new crosshair on the screen, and the main window's
-// start with a large library, in the real program over a stand-in game. Run on a
-// private desktop with a compositor:
+// From an edit of the library to the new crosshair on the screen (a switch, and a colour
+// picked in the editor), and the main window's start with a large library, in the real
+// program over a stand-in game. Run on a private desktop with a compositor:
 //   scripts/with-desktop --compositor -- build/app/bench/e2e/edit_to_pixels_bench
 //
 // An edit is a crosshair switch delivered to the main window as the hotkey poller would
 // send it: the library store makes another crosshair active, the main window publishes
 // it 16 ms later, and the overlay page draws it. The time runs from sending the event
-// until the screen around the centre shows only the new crosshair's colour.
-#include <xcb/xcb.h>
-
-#include <algorithm>
+// until the screen around the centre shows only the new crosshair's colour. An editor
+// edit is a click on a colour swatch of the fill chip under the editing canvas; its time
+// runs from the click's script being sent.
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <stdexcept>
 #include <thread>
 
-#include "desktop.h"
-#include "game.h"
+#include "editor_page.h"
+#include "program_over_game.h"
 
 namespace tarvex::e2e {
 namespace {
@@ -28,116 +24,11 @@ constexpr int kEdits = 50;
 constexpr int kReloads = 5;
 constexpr int kLargeLibrary = 1000;
 
-struct Colour {
-    int r, g, b;
-};
-// The fill colours of the first and third built-in crosshairs (green and red crosses).
-constexpr Colour kGreen{0x38, 0xf2, 0x8b};
-constexpr Colour kRed{0xff, 0x3b, 0x4a};
-
 double milliseconds(Clock::duration elapsed) {
     return std::chrono::duration<double, std::milli>(elapsed).count();
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-void report(const char* what, const std::vector<double>& times, const char* target) {
-    const auto [low, high] = std::minmax_element(times.begin(), times.end());
-    std::printf("%s, %zu runs:\n  median %.1f ms, min %.1f ms, max %.1f ms%s\n", what, times.size(),
-                median(times), times.empty() ? 0 : *low, times.empty() ? 0 : *high, target);
-}
-
-// Counts the pixels of two colours in a square around the centre of the composited
-// screen, read straight from the X server (a file screenshot takes far longer than the
-// frames being timed).
-class CentreReader {
-  public:
-    CentreReader() : connection_(xcb_connect(nullptr, nullptr)) {
-        if (xcb_connection_has_error(connection_))
-            throw std::runtime_error("cannot connect to the X server");
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    }
-    ~CentreReader() { xcb_disconnect(connection_); }
-    CentreReader(const CentreReader&) = delete;
-    CentreReader& operator=(const CentreReader&) = delete;
-
-    // Pixels within the tolerance of `wanted`, and of `other`.
-    std::pair<int, int> count(Colour wanted, Colour other) {
-        constexpr int kHalf = 100;
-        const auto reply = std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)>(
-            xcb_get_image_reply(connection_,
-                                xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_,
-                                              kScreenWidth / 2 - kHalf, kScreenHeight / 2 - kHalf,
-                                              2 * kHalf, 2 * kHalf, ~0u),
-                                nullptr),
-            &std::free);
-        if (!reply)
-            return {0, 0};
-        // Depth 24 in 32-bit units: blue, green, red, unused.
-        const std::uint8_t* data = xcb_get_image_data(reply.get());
-        const int length = xcb_get_image_data_length(reply.get());
-        std::pair<int, int> counts{0, 0};
-        for (int i = 0; i + 3 < length; i += 4) {
-            const Colour pixel{data[i + 2], data[i + 1], data[i]};
-            counts.first += near(pixel, wanted);
-            counts.second += near(pixel, other);
-        }
-        return counts;
-    }
-
-    // Waits until the centre shows `wanted` and nothing of `other`.
-    bool wait_for(Colour wanted, Colour other, std::chrono::milliseconds limit = 10s) {
-        const auto end = Clock::now() + limit;
-        while (Clock::now() < end) {
-            const auto [wanted_pixels, other_pixels] = count(wanted, other);
-            if (wanted_pixels >= 20 && other_pixels == 0)
-                return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
-    }
-
-  private:
-    static bool near(Colour a, Colour b) {
-        return std::abs(a.r - b.r) <= 40 && std::abs(a.g - b.g) <= 40 && std::abs(a.b - b.b) <= 40;
-    }
-
-    xcb_connection_t* connection_;
-    xcb_window_t root_ = 0;
-};
-
-struct Desktop {
-    FreshHome home;
-    XProbe x;
-    std::optional<Program> program;
-    std::optional<Automation> automation;
-    std::optional<Game> game;
-
-    void fail(const char* what) { throw std::runtime_error(what); }
-
-    Desktop() {
-        program.emplace(std::vector<std::string>{}, home.environment());
-        automation.emplace(home.root / "automation.sock");
-        if (!eventually([&] { return automation->state().is_object(); }, 60s) ||
-            !automation->wait_ready("main", 60s))
-            fail("the program did not start");
-        game.emplace();
-        if (!game_in_front(x))
-            fail("the stand-in game is not in front");
-    }
-
-    // Reloads the main window, as after a restart; `before` runs first in the page.
-    void reload_main(const std::string& before = "") {
-        automation->eval("main", before +
-                                     "; window.__reloading = true; "
-                                     "setTimeout(() => location.reload(), 0); return true;");
-        if (!automation->wait_ready("main", 60s))
-            fail("the main window did not reload");
-    }
-};
+using Desktop = ProgramOverGame;
 
 std::vector<double> edit_to_pixels(Desktop& desktop) {
     // One switch cycling between the green and the red cross.
@@ -164,6 +55,52 @@ std::vector<double> edit_to_pixels(Desktop& desktop) {
         // Edits at a person's pace: the library save after each one runs in between.
         std::this_thread::sleep_for(500ms);
     }
+    return times;
+}
+
+// The editor open on the active (green) cross; each edit picks the other colour.
+std::vector<double> editor_edit_to_pixels(Desktop& desktop) {
+    desktop.reload_main("localStorage.removeItem('tarvex.active.v1')");
+    CentreReader screen;
+    if (!screen.wait_for(kGreen, kRed, 30s))
+        desktop.fail("the green cross is not shown");
+    if (desktop.automation->eval("main", editor_page::open()) != true)
+        desktop.fail("the editor did not open");
+    desktop.automation->settle();
+    std::vector<double> times;
+    for (int edit = 0; edit < kEdits; ++edit) {
+        const bool to_red = edit % 2 == 0;
+        const auto start = Clock::now();
+        desktop.automation->eval("main", editor_page::pick_fill(to_red ? "#ff3b4a" : "#38f28b"));
+        if (!screen.wait_for(to_red ? kRed : kGreen, to_red ? kGreen : kRed))
+            desktop.fail("an editor edit never reached the screen");
+        times.push_back(milliseconds(Clock::now() - start));
+        std::this_thread::sleep_for(500ms);
+    }
+    return times;
+}
+
+// The main window's share of an editor edit, timed in the page: from the swatch's click
+// until the crosshair is published for the overlay.
+std::vector<double> editor_edit_to_published(Desktop& desktop) {
+    const Json batches = desktop.automation->eval("main", editor_page::kFind + R"JS(
+        const times = [];
+        for (let edit = 0; edit < 20; edit++) {
+          const colour = edit % 2 ? "#38f28b" : "#ff3b4a";
+          if (!document.querySelector(".color-popover")) (await find(".stage-chip .color-field")).click();
+          const swatch = await find(".color-popover .swatch", colour);
+          const before = localStorage.getItem("tarvex.active.v1");
+          const start = performance.now();
+          swatch.click();
+          while (localStorage.getItem("tarvex.active.v1") === before)
+            await new Promise((resolve) => setTimeout(resolve, 0));
+          times.push(performance.now() - start);
+          await new Promise((resolve) => setTimeout(resolve, 500));
+        }
+        return times;)JS");
+    std::vector<double> times;
+    for (const Json& time : batches)
+        times.push_back(time.get<double>());
     return times;
 }
 
@@ -253,6 +190,12 @@ int main() {
         // The edits above saved library.json: the built-ins only, with the cross the
         // last edit made active.
         std::this_thread::sleep_for(1s);
+        // kEdits is even: the switches ended on the green cross, and so do the colours.
+        static_assert(kEdits % 2 == 0);
+        report("colour picked in the editor to the new pixels on the screen",
+               editor_edit_to_pixels(desktop), " (target under 33 ms)");
+        report("of which the main window: the swatch's click to the crosshair published",
+               editor_edit_to_published(desktop), "");
         report("main window reload to the active crosshair published, built-ins only",
                start_to_published(desktop, kEdits % 2 == 0 ? "builtin-001" : "builtin-003"), "");
         const auto [from_load, from_read] = library_page_painted(desktop);

@@ -1,16 +1,18 @@
 // The desktop host's figures: start-up to the overlay page's "tarvex://overlay-ready",
 // the round trip of a command from a page, and the memory of the program and its web
-// processes with the three windows open, for one web process per window and for a
-// shared one. Run on a private desktop:
-//   scripts/with-desktop --compositor -- build/app/bench/host/host_bench
+// processes with the three windows open, as the program runs and with each of the
+// settings that keep it small left out in turn. Run on a private desktop:
+//   scripts/with-desktop --compositor -- build/app/bench/host/host_bench [memory]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <numeric>
+#include <string_view>
 #include <thread>
 
 #include "desktop.h"
-#include "process_facts.h"
+#include "proc_figures.h"
 
 namespace tarvex::e2e {
 namespace {
@@ -28,10 +30,11 @@ struct Run {
     std::optional<Automation> automation;
     double overlay_ready_ms = 0;
 
-    explicit Run(bool related_views) {
+    explicit Run(bool related_views, const std::map<std::string, std::string>& extra = {}) {
         auto environment = home.environment();
         if (!related_views)
-            environment["TARVEX_SEPARATE_WEB_PROCESSES"] = "1";
+            environment.emplace("TARVEX_SEPARATE_WEB_PROCESSES", "1");
+        environment.insert(extra.begin(), extra.end());
         const auto start = Clock::now();
         program.emplace(std::vector<std::string>{}, environment);
         automation.emplace(home.root / "automation.sock");
@@ -82,8 +85,17 @@ void round_trip() {
         median(per_call), mean, per_call.back());
 }
 
-void memory(bool related_views) {
-    Run run(related_views);
+// Memory of the program and all its processes, sampled every second from 20 s to 50 s
+// after the three windows are open (WebKit lets go of its start-up memory in steps over
+// the first twenty seconds): the median of the samples, in MiB.
+struct MemoryFigures {
+    double pss = 0;
+    double private_memory = 0;  // not shared with any other process
+    int processes = 0;
+};
+
+MemoryFigures memory(bool related_views, const std::map<std::string, std::string>& extra = {}) {
+    Run run(related_views, extra);
     run.automation->value(
         {{"op", "open-window"}, {"window", "arcade"}, {"page", "index.html?arcade=1"}});
     eventually(
@@ -95,31 +107,61 @@ void memory(bool related_views) {
                        .value("value", "") == "complete";
         },
         30s);
-    std::this_thread::sleep_for(2s);
-    const auto own = memory_of(run.program->pid());
-    long web_rss = 0, web_pss = 0;
-    const auto children = child_processes(run.program->pid());
-    for (int child : children) {
-        const auto [rss, pss] = memory_of(child);
-        web_rss += rss;
-        web_pss += pss;
+    std::this_thread::sleep_for(20s);
+    std::vector<double> pss;
+    std::vector<double> private_memory;
+    int processes = 0;
+    for (int sample = 0; sample < 30; ++sample) {
+        std::vector<int> pids = bench::descendant_processes(run.program->pid());
+        pids.push_back(run.program->pid());
+        long pss_kib = 0;
+        long private_kib = 0;
+        for (const int pid : pids) {
+            const bench::Memory memory = bench::memory_of(pid);
+            pss_kib += memory.pss_kib;
+            private_kib += memory.private_kib;
+        }
+        pss.push_back(pss_kib / 1024.0);
+        private_memory.push_back(private_kib / 1024.0);
+        processes = static_cast<int>(pids.size());
+        std::this_thread::sleep_for(1s);
     }
-    std::printf("memory with main, overlay and arcade open, %s:\n",
-                related_views ? "one shared web process" : "one web process per window");
-    std::printf("  program: RSS %ld MiB, PSS %ld MiB\n", own.first / 1024, own.second / 1024);
-    std::printf("  %zu web processes together: RSS %ld MiB, PSS %ld MiB\n", children.size(),
-                web_rss / 1024, web_pss / 1024);
-    std::printf("  total PSS %ld MiB\n", (own.second + web_pss) / 1024);
+    return {median(pss), median(private_memory), processes};
+}
+
+void memory_by_setting() {
+    const MemoryFigures program = memory(true);
+    std::printf("memory with main, overlay and arcade open, at rest (median of 30 samples):\n");
+    std::printf(
+        "  as the program runs: total PSS %.0f MiB (target under 230 MiB), private %.0f MiB, "
+        "%d processes\n",
+        program.pss, program.private_memory, program.processes);
+    const auto without = [&](const char* what, const MemoryFigures& figures) {
+        std::printf("  %-44s PSS %+5.0f MiB, private %+5.0f MiB\n", what, figures.pss - program.pss,
+                    figures.private_memory - program.private_memory);
+    };
+    std::printf("  left out, one at a time (what each setting buys):\n");
+    without("one web process per window", memory(false));
+    for (const char* part :
+         {"small-caches", "unused-features-off", "memory-limit", "no-memory-monitor"}) {
+        without(part, memory(true, {{"TARVEX_WEBKIT_DEFAULTS", part}}));
+    }
+    without("all of them (WebKit's defaults)",
+            memory(false, {{"TARVEX_WEBKIT_DEFAULTS",
+                            "small-caches,unused-features-off,memory-limit,no-memory-monitor"}}));
 }
 
 }  // namespace
 }  // namespace tarvex::e2e
 
-int main() {
+int main(int argc, char** argv) {
     using namespace tarvex::e2e;
+    if (argc > 1 && std::string_view(argv[1]) == "memory") {
+        memory_by_setting();
+        return 0;
+    }
     start_up(true);
     start_up(false);
     round_trip();
-    memory(true);
-    memory(false);
+    memory_by_setting();
 }

@@ -17,7 +17,7 @@
 
 #include "desktop.h"
 #include "game.h"
-#include "process_facts.h"
+#include "proc_figures.h"
 
 namespace tarvex::e2e {
 namespace {
@@ -126,17 +126,17 @@ class OverlayBench {
 
     // Proportional set size of the program and its web processes, in MiB.
     double memory_mib() const {
-        long total = memory_of(program_->pid()).second;
-        for (int child : child_processes(program_->pid()))
-            total += memory_of(child).second;
+        long total = bench::memory_of(program_->pid()).pss_kib;
+        for (int child : bench::child_processes(program_->pid()))
+            total += bench::memory_of(child).pss_kib;
         return total / 1024.0;
     }
 
   private:
     double web_cpu_ms() const {
         double total = 0;
-        for (int child : child_processes(program_->pid()))
-            total += cpu_time_of(child);
+        for (int child : bench::child_processes(program_->pid()))
+            total += bench::cpu_time_ms(child);
         return total;
     }
 

@@ -1,5 +1,7 @@
 #include "input/hotkey_poller.h"
 
+#include <algorithm>
+#include <memory>
 #include <thread>
 
 #include "common/threads.h"
@@ -126,6 +128,31 @@ void HotkeyPoller::tick(PollClock::time_point now) {
         toggle_arcade(foreground_window_);
 }
 
+bool HotkeyPoller::at_rest() const {
+    if (seen_generation_ != overlay_.config_generation.load())
+        return false;
+    // Fire and move mode are taken back when their key goes up or this program comes
+    // to the front; aim only follows its key when it does not toggle.
+    if (fire_sent_ || move_mode_sent_ || (aim_sent_ && !config_.hotkeys.aim_toggle))
+        return false;
+    // Only the codes evaluated now count: the memory of a code no longer bound keeps
+    // whatever it last saw.
+    const auto down = [this](HotkeyCode code) {
+        const auto found = state_.keys.find(code);
+        return code != 0 && found != state_.keys.end() && found->second.was_down;
+    };
+    const Hotkeys& hotkeys = config_.hotkeys;
+    for (const HotkeyCode code :
+         {hotkeys.toggle, hotkeys.move_mode, hotkeys.fire, hotkeys.aim, hotkeys.arcade,
+          hotkeys.next_position, HotkeyCode{vk::kLeft}, HotkeyCode{vk::kRight}, HotkeyCode{vk::kUp},
+          HotkeyCode{vk::kDown}}) {
+        if (down(code))
+            return false;
+    }
+    return std::none_of(hotkeys.switches.begin(), hotkeys.switches.end(), down) &&
+           std::none_of(hotkeys.hud.begin(), hotkeys.hud.end(), down);
+}
+
 void HotkeyPoller::nudge_in_move_mode(PollClock::time_point now) {
     const int left = binding_repeat(state_, vk::kLeft, keys_, now) ? 1 : 0;
     const int right = binding_repeat(state_, vk::kRight, keys_, now) ? 1 : 0;
@@ -150,9 +177,16 @@ void HotkeyPoller::toggle_arcade(WindowHandle foreground) {
 
 void run_hotkey_poller(Overlay& overlay, System& system, EventSink& events, WindowOps& windows,
                        ArcadeControl& arcade) {
+    const std::unique_ptr<ChangeWaiter> keys = system.watch(SystemChange::keys);
+    const ChangeNotifier::Subscription subscription =
+        overlay.changes.subscribe([&waiter = *keys] { waiter.wake(); });
     HotkeyPoller poller(overlay, system, events, windows, arcade, PollClock::now());
     for (;;) {
-        std::this_thread::sleep_for(HotkeyPoller::kPeriod);
+        if (poller.at_rest() && keys->reporting()) {
+            keys->wait(std::nullopt);
+        } else {
+            std::this_thread::sleep_for(HotkeyPoller::kPeriod);
+        }
         poller.tick(PollClock::now());
     }
 }

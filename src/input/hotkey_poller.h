@@ -29,6 +29,11 @@ class HotkeyPoller {
     // sleeping.
     void tick(PollClock::time_point now);
 
+    // Whether the next tick can wait for a change of the keys or of the configuration:
+    // no code it evaluates is down, and no value sent to the overlay waits to be taken
+    // back. A tick in this state sends nothing, whatever is in front.
+    bool at_rest() const;
+
   private:
     void take_snapshot_if_changed();
     void nudge_in_move_mode(PollClock::time_point now);
@@ -58,7 +63,9 @@ class HotkeyPoller {
     std::vector<bool> hud_pressed_;
 };
 
-// The thread body: sleeps one period, then ticks, for the life of the process.
+// The thread body, for the life of the process: ticks every period while the poller is
+// not at rest, and otherwise as soon as a key or the configuration changes; where the
+// system cannot report key changes, every period.
 [[noreturn]] void run_hotkey_poller(Overlay& overlay, System& system, EventSink& events,
                                     WindowOps& windows, ArcadeControl& arcade);
 

@@ -11,6 +11,7 @@ OverlayConfig snapshot_overlay_config(Overlay& overlay) {
 void replace_overlay_config(Overlay& overlay, OverlayConfig config) {
     overlay.config.with([&](OverlayConfig& stored) { stored = std::move(config); });
     overlay.config_generation.fetch_add(1);
+    overlay.changes.notify();
 }
 
 std::optional<bool> toggle_overlay_enabled(Overlay& overlay) {
@@ -20,6 +21,7 @@ std::optional<bool> toggle_overlay_enabled(Overlay& overlay) {
         enabled = config.enabled;
     });
     overlay.config_generation.fetch_add(1);
+    overlay.changes.notify();
     return enabled;
 }
 
@@ -30,9 +32,12 @@ NudgeOffset read_nudge(Overlay& overlay) {
 }
 
 bool store_nudge(Overlay& overlay, std::int64_t x, std::int64_t y) {
-    return overlay.nudge.with([&](NudgeOffset& nudge) {
+    const bool stored = overlay.nudge.with([&](NudgeOffset& nudge) {
         nudge = NudgeOffset{clamp_nudge(x), clamp_nudge(y)};
     });
+    if (stored)
+        overlay.changes.notify();
+    return stored;
 }
 
 std::optional<NudgeOffset> move_nudge(Overlay& overlay, std::int32_t dx, std::int32_t dy) {
@@ -42,6 +47,8 @@ std::optional<NudgeOffset> move_nudge(Overlay& overlay, std::int32_t dx, std::in
                             clamp_nudge(std::int64_t{nudge.y} + dy)};
         moved = nudge;
     });
+    if (moved)
+        overlay.changes.notify();
     return moved;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "overlay/change_notifier.h"
 #include "overlay/guarded.h"
 #include "overlay/overlay_config.h"
 #include "overlay/overlay_status.h"
@@ -21,13 +22,17 @@ struct Overlay {
     std::atomic<std::uint64_t> config_generation{0};
     Guarded<NudgeOffset> nudge;
     std::atomic<bool> hotkeys_paused{false};
+    // Told after every write of the configuration or the nudge made through the
+    // functions below, once the generation has moved: the background threads sleep
+    // until then.
+    ChangeNotifier changes;
 };
 
 // A copy of the configuration; the default one when its lock is broken.
 OverlayConfig snapshot_overlay_config(Overlay& overlay);
 
 // Replaces the whole configuration (dropped when the lock is broken) and bumps the
-// generation either way.
+// generation either way. Each writer below then tells `changes`.
 void replace_overlay_config(Overlay& overlay, OverlayConfig config);
 
 // Flips `enabled` and bumps the generation. Returns the new value, or nothing when

@@ -1,6 +1,7 @@
 #include "overlay/watcher.h"
 
 #include <algorithm>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -96,24 +97,34 @@ OverlayWatcher::OverlayWatcher(Overlay& overlay, System& system, WindowOps& wind
       elevated_(is_process_elevated(system)),
       last_placement_(start) {}
 
-void OverlayWatcher::tick(Clock::time_point now) {
+OverlayWatcher::DesktopView OverlayWatcher::look_at_desktop() {
+    DesktopView view;
+    view.fg = probe_foreground_window(system_);
+    // The monitor list and the monitor of the window in front are read once and serve
+    // both the fullscreen test and the choice of monitor.
+    view.monitors = enumerate_monitors(system_);
+    if (view.fg.hwnd != 0) {
+        if (const std::optional<ScreenRect> frame = system_.window_rect(view.fg.hwnd)) {
+            view.fg_monitor = nearest_monitor_rect(*frame, view.monitors);
+        }
+    }
+    return view;
+}
+
+void OverlayWatcher::tick(Clock::time_point now, bool new_period, bool desktop_changed) {
     const WindowHandle window = overlay_.overlay_window.load();
     if (window == 0)
         return;
+    const std::chrono::milliseconds step = new_period ? kPeriod : std::chrono::milliseconds{0};
 
     const OverlayConfig cfg = snapshot_overlay_config(overlay_);
-    const ForegroundInfo fg = probe_foreground_window(system_);
+    if (desktop_changed || !view_)
+        view_ = look_at_desktop();
+    DesktopView& view = *view_;
+    const ForegroundInfo& fg = view.fg;
+    const std::vector<MonitorEntry>& monitors = view.monitors;
+    const std::optional<ScreenRect>& fg_monitor = view.fg_monitor;
     const bool other_in_front = fg.pid != own_pid_;
-
-    // The monitor list and the monitor of the window in front are read once and serve
-    // both the fullscreen test and the choice of monitor.
-    const std::vector<MonitorEntry> monitors = enumerate_monitors(system_);
-    std::optional<ScreenRect> fg_monitor;
-    if (fg.hwnd != 0) {
-        if (const std::optional<ScreenRect> frame = system_.window_rect(fg.hwnd)) {
-            fg_monitor = nearest_monitor_rect(*frame, monitors);
-        }
-    }
 
     bool fullscreen = false;
     if (other_in_front && fg.valid) {
@@ -124,13 +135,16 @@ void OverlayWatcher::tick(Clock::time_point now) {
         }
     }
 
+    cursor_counting_ = false;
     if (other_in_front && cfg.hide_with_cursor) {
-        const std::optional<bool> showing = system_.cursor_showing();
-        if (!showing || *showing) {
-            cursor_clock_ += kPeriod;
-        } else {
-            cursor_clock_ = std::chrono::milliseconds{0};
+        if (!view.cursor_read) {
+            view.cursor_showing = system_.cursor_showing();
+            view.cursor_read = true;
         }
+        cursor_counting_ = !view.cursor_showing || *view.cursor_showing;
+    }
+    if (cursor_counting_) {
+        cursor_clock_ += step;
     } else {
         cursor_clock_ = std::chrono::milliseconds{0};
     }
@@ -177,7 +191,11 @@ void OverlayWatcher::tick(Clock::time_point now) {
 
     std::int64_t half_width = kFallbackHalfSize;
     std::int64_t half_height = kFallbackHalfSize;
-    if (const std::optional<ScreenRect> own = system_.window_rect(window)) {
+    if (!view.own_rect_read) {
+        view.own_rect = system_.window_rect(window);
+        view.own_rect_read = true;
+    }
+    if (const std::optional<ScreenRect>& own = view.own_rect) {
         half_width = (std::int64_t{own->right} - own->left) / 2;
         half_height = (std::int64_t{own->bottom} - own->top) / 2;
     }
@@ -200,17 +218,23 @@ void OverlayWatcher::tick(Clock::time_point now) {
             last_y_ = y;
         }
         shown_ = true;
-        if (other_in_front && !fg.exe.empty() && !in_game_reported_) {
-            in_game_clock_ += kPeriod;
+        in_game_counting_ = other_in_front && !fg.exe.empty() && !in_game_reported_;
+        if (in_game_counting_) {
+            in_game_clock_ += step;
             if (in_game_clock_ >= kInGameAfter) {
                 events_.emit_to("main", "tarvex://in-game", Json(fg.exe));
                 in_game_reported_ = true;
+                in_game_counting_ = false;
             }
         }
-    } else if (shown_) {
-        shown_ = false;
-        windows_.hide(window);
+    } else {
+        in_game_counting_ = false;
+        if (shown_) {
+            shown_ = false;
+            windows_.hide(window);
+        }
     }
+    ticked_ = true;
 
     OverlayStatus status{
         .visible = visible,
@@ -232,15 +256,85 @@ void OverlayWatcher::tick(Clock::time_point now) {
         emit_overlay_status(events_, status);
 }
 
+void OverlayWatcher::count_idle_periods(int periods) {
+    if (periods <= 0)
+        return;
+    if (cursor_counting_)
+        cursor_clock_ += periods * kPeriod;
+    if (in_game_counting_)
+        in_game_clock_ += periods * kPeriod;
+}
+
+WatcherTimers OverlayWatcher::timers() const {
+    WatcherTimers timers;
+    timers.every_period = !ticked_ || (cursor_counting_ && cursor_clock_ < kCursorHideAfter);
+    if (shown_)
+        timers.placement_refresh = last_placement_ + kPlacementRefresh;
+    if (in_game_counting_)
+        timers.in_game_left = kInGameAfter - in_game_clock_;
+    return timers;
+}
+
+std::optional<WatcherPace::Clock::time_point> WatcherPace::deadline(
+    const WatcherTimers& timers) const {
+    if (timers.every_period)
+        return period_start_ + OverlayWatcher::kPeriod;
+    std::optional<Clock::time_point> due = timers.placement_refresh;
+    if (timers.in_game_left) {
+        const Clock::time_point report = period_start_ + *timers.in_game_left;
+        due = due ? std::min(*due, report) : report;
+    }
+    return due;
+}
+
+void WatcherPace::tick(OverlayWatcher& watcher, const WatcherTimers& timers, Clock::time_point now,
+                       bool desktop_changed) {
+    constexpr auto kPeriod = OverlayWatcher::kPeriod;
+    if (now < period_start_ + kPeriod) {
+        watcher.tick(now, false, desktop_changed);
+        return;
+    }
+    if (timers.every_period) {
+        // As with a plain sleep of one period: a late tick still counts one.
+        watcher.tick(now, true, desktop_changed);
+        period_start_ = now;
+        return;
+    }
+    // The ticks slept through would have seen nothing new. After a change, this tick
+    // sees it between two periods; at a timer, it is the last period of the rest.
+    const auto periods = static_cast<int>((now - period_start_) / kPeriod);
+    period_start_ += periods * kPeriod;
+    if (desktop_changed) {
+        watcher.count_idle_periods(periods);
+        watcher.tick(now, false, true);
+    } else {
+        watcher.count_idle_periods(periods - 1);
+        watcher.tick(now, true, false);
+    }
+}
+
 void emit_overlay_status(EventSink& events, const OverlayStatus& status) {
     events.emit_to("main", "tarvex://overlay-status", to_json(status));
 }
 
 void run_overlay_watcher(Overlay& overlay, System& system, WindowOps& windows, EventSink& events) {
-    OverlayWatcher watcher(overlay, system, windows, events, OverlayWatcher::Clock::now());
+    using Clock = OverlayWatcher::Clock;
+    const std::unique_ptr<ChangeWaiter> desktop = system.watch(SystemChange::desktop);
+    const ChangeNotifier::Subscription subscription =
+        overlay.changes.subscribe([&waiter = *desktop] { waiter.wake(); });
+    const Clock::time_point start = Clock::now();
+    OverlayWatcher watcher(overlay, system, windows, events, start);
+    WatcherPace pace(start);
     for (;;) {
-        std::this_thread::sleep_for(OverlayWatcher::kPeriod);
-        watcher.tick(OverlayWatcher::Clock::now());
+        WatcherTimers timers = watcher.timers();
+        bool changed = true;
+        if (desktop->reporting()) {
+            changed = desktop->wait(pace.deadline(timers));
+        } else {
+            timers = WatcherTimers{};
+            std::this_thread::sleep_for(OverlayWatcher::kPeriod);
+        }
+        pace.tick(watcher, timers, Clock::now(), changed);
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <bitset>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +46,34 @@ struct KeyboardState {
     bool is_down(std::uint16_t vk) const { return vk < down.size() && down.test(vk); }
 };
 
+// What a background thread can sleep until.
+enum class SystemChange {
+    // A key or mouse button went down or up, wherever the focus is.
+    keys,
+    // The active window or the list of windows changed, or the active window moved,
+    // was resized, minimised or restored; the monitors changed; the pointer's image
+    // changed.
+    desktop,
+};
+
+// Lets one thread sleep until the system changes. Made by System::watch on the
+// thread that waits, and used there only, except for wake().
+class ChangeWaiter {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    virtual ~ChangeWaiter() = default;
+    // Whether changes are reported now. When they are not (the system cannot report
+    // them, or cannot be reached for the moment), the caller has to poll.
+    virtual bool reporting() = 0;
+    // Blocks until a change of the watched kind, a wake(), or the deadline (nothing:
+    // no limit); returns at once when one of them happened since the last wait. False
+    // when only the deadline ended it: nothing changed meanwhile.
+    virtual bool wait(std::optional<Clock::time_point> deadline) = 0;
+    // Any thread: ends the current wait, or else the next one at once.
+    virtual void wake() = 0;
+};
+
 // The operating-system queries the overlay engine needs. Primitive and stateless;
 // every failure is a value (nullopt, 0, false, an empty list), never an exception.
 // Each method may be called from any thread; implementations keep per-thread
@@ -73,8 +103,12 @@ public:
     virtual bool process_elevated() = 0;
     // Whether the mouse pointer is showing; nullopt when the query fails.
     virtual std::optional<bool> cursor_showing() = 0;
-    // Every key's current state in one read.
+    // Every key's current state in one read. On a thread that watches key changes, a
+    // key that went down and up again since the previous read still reads as down
+    // once, so no press is too short to be seen.
     virtual void read_keys(KeyboardState& state) = 0;
+    // Starts reporting changes of this kind to the calling thread.
+    virtual std::unique_ptr<ChangeWaiter> watch(SystemChange kind) = 0;
 };
 
 }  // namespace tarvex

@@ -127,12 +127,17 @@ void run(int argc, char** argv) {
     // The overlay's page then shares its script thread with the editor, which matters
     // little as the overlay hides while Tarvex's own windows are in front.
     bool related_views = true;
+    gtk::WebTuning tuning;
 #if TARVEX_TEST_HOOKS
-    // Lets the host benchmark compare both.
+    // Lets the host benchmark compare both, and say what each part of the tuning buys.
     related_views = std::getenv("TARVEX_SEPARATE_WEB_PROCESSES") == nullptr;
+    if (const char* defaults = std::getenv("TARVEX_WEBKIT_DEFAULTS"))
+        tuning = gtk::WebTuning::without(defaults);
 #endif
-    gtk::GtkHost host(
-        {.config = config, .icon_png = tray_picture_png(), .related_views = related_views});
+    gtk::GtkHost host({.config = config,
+                       .icon_png = tray_picture_png(),
+                       .related_views = related_views,
+                       .tuning = tuning});
     x11::X11System system;
     App app{config, overlay, host, system};
     ArcadeWindow arcade(host, system);

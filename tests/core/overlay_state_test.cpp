@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace tarvex {
 namespace {
@@ -79,6 +82,59 @@ TEST(OverlayState, BrokenNudgeAndStatusLocksFallBack) {
     overlay.status.with([](OverlayStatus& status) { status.visible = true; });
     break_lock(overlay.status);
     EXPECT_EQ(read_overlay_status(overlay), OverlayStatus{});
+}
+
+// The background threads sleep until the shared state changes: every writer tells them,
+// a broken lock included, since the generation still moves.
+TEST(OverlayState, EveryWriteTellsTheSubscribersOnce) {
+    Overlay overlay;
+    int told = 0;
+    std::optional<ChangeNotifier::Subscription> subscription =
+        overlay.changes.subscribe([&] { ++told; });
+    const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+        {"replace", [&] { replace_overlay_config(overlay, OverlayConfig{}); }},
+        {"toggle", [&] { toggle_overlay_enabled(overlay); }},
+        {"store nudge", [&] { store_nudge(overlay, 5, 6); }},
+        {"move nudge", [&] { move_nudge(overlay, 1, 0); }},
+        {"replace, broken lock",
+         [&] {
+             break_lock(overlay.config);
+             replace_overlay_config(overlay, OverlayConfig{});
+         }},
+        {"toggle, broken lock", [&] { toggle_overlay_enabled(overlay); }},
+    };
+    for (const auto& [name, write] : writes) {
+        told = 0;
+        write();
+        EXPECT_EQ(told, 1) << name;
+    }
+    // A nudge that could not be stored changed nothing to be told about.
+    break_lock(overlay.nudge);
+    told = 0;
+    store_nudge(overlay, 1, 1);
+    move_nudge(overlay, 1, 1);
+    EXPECT_EQ(told, 0);
+
+    subscription.reset();
+    replace_overlay_config(overlay, OverlayConfig{});
+    EXPECT_EQ(told, 0);
+}
+
+TEST(ChangeNotifier, ListenersRunUntilTheirSubscriptionEnds) {
+    ChangeNotifier notifier;
+    std::vector<int> calls;
+    ChangeNotifier::Subscription first = notifier.subscribe([&] { calls.push_back(1); });
+    {
+        ChangeNotifier::Subscription second = notifier.subscribe([&] { calls.push_back(2); });
+        notifier.notify();
+        // Moved, it still belongs to the same listener.
+        ChangeNotifier::Subscription moved = std::move(second);
+        notifier.notify();
+    }
+    notifier.notify();
+    first = ChangeNotifier::Subscription{};
+    notifier.notify();
+    EXPECT_EQ(calls, (std::vector<int>{1, 2, 1, 2, 1}));
 }
 
 TEST(OverlayStatus, EqualityAndJson) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "desktop.h"
+#include "editor_page.h"
 #include "game.h"
 #include "screenshot.h"
 
@@ -435,6 +436,49 @@ TEST_F(MainRoad, AToggleKeyBoundOnTheHotkeysPageHidesTheCrosshair) {
     ASSERT_TRUE(settle());
     ASSERT_TRUE(tap("F8"));
     EXPECT_TRUE(wait_crosshair("bound-shown", kGreen));
+}
+
+// The editor of the main window changes the crosshair drawn over the game: its colour at
+// once, and an animation that plays when the fire button is held.
+TEST_F(MainRoad, EditorChangesReachTheCrosshairOverTheGame) {
+    start();
+    ASSERT_NE(start_game(), 0u);
+    const std::optional<Box> green = wait_crosshair("before-edit", kGreen);
+    ASSERT_TRUE(green);
+
+    ASSERT_EQ(automation->eval("main", editor_page::open()), true);
+    ASSERT_EQ(automation->eval("main", editor_page::pick_fill("#ff3b4a")), true);
+    const std::optional<Box> red = wait_crosshair("recoloured", kRed);
+    wait_crosshair("recoloured", kGreen, false);
+    ASSERT_TRUE(red);
+    EXPECT_EQ(red->doubled_centre(), green->doubled_centre());
+
+    // "Spread" opens the gap while fire is held.
+    ASSERT_EQ(automation->eval("main", editor_page::animate("Spread")), true);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(wait_crosshair("animated-idle", kRed), red);
+    ASSERT_EQ(std::system("xdotool mousemove 100 300 mousedown 1"), 0);
+    std::optional<Box> spread;
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<Screenshot> shot = shoot("animated-fired");
+        spread = shot ? shot->find(kRed, kCentre) : std::nullopt;
+        return spread && spread->right - spread->left > red->right - red->left;
+    }));
+    ASSERT_EQ(std::system("xdotool mouseup 1"), 0);
+
+    // The library file keeps the edit: the first built-in, now red and animated.
+    EXPECT_TRUE(eventually([&] {
+        const Json file = invoke("plugin:fs|read_text_file", {{"path", "library.json"}});
+        if (!file.contains("value"))
+            return false;
+        const Json library = Json::parse(file["value"].get<std::string>());
+        for (const Json& crosshair : library["crosshairs"]) {
+            if (crosshair["id"] == "builtin-001")
+                return crosshair["layers"][0]["fill"]["color"] == "#ff3b4a" &&
+                       crosshair["layers"][0].contains("anim");
+        }
+        return false;
+    }));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,30 @@
 #include "platform/system.h"
 
 namespace tarvex::testing {
+
+// What a thread's waits on the fake looked like: each wait returns at once.
+struct FakeWatch {
+    bool reporting = true;
+    // What the next waits say: whether a change ended them (true once the list is used up).
+    std::vector<bool> changes;
+    std::vector<std::optional<ChangeWaiter::Clock::time_point>> deadlines;
+    int wakes = 0;
+};
+
+class FakeChangeWaiter : public ChangeWaiter {
+  public:
+    explicit FakeChangeWaiter(FakeWatch& watch) : watch_(watch) {}
+    bool reporting() override { return watch_.reporting; }
+    bool wait(std::optional<Clock::time_point> deadline) override {
+        const std::size_t index = watch_.deadlines.size();
+        watch_.deadlines.push_back(deadline);
+        return index >= watch_.changes.size() || watch_.changes[index];
+    }
+    void wake() override { ++watch_.wakes; }
+
+  private:
+    FakeWatch& watch_;
+};
 
 struct FakeWindow {
     std::uint32_t pid = 0;
@@ -30,6 +55,7 @@ class FakeSystem : public System {
     bool elevated = false;
     std::optional<bool> cursor = false;
     KeyboardState keys;
+    std::map<SystemChange, FakeWatch> watches;
 
     int image_path_queries = 0;
     int foreground_queries = 0;
@@ -86,6 +112,9 @@ class FakeSystem : public System {
     void read_keys(KeyboardState& state) override {
         ++key_reads;
         state = keys;
+    }
+    std::unique_ptr<ChangeWaiter> watch(SystemChange kind) override {
+        return std::make_unique<FakeChangeWaiter>(watches[kind]);
     }
 
   private:

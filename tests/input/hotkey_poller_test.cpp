@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
+#include <tuple>
 
 #include "fakes/fake_arcade.h"
 #include "fakes/fake_system.h"
@@ -304,6 +306,61 @@ TEST_F(PollerTest, FocusedArcadeOnlyListensToTheArcadeKeyEvenWhenPaused) {
     tap({kF3});
     EXPECT_EQ(arcade.calls, (std::vector<std::string>{"close"}));
     EXPECT_FALSE(snapshot_overlay_config(overlay).enabled);
+}
+
+// The thread sleeps until a key or the configuration changes only while a tick would
+// send nothing: no code it evaluates is down and no value sent waits to be taken back.
+// The steps build on each other.
+TEST_F(PollerTest, RestsOnlyWhileATickWouldSendNothing) {
+    const auto in_front = [&](WindowHandle window) {
+        return [this, window] {
+            system.foreground = window;
+            tick(10);
+        };
+    };
+    const std::vector<std::tuple<const char*, std::function<void()>, bool>> steps = {
+        {"before the first tick", [] {}, false},
+        {"nothing held", [&] { tick(); }, true},
+        {"a key no binding uses held", [&] { press({0x41}); }, true},
+        {"fire held", [&] { press({0x01}); }, false},
+        {"fire released", [&] { release({0x01}); }, true},
+        {"the toggle key held", [&] { press({kF1}); }, false},
+        {"the toggle key released", [&] { release({kF1}); }, true},
+        {"an arrow held outside move mode", [&] { press({vk::kRight}); }, false},
+        {"the arrow released", [&] { release({vk::kRight}); }, true},
+        {"aim held over the game", [&] { press({0x02}); }, false},
+        {"this program in front", in_front(kMainWindow), false},
+        {"aim released there: it stays sent", [&] { release({0x02}); }, false},
+        {"the game in front again takes it back", in_front(kGameWindow), true},
+        {"a new configuration not yet read", [&] { reconfigure(); }, false},
+        {"read", [&] { tick(); }, true},
+        {"a heads-up key held", [&] { press({kF5}); }, false},
+        {"its binding moved elsewhere while held",
+         [&] {
+             config.hotkeys.hud = {kF9};
+             reconfigure();
+             tick();
+         },
+         true},
+    };
+    for (const auto& [name, step, at_rest] : steps) {
+        step();
+        EXPECT_EQ(poller().at_rest(), at_rest) << name;
+    }
+
+    // At rest a tick sends nothing, whatever comes to the front.
+    take();
+    config.hotkeys.aim_toggle = true;
+    reconfigure();
+    tap({0x02});
+    EXPECT_EQ(take(), (std::vector<SentEvent>{ev("overlay", "tarvex://aim", true)}));
+    EXPECT_TRUE(poller().at_rest());  // a toggled aim waits for the next press
+    arcade.handle = kArcadeWindow;
+    for (const WindowHandle front : {kMainWindow, kArcadeWindow, kGameWindow}) {
+        in_front(front)();
+        EXPECT_TRUE(poller().at_rest());
+    }
+    EXPECT_TRUE(take().empty());
 }
 
 }  // namespace

@@ -432,5 +432,130 @@ TEST_F(WatcherTest, BrokenConfigLockHidesAsTurnedOff) {
     EXPECT_EQ(status().hidden_reason, "Overlay is turned off");
 }
 
+// The thread's loop on the fake clock: each wait ends at its deadline, or earlier at the
+// next of `changes` (a change of the desktop or of the overlay state). Returns the
+// number of ticks.
+class WatcherPaceTest : public WatcherTest {
+  protected:
+    using Clock = OverlayWatcher::Clock;
+
+    int run_for(std::chrono::milliseconds duration, std::vector<Clock::duration> changes = {}) {
+        const Clock::time_point end = now + duration;
+        int ticks = 0;
+        for (;;) {
+            const WatcherTimers timers = watcher().timers();
+            const std::optional<Clock::time_point> deadline = pace.deadline(timers);
+            Clock::time_point next = deadline.value_or(Clock::time_point::max());
+            bool changed = false;
+            if (!changes.empty() && start + changes.front() <= next) {
+                next = start + changes.front();
+                changes.erase(changes.begin());
+                changed = true;
+            }
+            if (next > end) {
+                now = end;
+                return ticks;
+            }
+            now = next;
+            pace.tick(watcher(), timers, now, changed);
+            ++ticks;
+        }
+    }
+
+    static WatcherTimers resting(std::optional<Clock::time_point> placement_refresh,
+                                 std::optional<std::chrono::milliseconds> in_game_left) {
+        return {.every_period = false,
+                .placement_refresh = placement_refresh,
+                .in_game_left = in_game_left};
+    }
+
+    WatcherPace pace{start};
+};
+
+TEST_F(WatcherPaceTest, TimersSayWhenTheNextTickIsDue) {
+    EXPECT_EQ(watcher().timers(), WatcherTimers{});  // every period until the first tick
+    tick();
+    // Shown over the game: the placement refresh and the in-game report are due.
+    EXPECT_EQ(watcher().timers(), resting(now + 1s, 29900ms));
+    system.foreground = kMainWindow;
+    tick();
+    EXPECT_EQ(watcher().timers(), resting(now - 100ms + 1s, std::nullopt));
+    toggle_overlay_enabled(overlay);
+    tick();
+    EXPECT_EQ(watcher().timers(), resting(std::nullopt, std::nullopt));
+    // The pointer clock counts every period until it hides the overlay.
+    toggle_overlay_enabled(overlay);
+    config.hide_with_cursor = true;
+    configure();
+    system.foreground = kGameWindow;
+    system.cursor = true;
+    tick();
+    EXPECT_TRUE(watcher().timers().every_period);
+    tick();
+    EXPECT_EQ(status().hidden_reason, "The mouse pointer is showing");
+    EXPECT_EQ(watcher().timers(), resting(std::nullopt, std::nullopt));
+}
+
+TEST_F(WatcherPaceTest, WakesForTimersAndChangesAndNothingElse) {
+    // Shown over the game: one tick a second, each refreshing the placement.
+    EXPECT_EQ(run_for(10100ms), 11);
+    EXPECT_EQ(windows.take(), (std::vector<std::string>{
+                                  "capture 7 off", "place 7 704 284", "show 7", "place 7 704 284",
+                                  "place 7 704 284", "place 7 704 284", "place 7 704 284",
+                                  "place 7 704 284", "place 7 704 284", "place 7 704 284",
+                                  "place 7 704 284", "place 7 704 284", "place 7 704 284"}));
+    // A tick at a timer with no change since reads nothing from the system.
+    const int probes = system.foreground_queries;
+    run_for(5s);
+    EXPECT_EQ(system.foreground_queries, probes);
+
+    // A change is seen at once; hidden, nothing is due at all.
+    toggle_overlay_enabled(overlay);
+    EXPECT_EQ(run_for(60s, {now - start + 30ms}), 1);
+    EXPECT_EQ(windows.take().back(), "hide 7");
+    EXPECT_EQ(pace.deadline(watcher().timers()), std::nullopt);
+    EXPECT_EQ(run_for(60s), 0);
+}
+
+TEST_F(WatcherPaceTest, ClocksCountThePeriodsNotTheTicks) {
+    config.hide_with_cursor = true;
+    configure();
+    run_for(1s);
+    // The pointer flickers into view again and again within one period: still shown.
+    system.cursor = true;
+    const auto at = now - start;
+    run_for(90ms, {at + 10ms, at + 20ms, at + 30ms, at + 40ms, at + 50ms, at + 60ms});
+    EXPECT_TRUE(status().visible);
+    // Two periods in a row with the pointer showing hide the overlay, as before.
+    run_for(100ms);
+    EXPECT_TRUE(status().visible);
+    run_for(100ms);
+    EXPECT_EQ(status().hidden_reason, "The mouse pointer is showing");
+}
+
+TEST_F(WatcherPaceTest, InGameReportComesAfterThirtySecondsOfRestWithFewTicks) {
+    // A tick every period reports at the 300th, 30 s after the start: so does this,
+    // with a tick a second for the placement.
+    const int ticks = run_for(30s - 1ms);
+    EXPECT_LE(ticks, 31);
+    EXPECT_TRUE(events.named("tarvex://in-game").empty());
+    run_for(1ms);
+    EXPECT_EQ(events.named("tarvex://in-game").size(), 1u);
+    EXPECT_EQ(watcher().timers().in_game_left, std::nullopt);
+}
+
+TEST_F(WatcherPaceTest, SleptPeriodsCountForWhatWasInFront) {
+    // 20 s over the game, then this program in front for 20 s, then the game again:
+    // 10 s more of it complete the 30 s.
+    run_for(20s - 50ms, {});
+    system.foreground = kMainWindow;
+    run_for(20s, {now - start});
+    system.foreground = kGameWindow;
+    run_for(10s - 100ms, {now - start});
+    EXPECT_TRUE(events.named("tarvex://in-game").empty());
+    run_for(100ms + 50ms);
+    EXPECT_EQ(events.named("tarvex://in-game").size(), 1u);
+}
+
 }  // namespace
 }  // namespace tarvex

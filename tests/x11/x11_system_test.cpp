@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "overlay/hotkey_code.h"
 #include "overlay/monitors.h"
 #include "overlay/running_apps.h"
+#include "platform/x11/connection.h"
 #include "platform/x11/process_queries.h"
 #include "x11_test_support.h"
 
@@ -21,7 +23,9 @@ using testing::ChildProcess;
 using testing::Desktop;
 using testing::TestWindow;
 using testing::wait_until;
+using x11::Reply;
 using x11::X11System;
+using namespace std::chrono_literals;
 
 class X11SystemTest : public ::testing::Test {
   protected:
@@ -266,6 +270,120 @@ TEST_F(X11SystemTest, CursorHiddenByABlankCursorIsNotShowing) {
     EXPECT_TRUE(wait_until([&] { return system.cursor_showing() == true; }));
 }
 
+using WaitClock = ChangeWaiter::Clock;
+
+// Waits for a change of the kind for at most the limit; true when one ended the wait.
+bool changes_within(ChangeWaiter& waiter, std::chrono::milliseconds limit) {
+    return waiter.wait(WaitClock::now() + limit);
+}
+
+// Raw events reach the program wherever the focus is and whoever holds the keyboard,
+// and a press too short for any sampling period is still read as a press, once.
+TEST_F(X11SystemTest, KeyChangesArriveWhoeverHoldsTheKeyboard) {
+    TestWindow target({"--title", "Target", "--at", "100,100"});
+    activate(target);
+    const std::unique_ptr<ChangeWaiter> keys = system.watch(SystemChange::keys);
+    ASSERT_TRUE(keys->reporting());
+    KeyboardState state;
+    system.read_keys(state);
+    EXPECT_FALSE(changes_within(*keys, 200ms));
+
+    xcb_connection_t* holder = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(holder)).data->root;
+    Reply<xcb_grab_keyboard_reply_t> grab{
+        xcb_grab_keyboard_reply(holder,
+                                xcb_grab_keyboard(holder, 0, root, XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr)};
+    ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+
+    constexpr std::uint8_t kF1Keycode = 67;
+    desktop.key(kF1Keycode, true);
+    ASSERT_TRUE(changes_within(*keys, 5s));
+    system.read_keys(state);
+    EXPECT_TRUE(state.is_down(0x70));
+    desktop.key(kF1Keycode, false);
+    ASSERT_TRUE(changes_within(*keys, 5s));
+    system.read_keys(state);
+    EXPECT_FALSE(state.is_down(0x70));
+
+    // Down and up again within 2 ms, both before the next read: read as down once.
+    const auto reads_up_again = [&](std::uint16_t vk) {
+        return wait_until([&] {
+            system.read_keys(state);
+            return !state.is_down(vk);
+        });
+    };
+    desktop.key(kF1Keycode, true);
+    std::this_thread::sleep_for(2ms);
+    desktop.key(kF1Keycode, false);
+    ASSERT_TRUE(changes_within(*keys, 5s));
+    std::this_thread::sleep_for(50ms);  // the release is in too
+    system.read_keys(state);
+    EXPECT_TRUE(state.is_down(0x70));
+    EXPECT_TRUE(reads_up_again(0x70));
+    xcb_disconnect(holder);
+
+    desktop.warp_pointer(200, 200);
+    desktop.button(1, true);
+    desktop.button(1, false);
+    ASSERT_TRUE(changes_within(*keys, 5s));
+    std::this_thread::sleep_for(50ms);
+    system.read_keys(state);
+    EXPECT_TRUE(state.is_down(0x01));
+    EXPECT_TRUE(reads_up_again(0x01));
+
+    // Another thread ends a wait that nothing else would end.
+    std::thread waker([&] {
+        std::this_thread::sleep_for(50ms);
+        keys->wake();
+    });
+    EXPECT_TRUE(keys->wait(std::nullopt));
+    waker.join();
+}
+
+// The overlay watcher sleeps until what it probes changes: each of these ends a wait,
+// and a wait that nothing ends says so at its deadline.
+TEST_F(X11SystemTest, DesktopChangesEndAWait) {
+    TestWindow first({"--title", "First", "--size", "300x200", "--at", "50,60"});
+    TestWindow blank(
+        {"--title", "Blank", "--blank-cursor", "--size", "300x300", "--at", "700,100"});
+    activate(first);
+    const std::unique_ptr<ChangeWaiter> changes = system.watch(SystemChange::desktop);
+    ASSERT_TRUE(changes->reporting());
+    const auto settled = [&] {
+        // Follows the window in front, as the watcher's probe does, and lets the
+        // window manager's own traffic pass.
+        system.foreground_window();
+        while (changes_within(*changes, 300ms)) {
+            system.foreground_window();
+        }
+    };
+    settled();
+    EXPECT_FALSE(changes_within(*changes, 300ms));
+
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"another window activated", [&] { desktop.activate(blank.id()); }},
+        {"the window in front moved",
+         [&] {
+             std::system(("xdotool windowmove " + std::to_string(blank.id()) + " 600 150").c_str());
+         }},
+        {"the window in front resized",
+         [&] {
+             std::system(("xdotool windowsize " + std::to_string(blank.id()) + " 320 320").c_str());
+         }},
+        {"the pointer image changed", [&] { desktop.warp_pointer(760, 260); }},
+        {"the window in front minimised", [&] { desktop.iconify(blank.id()); }},
+        {"the monitors changed",
+         [&] { std::system("xrandr --setmonitor W 640/169x480/127+0+0 none >/dev/null"); }},
+    };
+    for (const auto& [name, change] : steps) {
+        settled();
+        change();
+        EXPECT_TRUE(changes_within(*changes, 5s)) << name;
+    }
+}
+
 TEST(X11SystemConnection, ReconnectsAfterTheServerWentAway) {
     auto start_server = [](const std::string& display) {
         std::vector<std::string> args;
@@ -282,11 +400,16 @@ TEST(X11SystemConnection, ReconnectsAfterTheServerWentAway) {
     X11System system(display);
     ASSERT_EQ(system.monitors().size(), 1u);
 
+    const std::unique_ptr<ChangeWaiter> key_changes = system.watch(SystemChange::keys);
+    ASSERT_TRUE(key_changes->reporting());
     server->stop();
     KeyboardState keys;
     keys.down.set(0x41);
     system.read_keys(keys);
     EXPECT_TRUE(keys.down.none());
+    // The caller polls until the server is back: a wait without a deadline ends at once.
+    EXPECT_FALSE(key_changes->reporting());
+    EXPECT_TRUE(key_changes->wait(std::nullopt));
     EXPECT_TRUE(system.monitors().empty());
     EXPECT_EQ(system.foreground_window(), 0u);
     EXPECT_EQ(system.cursor_showing(), std::nullopt);
@@ -294,6 +417,7 @@ TEST(X11SystemConnection, ReconnectsAfterTheServerWentAway) {
     server = start_server(display);
     ASSERT_EQ(":" + server->first_line(), display);
     EXPECT_TRUE(wait_until([&] { return system.monitors().size() == 1u; }));
+    EXPECT_TRUE(wait_until([&] { return key_changes->reporting(); }));
 
     // Each thread has its own connection.
     std::size_t other_thread_monitors = 0;

@@ -277,6 +277,13 @@ function update(id: string, change: (crosshair: Crosshair) => Crosshair): void {
   }));
 }
 
+/** Puts a crosshair back as it was (undo and redo), its modified time included. */
+function replace(crosshair: Crosshair): void {
+  setLibrary((state) => ({
+    crosshairs: state.crosshairs.map((other) => (other.id === crosshair.id ? crosshair : other)),
+  }));
+}
+
 function add(crosshair: Crosshair, activate = true): Crosshair {
   setLibrary((state) => ({
     crosshairs: [crosshair, ...state.crosshairs],
@@ -382,6 +389,7 @@ function restoreBuiltins(): void {
 export const libraryActions = Object.freeze({
   setActive,
   update,
+  replace,
   add,
   duplicate,
   remove,

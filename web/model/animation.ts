@@ -61,7 +61,8 @@ export function trackValue(track: AnimationTrack, t: number, base: number): numb
   return keys[keys.length - 1]!.v;
 }
 
-function baseValue(layer: CrosshairLayer, param: AnimParam): number {
+/** The value a track animates from: the layer's own, and 1 for opacity. */
+export function baseValue(layer: CrosshairLayer, param: AnimParam): number {
   // The opacity track drives a separate multiplier, never the layer's own opacity.
   return param === "opacity" ? 1 : layer[param];
 }

@@ -150,8 +150,7 @@ describe("overlay start-up and events", () => {
     const { win } = started(payload({ crosshair: crosshair("Stored") }));
     expect(win.ready).toBe(1);
     expect(win.requests).toBe(1);
-    expect(win.intervals.size).toBe(1);
-    expect([...win.intervals.values()][0]!.ms).toBe(500);
+    expect(win.intervals.size).toBe(0);
     expect(win.runFrames(1000, 16)).toBe(1);
     expect(win.lastScene!.target!.poses).toHaveLength(1);
     expect(win.frames.size).toBe(0);
@@ -207,7 +206,7 @@ describe("overlay start-up and events", () => {
   });
 
   it("ticks the heads-up items only while one shows the time", () => {
-    const { win } = started(payload({ hud: [newHudItem("text")] }));
+    const { win, stop } = started(payload({ hud: [newHudItem("text")] }));
     win.runFrames(1000, 16);
     win.tick();
     expect(win.frames.size).toBe(0);
@@ -215,6 +214,14 @@ describe("overlay start-up and events", () => {
     win.runFrames(2000, 16);
     win.tick();
     expect(win.frames.size).toBe(1);
+    // One timer of 500 ms, kept while the time shows, gone when it no longer does.
+    win.emit("tarvex://active", { hud: [newHudItem("clock"), newHudItem("text")] });
+    expect([...win.intervals.values()].map(({ ms }) => ms)).toEqual([500]);
+    win.emit("tarvex://active", { hud: [newHudItem("text")] });
+    expect(win.intervals.size).toBe(0);
+    win.emit("tarvex://active", { hud: [newHudItem("clock")] });
+    stop();
+    expect(win.intervals.size).toBe(0);
   });
 
   it("ends every subscription, the timer and a pending frame when taken down", () => {

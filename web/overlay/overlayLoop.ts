@@ -130,6 +130,19 @@ export function startOverlay(host: OverlayHost): () => void {
     aimPlayer.input(trigger, down);
   };
 
+  // Items that show the time change without any event; the timer runs only while one
+  // shows, so a still crosshair costs nothing between events.
+  let ticker: number | undefined;
+  function followHudClock() {
+    const needed = payload !== undefined && hudNeedsTick(payload.hud);
+    if (needed && ticker === undefined) {
+      ticker = host.setInterval(requestFrame, HUD_TICK_MS);
+    } else if (!needed && ticker !== undefined) {
+      host.clearInterval(ticker);
+      ticker = undefined;
+    }
+  }
+
   const unsubscribe = [
     host.listen(OVERLAY_EVENTS.active, (value) => {
       const next = parseActivePayload(value);
@@ -142,6 +155,7 @@ export function startOverlay(host: OverlayHost): () => void {
         aimPlayer.reset(layersOf(next, "aimCrosshair"));
       }
       payload = next;
+      followHudClock();
       requestFrame();
     }),
     host.listen(OVERLAY_EVENTS.fire, (value) => {
@@ -160,16 +174,14 @@ export function startOverlay(host: OverlayHost): () => void {
     host.onResize(requestFrame),
     host.onPictureChange(requestFrame),
   ];
-  const ticker = host.setInterval(() => {
-    if (payload && hudNeedsTick(payload.hud)) requestFrame();
-  }, HUD_TICK_MS);
+  followHudClock();
 
   requestFrame();
   host.emitReady();
 
   return () => {
     for (const stop of unsubscribe) stop();
-    host.clearInterval(ticker);
+    if (ticker !== undefined) host.clearInterval(ticker);
     if (pending !== undefined) host.cancelFrame(pending);
     pending = undefined;
   };

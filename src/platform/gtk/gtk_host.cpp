@@ -73,8 +73,10 @@ class ReplyChannel {
     bool answered_ = false;
 };
 
-GObjectPtr<WebKitSettings> new_web_settings(WebKitHardwareAccelerationPolicy policy) {
+GObjectPtr<WebKitSettings> new_web_settings(WebKitHardwareAccelerationPolicy policy,
+                                            const WebTuning& tuning) {
     GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+    tune_page_settings(settings.get(), tuning);
     webkit_settings_set_hardware_acceleration_policy(settings.get(), policy);
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), FALSE);
@@ -122,19 +124,19 @@ GtkHost::GtkHost(const GtkHostOptions& options)
     WebKitWebsiteDataManager* storage =
         webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
                                         cache_folder_.c_str(), nullptr);
-    context_ = webkit_web_context_new_with_website_data_manager(storage);
+    context_ = new_tuned_web_context(storage, options.tuning);
     g_object_unref(storage);
-    webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_asset_scheme(context_);
     if (GdkDisplay* display = gdk_display_get_default(); display && GDK_IS_X11_DISPLAY(display))
         survive_vanished_windows(GDK_DISPLAY_XDISPLAY(display));
 
     // Software rendering costs far less memory per web process and suits the small pages.
-    web_settings_ = new_web_settings(WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    web_settings_ = new_web_settings(WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, options.tuning);
     // A transparent window is composited in full every frame: in software rendering,
     // pixels that turn transparent can keep their old colour when the machine is busy
     // (a crosshair that springs back leaves a trail).
-    transparent_web_settings_ = new_web_settings(WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+    transparent_web_settings_ =
+        new_web_settings(WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS, options.tuning);
 
     HostError ignored;
     if (GdkPixbuf* icon = decode_png(options.icon_png, ignored)) {

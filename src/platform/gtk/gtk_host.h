@@ -17,6 +17,7 @@
 #include "platform/gtk/elevation.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/tray_icon.h"
+#include "platform/gtk/web_tuning.h"
 #include "platform/gtk/web_window.h"
 
 namespace tarvex::gtk {
@@ -36,6 +37,7 @@ struct GtkHostOptions {
     std::span<const std::uint8_t> icon_png;  // every window's icon
     // Let the overlay and arcade pages share the main page's web process.
     bool related_views = false;
+    WebTuning tuning;
 };
 
 // The desktop web-app host on GTK 3 and WebKitGTK: windows by label, the tarvex://

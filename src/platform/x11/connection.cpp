@@ -6,8 +6,12 @@
 #include <xcb/xinput.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+
+#include "platform/x11/key_queries.h"
 
 namespace tarvex::x11 {
 
@@ -76,7 +80,7 @@ void Connection::query_extensions() {
     if (xfixes)
         xfixes_cookie = xcb_xfixes_query_version(connection_, 4, 0);
     if (xinput)
-        xinput_cookie = xcb_input_xi_query_version(connection_, 2, 0);
+        xinput_cookie = xcb_input_xi_query_version(connection_, 2, 2);
 
     if (res) {
         Reply<xcb_res_query_version_reply_t> reply{
@@ -94,11 +98,14 @@ void Connection::query_extensions() {
         Reply<xcb_xfixes_query_version_reply_t> reply{
             xcb_xfixes_query_version_reply(connection_, xfixes_cookie, nullptr)};
         has_cursor_image_ = reply && reply->major_version >= 1;
+        has_cursor_events_ = reply && reply->major_version >= 2;
     }
     if (xinput) {
         Reply<xcb_input_xi_query_version_reply_t> reply{
             xcb_input_xi_query_version_reply(connection_, xinput_cookie, nullptr)};
         if (reply && reply->major_version >= 2) {
+            has_raw_events_ = reply->major_version > 2 || reply->minor_version >= 1;
+            xinput_opcode_ = xcb_get_extension_data(connection_, &xcb_input_id)->major_opcode;
             Reply<xcb_input_xi_get_client_pointer_reply_t> pointer{
                 xcb_input_xi_get_client_pointer_reply(
                     connection_, xcb_input_xi_get_client_pointer(connection_, XCB_NONE), nullptr)};
@@ -119,6 +126,84 @@ const KeyTable& Connection::key_table() {
     if (!key_table_)
         key_table_ = build_key_table(connection_);
     return *key_table_;
+}
+
+bool Connection::watch(SystemChange kind) {
+    switch (kind) {
+        case SystemChange::keys:
+            if (!key_tracker_) {
+                if (!select_raw_key_events(*this)) {
+                    static std::once_flag said;
+                    std::call_once(said, [] {
+                        std::fprintf(stderr,
+                                     "tarvex: the X server has no XInput 2.1, so hotkeys are "
+                                     "read every 4 ms instead of on each key event\n");
+                    });
+                    return false;
+                }
+                key_tracker_.emplace();
+                key_resync_ = true;
+                xcb_flush(connection_);
+            }
+            return true;
+        case SystemChange::desktop:
+            // A server that shows the pointer's image but cannot report its changes
+            // leaves the watcher to look every period.
+            if (has_cursor_image_ && !has_cursor_events_)
+                return false;
+            if (!desktop_tracker_) {
+                desktop_tracker_.emplace();
+                desktop_tracker_->select(*this);
+                xcb_flush(connection_);
+            }
+            return true;
+    }
+    return false;
+}
+
+void Connection::read_events() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        handle_event(*event);
+        std::free(event);
+    }
+}
+
+void Connection::read_queued_events() {
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) {
+        handle_event(*event);
+        std::free(event);
+    }
+}
+
+void Connection::handle_event(const xcb_generic_event_t& event) {
+    const std::uint8_t type = event.response_type & 0x7f;
+    // 0: an error of a request whose reply nobody waits for, such as watching a window
+    // that has just gone.
+    if (type == 0)
+        return;
+    if (type == XCB_GE_GENERIC) {
+        const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+        if (key_tracker_ && generic.extension == xinput_opcode_ &&
+            key_tracker_->apply(key_table(),
+                                reinterpret_cast<const xcb_input_raw_key_press_event_t&>(event))) {
+            key_change_ = true;
+        }
+        return;
+    }
+    if (desktop_tracker_ && desktop_tracker_->apply(*this, event))
+        desktop_change_ = true;
+}
+
+bool Connection::take_change(SystemChange kind) {
+    if (kind == SystemChange::desktop)
+        return std::exchange(desktop_change_, false);
+    // A press held back by the last read is a change still to be read.
+    return std::exchange(key_change_, false) || (key_tracker_ && key_tracker_->pending());
+}
+
+void Connection::follow_front_window(xcb_window_t window) {
+    if (desktop_tracker_)
+        desktop_tracker_->follow(*this, window);
 }
 
 namespace {

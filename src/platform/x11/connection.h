@@ -7,8 +7,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "platform/system.h"
+#include "platform/x11/desktop_events.h"
 #include "platform/x11/key_table.h"
+#include "platform/x11/key_tracker.h"
 
 namespace tarvex::x11 {
 
@@ -39,8 +43,29 @@ class Connection {
     std::uint16_t screen_width() const { return screen_width_; }
     std::uint16_t screen_height() const { return screen_height_; }
 
+    // XInput 2.1 or later, whose raw events reach a client whoever grabbed the device.
+    bool has_raw_events() const { return has_raw_events_; }
+    bool has_cursor_events() const { return has_cursor_events_; }
+
     // Virtual-key codes to keycodes and buttons, built on first use.
     const KeyTable& key_table();
+
+    // Changes reported as events. Once a kind is watched, this connection selects its
+    // events and keeps what they tell; false when the server cannot report the kind.
+    bool watch(SystemChange kind);
+    // Reads the events that have arrived, without waiting.
+    void read_events();
+    // Handles the events already read from the socket (with replies), reading nothing.
+    void read_queued_events();
+    // Whether a change of this kind arrived since the last call.
+    bool take_change(SystemChange kind);
+    // The key state kept from raw events; nothing unless keys are watched.
+    KeyTracker* key_tracker() { return key_tracker_ ? &*key_tracker_ : nullptr; }
+    // Asks the next read of the keys to start from the server's own answer.
+    void request_key_resync() { key_resync_ = true; }
+    bool take_key_resync() { return std::exchange(key_resync_, false); }
+    // Where desktop changes are watched: follow this window as the active one.
+    void follow_front_window(xcb_window_t window);
 
   private:
     // Only open() makes connections; the key keeps the constructor usable by make_unique.
@@ -51,6 +76,7 @@ class Connection {
 
   private:
     void query_extensions();
+    void handle_event(const xcb_generic_event_t& event);
 
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
@@ -62,8 +88,17 @@ class Connection {
     bool has_client_ids_ = false;
     bool has_monitors_ = false;
     bool has_cursor_image_ = false;
+    bool has_cursor_events_ = false;
+    bool has_raw_events_ = false;
+    std::uint8_t xinput_opcode_ = 0;
     std::optional<std::uint16_t> master_pointer_;
     std::optional<KeyTable> key_table_;
+
+    std::optional<KeyTracker> key_tracker_;
+    std::optional<DesktopTracker> desktop_tracker_;
+    bool key_change_ = false;
+    bool desktop_change_ = false;
+    bool key_resync_ = false;
 };
 
 // The calling thread's connection for one owner (one X11System), opened on first use

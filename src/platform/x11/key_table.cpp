@@ -212,6 +212,10 @@ KeyTable build_key_table(xcb_connection_t* connection) {
     add_keysym_keys(connection, table);
     add_named_function_keys(connection, table);
     table.buttons.assign(std::begin(kButtons), std::end(kButtons));
+    for (const KeyTable::KeyBit& bit : table.keys)
+        table.keycodes.set(bit.keycode);
+    for (const KeyTable::ButtonBit& bit : table.buttons)
+        table.button_mask |= std::uint64_t{1} << bit.button;
     return table;
 }
 

@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct KeyTable {
     };
     std::vector<KeyBit> keys;
     std::vector<ButtonBit> buttons;
+    // The keycodes and buttons above, for telling at once whether one matters.
+    std::bitset<256> keycodes;
+    std::uint64_t button_mask = 0;
 };
 
 // Built from the server's keyboard mapping for a US layout: keysyms first, the XKB key

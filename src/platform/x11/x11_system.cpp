@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "common/elevated_rights.h"
+#include "platform/x11/change_waiter.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/cursor_queries.h"
 #include "platform/x11/key_queries.h"
@@ -32,7 +33,13 @@ Connection* X11System::connection() {
 
 WindowHandle X11System::foreground_window() {
     Connection* c = connection();
-    return c ? active_window(*c) : 0;
+    if (!c)
+        return 0;
+    const WindowHandle window = active_window(*c);
+    // Where the desktop is watched, the window in front is watched with it from now on,
+    // before anything else is read about it.
+    c->follow_front_window(static_cast<xcb_window_t>(window));
+    return window;
 }
 
 std::uint32_t X11System::window_process_id(WindowHandle window) {
@@ -92,7 +99,24 @@ void X11System::read_keys(KeyboardState& state) {
         state.down.reset();
         return;
     }
-    read_key_state(*c, state);
+    KeyTracker* tracker = c->key_tracker();
+    if (!tracker) {
+        read_key_state(*c, state);
+        return;
+    }
+    c->read_events();
+    if (c->take_key_resync()) {
+        tracker->resync(query_raw_keys(*c));
+        // Events read while waiting for the answer go on top: each key ends as its
+        // last event left it, and a key without events as the server said.
+        c->read_events();
+    }
+    to_keyboard_state(c->key_table(), tracker->take(), state);
+    c->take_change(SystemChange::keys);
+}
+
+std::unique_ptr<ChangeWaiter> X11System::watch(SystemChange kind) {
+    return std::make_unique<X11ChangeWaiter>([this] { return connection(); }, kind);
 }
 
 }  // namespace tarvex::x11

@@ -28,6 +28,7 @@ class X11System final : public System {
     bool process_elevated() override;
     std::optional<bool> cursor_showing() override;
     void read_keys(KeyboardState& state) override;
+    std::unique_ptr<ChangeWaiter> watch(SystemChange kind) override;
 
   private:
     Connection* connection();

@@ -1,0 +1,105 @@
+// What the program costs at rest: the main window hidden, the built-in crosshair shown
+// over a stand-in game, nothing touched. Prints the CPU share of the program (by
+// thread), of its web processes, and the extra work of the X server and the compositor
+// (their CPU with the program running minus without it). Run on a private desktop:
+//   scripts/with-desktop --compositor -- build/app/bench/e2e/at_rest_bench [seconds]
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "proc_figures.h"
+#include "program_over_game.h"
+
+namespace tarvex::e2e {
+namespace {
+
+using bench::CpuMeter;
+
+// The desktop's own processes are started by the same script as this benchmark.
+int sibling_named(const std::string& name) {
+    for (const int pid : bench::child_processes(::getppid())) {
+        if (bench::process_name(pid) == name)
+            return pid;
+    }
+    return 0;
+}
+
+struct DesktopShare {
+    double server = 0;
+    double compositor = 0;
+};
+
+DesktopShare desktop_share(int server, int compositor, std::chrono::seconds interval) {
+    const CpuMeter meter({server, compositor});
+    std::this_thread::sleep_for(interval);
+    const std::vector<double> shares = meter.percent_of_core();
+    return {shares[0], shares[1]};
+}
+
+void run(std::chrono::seconds interval) {
+    const int server = sibling_named("Xvfb");
+    const int compositor = sibling_named("xcompmgr");
+    if (server == 0 || compositor == 0)
+        ProgramOverGame::fail("run me with scripts/with-desktop --compositor");
+
+    DesktopShare without;
+    {
+        Game game;
+        std::this_thread::sleep_for(3s);
+        without = desktop_share(server, compositor, interval);
+    }
+
+    ProgramOverGame desktop({"--minimized"});
+    CentreReader screen;
+    if (!screen.wait_for(kGreen, kRed, 30s))
+        ProgramOverGame::fail("the crosshair does not show over the game");
+    // Start-up work (the first saves, the page loads, WebKit's first clean-ups) is over
+    // well before this.
+    std::this_thread::sleep_for(20s);
+
+    const int program = desktop.program->pid();
+    const std::vector<int> web = bench::descendant_processes(program);
+    std::vector<int> measured{program, server, compositor};
+    measured.insert(measured.end(), web.begin(), web.end());
+    const CpuMeter meter(measured);
+    std::this_thread::sleep_for(interval);
+    const std::vector<double> shares = meter.percent_of_core();
+
+    std::printf("at rest for %lld s: main window hidden, a still crosshair over the game\n",
+                static_cast<long long>(interval.count()));
+    std::printf("  program:                  %6.3f %% of one core\n", shares[0]);
+    for (const auto& [name, share] : meter.thread_percent(program)) {
+        if (share >= 0.001)
+            std::printf("    thread %-20s %6.3f %%\n", name.c_str(), share);
+    }
+    double web_total = 0;
+    for (std::size_t i = 3; i < measured.size(); ++i) {
+        std::printf("  %-25s %6.3f %%\n", (bench::process_name(measured[i]) + ":").c_str(),
+                    shares[i]);
+        web_total += shares[i];
+    }
+    const double server_extra = shares[1] - without.server;
+    const double compositor_extra = shares[2] - without.compositor;
+    std::printf("  X server: %.3f %% with, %.3f %% without: extra %6.3f %%\n", shares[1],
+                without.server, server_extra);
+    std::printf("  compositor: %.3f %% with, %.3f %% without: extra %.3f %% (not counted)\n",
+                shares[2], without.compositor, compositor_extra);
+    std::printf(
+        "  in all (program + web processes + X server extra): %.3f %% of one core "
+        "(target under 0.3 %%)\n",
+        shares[0] + web_total + server_extra);
+}
+
+}  // namespace
+}  // namespace tarvex::e2e
+
+int main(int argc, char** argv) {
+    try {
+        tarvex::e2e::run(std::chrono::seconds(argc > 1 ? std::atoi(argv[1]) : 30));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "at_rest_bench: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop.h"
+#include "game.h"
+
+namespace tarvex::e2e {
+
+// The real program in fresh folders with the stand-in game in front, on the private
+// desktop the benchmark runs on.
+struct ProgramOverGame {
+    FreshHome home;
+    XProbe x;
+    std::optional<Program> program;
+    std::optional<Automation> automation;
+    std::optional<Game> game;
+
+    explicit ProgramOverGame(const std::vector<std::string>& arguments = {},
+                             const std::map<std::string, std::string>& environment = {});
+
+    [[noreturn]] static void fail(const std::string& what);
+
+    // Reloads the main window, as after a restart; `before` runs first in the page.
+    void reload_main(const std::string& before = "");
+    // The overlay window's X id (once the program has created it).
+    std::uint32_t overlay_window();
+};
+
+struct Colour {
+    int r, g, b;
+};
+// The fill colours of the first and third built-in crosshairs (green and red crosses).
+constexpr Colour kGreen{0x38, 0xf2, 0x8b};
+constexpr Colour kRed{0xff, 0x3b, 0x4a};
+
+// Counts the pixels of two colours in a square around the centre of the composited
+// screen, read straight from the X server (a file screenshot takes far longer than the
+// frames being timed).
+class CentreReader {
+  public:
+    CentreReader();
+    ~CentreReader();
+    CentreReader(const CentreReader&) = delete;
+    CentreReader& operator=(const CentreReader&) = delete;
+
+    // Pixels within the tolerance of `wanted`, and of `other`.
+    std::pair<int, int> count(Colour wanted, Colour other);
+    // Waits until the centre shows `wanted` and nothing of `other`.
+    bool wait_for(Colour wanted, Colour other, std::chrono::milliseconds limit = 10s);
+    // Waits until the centre shows nothing of `gone`.
+    bool wait_without(Colour gone, std::chrono::milliseconds limit = 10s);
+
+  private:
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = 0;
+};
+
+// Percentiles and the like of a set of times in milliseconds.
+double percentile(std::vector<double> values, double fraction);
+void report(const char* what, const std::vector<double>& times, const char* target);
+
+}  // namespace tarvex::e2e

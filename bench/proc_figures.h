@@ -1,0 +1,65 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace tarvex::bench {
+
+// What /proc says about processes: the figures the benchmarks print.
+
+// The direct children of a process.
+std::vector<int> child_processes(int parent);
+// Every process below `root` (children, their children, ...), not `root` itself.
+std::vector<int> descendant_processes(int root);
+// The short name of a process or thread (its `comm`), empty when it is gone.
+std::string process_name(int pid);
+
+// Resident, proportional and private set sizes in KiB; 0 for a process that is gone.
+// Private memory is shared with no other process, so it does not depend on what else
+// runs on the machine.
+struct Memory {
+    long rss_kib = 0;
+    long pss_kib = 0;
+    long private_kib = 0;
+};
+Memory memory_of(int pid);
+
+// User and system CPU time the process has used, threads that ended included, in
+// milliseconds.
+double cpu_time_ms(int pid);
+
+// Time every thread of a process has run on a CPU, by thread: ids, names and
+// nanoseconds from the scheduler's statistics (finer than the clock ticks of `stat`).
+struct ThreadTime {
+    int tid = 0;
+    std::string name;
+    long long run_ns = 0;
+};
+std::vector<ThreadTime> thread_times(int pid);
+
+// CPU time of a set of processes over a wall-clock interval, as a share of one core.
+class CpuMeter {
+  public:
+    explicit CpuMeter(std::vector<int> pids);
+    // Percent of one core each process used since construction, in the order given.
+    std::vector<double> percent_of_core() const;
+    // The same per thread of one of the processes, busiest first.
+    std::vector<std::pair<std::string, double>> thread_percent(int pid) const;
+
+  private:
+    // Run time since construction: the threads' scheduler times (threads that ended
+    // meanwhile are lost to them) or the process's clock ticks, whichever is larger.
+    long long used_ns(std::size_t index) const;
+    double wall_ns() const;
+
+    struct Start {
+        int pid;
+        std::vector<ThreadTime> threads;
+        long long ticks;
+    };
+    std::vector<Start> starts_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace tarvex::bench

@@ -1,0 +1,74 @@
+#include "platform/gtk/web_tuning.h"
+
+#include <memory>
+
+namespace tarvex::gtk {
+namespace {
+
+// A web process holding more than a third of this (the conservative threshold) lets
+// go of caches and collects garbage at each check; three small pages stay far below.
+constexpr guint kMemoryLimitMiB = 192;
+
+using PressureSettings =
+    std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)>;
+
+bool listed(std::string_view names, std::string_view name) {
+    while (!names.empty()) {
+        const std::size_t comma = names.find(',');
+        if (names.substr(0, comma) == name)
+            return true;
+        names = comma == std::string_view::npos ? std::string_view{} : names.substr(comma + 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+WebTuning WebTuning::without(std::string_view names) {
+    WebTuning tuning;
+    tuning.small_caches = !listed(names, "small-caches");
+    tuning.unused_features_off = !listed(names, "unused-features-off");
+    tuning.memory_limit = !listed(names, "memory-limit");
+    tuning.no_memory_monitor = !listed(names, "no-memory-monitor");
+    return tuning;
+}
+
+WebKitWebContext* new_tuned_web_context(WebKitWebsiteDataManager* storage,
+                                        const WebTuning& tuning) {
+    // WebKit reads this once, when the first web context starts its processes; a value
+    // the user set is kept.
+    if (tuning.no_memory_monitor)
+        g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
+    WebKitWebContext* context = nullptr;
+    if (tuning.memory_limit) {
+        const PressureSettings pressure(webkit_memory_pressure_settings_new(),
+                                        &webkit_memory_pressure_settings_free);
+        webkit_memory_pressure_settings_set_memory_limit(pressure.get(), kMemoryLimitMiB);
+        webkit_website_data_manager_set_memory_pressure_settings(pressure.get());
+        context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
+                                                  storage, "memory-pressure-settings",
+                                                  pressure.get(), nullptr));
+    } else {
+        context = webkit_web_context_new_with_website_data_manager(storage);
+    }
+    if (tuning.small_caches)
+        webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    return context;
+}
+
+void tune_page_settings(WebKitSettings* settings, const WebTuning& tuning) {
+    if (tuning.unused_features_off) {
+        // Web Audio stays: the arcade's sounds are synthesised with it.
+        webkit_settings_set_enable_webgl(settings, FALSE);
+        webkit_settings_set_enable_media(settings, FALSE);
+        webkit_settings_set_enable_mediasource(settings, FALSE);
+        webkit_settings_set_enable_media_stream(settings, FALSE);
+        webkit_settings_set_enable_media_capabilities(settings, FALSE);
+        webkit_settings_set_enable_encrypted_media(settings, FALSE);
+        webkit_settings_set_enable_webrtc(settings, FALSE);
+        webkit_settings_set_enable_html5_database(settings, FALSE);
+        webkit_settings_set_enable_page_cache(settings, FALSE);
+    }
+}
+
+}  // namespace tarvex::gtk

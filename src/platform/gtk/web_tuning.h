@@ -1,0 +1,35 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string_view>
+
+namespace tarvex::gtk {
+
+// How the web views are set up so that three small pages cost little memory and no CPU
+// at rest. Every part is on in the program; test builds can leave parts at WebKit's
+// defaults, so that the host benchmark can print what each one buys.
+struct WebTuning {
+    // WebKit keeps as little as it can in its caches.
+    bool small_caches = true;
+    // Off: what no page uses (WebGL, media elements and streams, WebRTC, databases,
+    // the back-forward cache).
+    bool unused_features_off = true;
+    // Each web process gives memory back once it holds more than a modest limit: with
+    // the monitor below off, nothing else tells it to.
+    bool memory_limit = true;
+    // No thread reads the system's free memory every second to warn the web processes.
+    bool no_memory_monitor = true;
+
+    // All parts on, but those named in a comma-separated list ("small-caches",
+    // "unused-features-off", "memory-limit", "no-memory-monitor").
+    static WebTuning without(std::string_view names);
+};
+
+// The web context for all windows. Call once, before any web view exists.
+WebKitWebContext* new_tuned_web_context(WebKitWebsiteDataManager* storage, const WebTuning& tuning);
+
+// Applies the tuning to one set of page settings.
+void tune_page_settings(WebKitSettings* settings, const WebTuning& tuning);
+
+}  // namespace tarvex::gtk
