@@ -162,22 +162,23 @@ struct MainRoad : ::testing::Test {
     // it never comes.
     bool click_in_main(const std::string& selector, const std::string& text = "") {
         const Json found = automation->eval(
-            "main", "const [selector, text] = " + Json::array({selector, text}).dump() +
-                        "; for (let i = 0; i < 400; i += 1) {"
-                        "  const element = [...document.querySelectorAll(selector)]"
-                        "    .find((e) => text === '' || e.textContent.trim() === text);"
-                        "  if (element) { (element.closest('button') ?? element).click(); return true; }"
-                        "  await new Promise((resolve) => setTimeout(resolve, 50));"
-                        "} return false;");
+            "main",
+            "const [selector, text] = " + Json::array({selector, text}).dump() +
+                "; for (let i = 0; i < 400; i += 1) {"
+                "  const element = [...document.querySelectorAll(selector)]"
+                "    .find((e) => text === '' || e.textContent.trim() === text);"
+                "  if (element) { (element.closest('button') ?? element).click(); return true; }"
+                "  await new Promise((resolve) => setTimeout(resolve, 50));"
+                "} return false;");
         return found == true;
     }
 
     // What the main window's title bar says about the overlay, and the colour of its dot.
     std::pair<std::string, std::string> title_bar_status() {
-        const Json status = automation->eval(
-            "main",
-            "const s = document.querySelector('.status-summary');"
-            "return s ? [s.textContent, s.dataset.indicator] : ['', ''];");
+        const Json status =
+            automation->eval("main",
+                             "const s = document.querySelector('.status-summary');"
+                             "return s ? [s.textContent, s.dataset.indicator] : ['', ''];");
         return {status[0].get<std::string>(), status[1].get<std::string>()};
     }
 
@@ -427,35 +428,27 @@ TEST_F(MainRoad, ANewCrosshairFromATemplateIsChosenInTheLibraryAndDrawnOverTheGa
     invoke("host.window.minimize");
     ASSERT_NE(start_game(), 0u);
     ASSERT_TRUE(wait_crosshair("first-built-in", kGreen));
-    // Clicks the element once the page has drawn it.
-    const auto click = [&](const std::string& selector) {
-        return eventually([&] {
-            return automation->eval("main", "const element = document.querySelector(" +
-                                                Json(selector).dump() +
-                                                "); element?.click(); return Boolean(element);") ==
-                   true;
-        });
-    };
     const auto active_name = [&] {
         return automation->eval("main",
                                 "return document.querySelector('.details-title h2')?.textContent");
     };
 
     // New crosshair, then the Arrows template: first in the library, active, in the editor.
-    ASSERT_TRUE(click(".library-head .button.primary"));
-    ASSERT_TRUE(click(".template-modal .template:nth-child(7)"));
+    ASSERT_TRUE(click_in_main(".library-head .button.primary"));
+    ASSERT_TRUE(click_in_main(".template-modal .template:nth-child(7)"));
     EXPECT_TRUE(eventually([&] {
-        return automation->eval("main", "return document.querySelector('.app-content').dataset.page") ==
+        return automation->eval("main",
+                                "return document.querySelector('.app-content').dataset.page") ==
                "editor";
     }));
     ASSERT_TRUE(wait_crosshair("new-arrows", kYellow));
 
     // Back in the library, the built-in after it is chosen, then the new one again.
-    ASSERT_TRUE(click(".nav-rail button[aria-label='Library']"));
-    ASSERT_TRUE(click(".card:nth-child(2)"));
+    ASSERT_TRUE(click_in_main(".nav-rail button[aria-label='Library']"));
+    ASSERT_TRUE(click_in_main(".card:nth-child(2)"));
     EXPECT_TRUE(eventually([&] { return active_name() != "My arrows"; }));
     ASSERT_TRUE(wait_crosshair("built-in-chosen", kGreen));
-    ASSERT_TRUE(click(".card:first-child"));
+    ASSERT_TRUE(click_in_main(".card:first-child"));
     EXPECT_TRUE(eventually([&] { return active_name() == "My arrows"; }));
     const std::optional<Box> arrows = wait_crosshair("arrows-chosen", kYellow);
     ASSERT_TRUE(arrows);
@@ -467,6 +460,40 @@ TEST_F(MainRoad, ANewCrosshairFromATemplateIsChosenInTheLibraryAndDrawnOverTheGa
         return file.contains("value") &&
                file["value"].get<std::string>().find("\"name\":\"My arrows\"") != std::string::npos;
     }));
+}
+
+// The user binds the toggle to F8 on the Hotkeys page: over the game, F8 now hides the
+// crosshair and shows it again.
+TEST_F(MainRoad, AToggleKeyBoundOnTheHotkeysPageHidesTheCrosshair) {
+    start();
+    ASSERT_TRUE(click_in_main(".nav-rail button[aria-label='Hotkeys']"));
+    ASSERT_TRUE(click_in_main("button[aria-label^='Show / hide crosshair']"));
+    // The field listens for the next key; the page gets it as the webview hands it over.
+    EXPECT_TRUE(eventually([&] {
+        return automation->eval("main",
+                                "const field = document.querySelector("
+                                "\"button[aria-label^='Show / hide crosshair']\");"
+                                "if (!field || !field.textContent.includes('Press')) return false;"
+                                "window.dispatchEvent(new KeyboardEvent('keydown', "
+                                "{ key: 'F8', code: 'F8', bubbles: true, cancelable: true }));"
+                                "window.dispatchEvent(new KeyboardEvent('keyup', "
+                                "{ key: 'F8', code: 'F8', bubbles: true, cancelable: true }));"
+                                "return true;") == true;
+    })) << automation->eval("main", "return document.querySelector('.hotkeys-page')?.textContent");
+    EXPECT_TRUE(eventually([&] {
+        const Json stored = stored_settings();
+        return stored.is_object() && stored["hotkeys"]["toggle"] == 119;
+    })) << stored_settings().dump();
+
+    ASSERT_NE(start_game(), 0u);
+    ASSERT_TRUE(wait_crosshair("bound-before", kGreen));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(tap("F8"));
+    wait_crosshair("bound-hidden", kGreen, false);
+    EXPECT_EQ(state()["enabled"], false);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(tap("F8"));
+    EXPECT_TRUE(wait_crosshair("bound-shown", kGreen));
 }
 
 // The editor of the main window changes the crosshair drawn over the game: its colour at

@@ -55,6 +55,15 @@ export function MainApp() {
   }, []);
   const openCrosshair = useCallback((id: string) => setNavigation(openEditor(id)), []);
   const showTour = useCallback(() => setTourOpen(true), []);
+  // The tour shows the editor on the active crosshair, whatever the editor last showed.
+  const tourNavigate = useCallback(
+    (page: Page) => {
+      const activeId = libraryStore.get().activeId;
+      if (page === "editor" && activeId !== null) openCrosshair(activeId);
+      else navigate(page);
+    },
+    [navigate, openCrosshair],
+  );
   const closeTour = useCallback(() => {
     setTourOpen(false);
     updateSettings({ tutorialDone: true });
@@ -79,7 +88,7 @@ export function MainApp() {
           onShowTour={showTour}
         />
       </main>
-      {tourOpen && <Tour onNavigate={navigate} onClose={closeTour} />}
+      {tourOpen && <Tour onNavigate={tourNavigate} onClose={closeTour} />}
     </div>
   );
 }

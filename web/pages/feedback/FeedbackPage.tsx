@@ -1,5 +1,207 @@
-import { EmptyPage } from "../../app/EmptyPage";
+import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { AlertTriangle, Loader2, MessageSquare, Send } from "lucide-react";
+import { appVersion, invokeQuiet, isDesktop } from "../../model/bridge";
+import { Button, Pill, ToggleSwitch } from "../../ui";
+import { settingsStore } from "../../app/settings";
+import { readOverlayStatus } from "../../app/useOverlayStatus";
+import { feedbackMessages, loadFeedbackThread, sendFeedback, type FeedbackThread } from "../../services";
+import {
+  composeMessage,
+  FEEDBACK_KINDS,
+  informationLine,
+  LOAD_FAILED_TEXT,
+  messageTime,
+  sendErrorText,
+  statusChip,
+  TYPED_LIMIT,
+  type FeedbackKind,
+} from "./feedbackText";
+import "./feedback.css";
 
+/** The app and system line, from the settings, the screen and the overlay's status as it is now. */
+async function currentInformation(): Promise<string> {
+  const [version, status] = await Promise.all([
+    appVersion().catch(() => ""),
+    invokeQuiet("overlay_status").then(readOverlayStatus, () => null),
+  ]);
+  return informationLine({
+    version,
+    userAgent: navigator.userAgent,
+    screenWidth: screen.width,
+    screenHeight: screen.height,
+    pixelRatio: window.devicePixelRatio || 1,
+    settings: settingsStore.get(),
+    status,
+  });
+}
+
+/** The conversation with the support team and the composer of the next message. */
 export function FeedbackPage() {
-  return <EmptyPage label="Feedback" />;
+  const [thread, setThread] = useState<FeedbackThread | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [text, setText] = useState("");
+  const [kind, setKind] = useState<FeedbackKind>("Bug");
+  const [attachInfo, setAttachInfo] = useState(true);
+  const [sending, setSending] = useState(false);
+  const [error, setError] = useState("");
+  const shown = useRef(true);
+  const sendingNow = useRef(false);
+  const conversation = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    shown.current = true;
+    if (!isDesktop) {
+      setLoading(false);
+      setError(feedbackMessages.desktopOnly);
+    } else {
+      loadFeedbackThread().then(
+        (loaded) => {
+          if (!shown.current) return;
+          setThread(loaded);
+          setError("");
+          setLoading(false);
+        },
+        () => {
+          if (!shown.current) return;
+          setError(LOAD_FAILED_TEXT);
+          setLoading(false);
+        },
+      );
+    }
+    return () => {
+      shown.current = false;
+    };
+  }, []);
+
+  useEffect(() => {
+    const area = conversation.current;
+    if (area) area.scrollTop = area.scrollHeight;
+  }, [thread]);
+
+  const send = async () => {
+    if (sendingNow.current || text.trim() === "") return;
+    sendingNow.current = true;
+    setSending(true);
+    setError("");
+    try {
+      const message = composeMessage(kind, text, attachInfo ? await currentInformation() : null);
+      if (message !== null) {
+        const answer = await sendFeedback(message);
+        if (shown.current) {
+          setThread(answer);
+          setText("");
+        }
+      }
+    } catch (failure) {
+      if (shown.current) setError(sendErrorText(failure));
+    } finally {
+      sendingNow.current = false;
+      if (shown.current) setSending(false);
+    }
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (event.key === "Enter" && (event.ctrlKey || event.metaKey)) {
+      event.preventDefault();
+      void send();
+    }
+  };
+
+  const messages = thread?.messages ?? [];
+  const chip = thread ? statusChip(thread.status) : null;
+  const hint = FEEDBACK_KINDS.find((entry) => entry.kind === kind)!.hint;
+
+  return (
+    <div className="page feedback-page">
+      <div className="feedback-column">
+        <header className="feedback-header">
+          <div>
+            <h1 className="page-title">Feedback</h1>
+            <p className="feedback-lead">
+              Found a bug, have an idea or a question? Write to the Tarvex team. Replies show up right here.
+            </p>
+          </div>
+          {chip && <span className={`feedback-chip ${chip.tone}`}>{chip.text}</span>}
+        </header>
+
+        <div className="feedback-conversation" ref={conversation} aria-label="Conversation" role="log">
+          {loading ? (
+            <div className="feedback-placeholder" role="status">
+              <Loader2 aria-hidden size={20} className="spin" />
+              Loading your conversation…
+            </div>
+          ) : messages.length === 0 ? (
+            <div className="feedback-placeholder">
+              <MessageSquare aria-hidden size={26} />
+              <h2>No messages yet</h2>
+              <p>Send your first message below. We read every one.</p>
+            </div>
+          ) : (
+            messages.map((message) => {
+              const team = message.author === "admin";
+              return (
+                <div key={message.id} className={team ? "feedback-bubble team" : "feedback-bubble own"}>
+                  <div className="feedback-body">{message.body}</div>
+                  <div className="feedback-meta">
+                    {team ? "Tarvex team" : "You"} · {messageTime(message.created_at)}
+                  </div>
+                </div>
+              );
+            })
+          )}
+        </div>
+
+        {error !== "" && (
+          <div className="feedback-error" role="alert">
+            <AlertTriangle aria-hidden size={15} />
+            {error}
+          </div>
+        )}
+
+        <div className="feedback-composer">
+          <div className="feedback-composer-top">
+            <div className="feedback-kinds" role="group" aria-label="Kind of message">
+              {FEEDBACK_KINDS.map((entry) => (
+                <Pill key={entry.kind} on={entry.kind === kind} onClick={() => setKind(entry.kind)}>
+                  <entry.icon aria-hidden size={14} />
+                  {entry.kind}
+                </Pill>
+              ))}
+            </div>
+            <label
+              className="feedback-attach"
+              title="Adds the Tarvex version, Windows version, screen size and overlay state to your message"
+            >
+              <ToggleSwitch label="Attach app and system info" checked={attachInfo} onChange={setAttachInfo} />
+              Attach app and system info
+            </label>
+          </div>
+          <textarea
+            className="feedback-text"
+            aria-label="Your message"
+            rows={4}
+            maxLength={TYPED_LIMIT}
+            placeholder={`${hint}  (Ctrl + Enter to send)`}
+            value={text}
+            onChange={(event) => setText(event.target.value)}
+            onKeyDown={onKeyDown}
+          />
+          <div className="feedback-composer-foot">
+            <span className="feedback-count">
+              {text.length}/{TYPED_LIMIT}
+            </span>
+            <Button
+              variant="primary"
+              icon={sending ? undefined : Send}
+              disabled={sending || text.trim() === "" || !isDesktop}
+              onClick={() => void send()}
+            >
+              {sending && <Loader2 aria-hidden size={16} className="spin" />}
+              {sending ? "Sending…" : "Send"}
+            </Button>
+          </div>
+        </div>
+      </div>
+    </div>
+  );
 }

@@ -1,5 +1,300 @@
-import { EmptyPage } from "../../app/EmptyPage";
+import { useState } from "react";
+import {
+  ChevronDown,
+  ChevronUp,
+  Crosshair as CrosshairIcon,
+  Eye,
+  EyeOff,
+  MapPin,
+  Move,
+  Plus,
+  ScanEye,
+  ShieldCheck,
+  Trash2,
+  Zap,
+} from "lucide-react";
+import type { HotkeyCode } from "../../model/hotkeys";
+import { newId } from "../../model/bridge";
+import type { Crosshair } from "../../model/crosshair";
+import { useStore } from "../../model/store";
+import { Button, CrosshairThumbnail, HotkeyField, IconButton, SegmentedControl, SelectMenu, SettingsList, SettingsRow } from "../../ui";
+import { libraryStore, type LibraryState } from "../../app/library";
+import { settingsStore, updateHotkeys, updateSettings, type Settings, type SwitchBinding } from "../../app/settings";
+import { CrosshairPicker } from "./CrosshairPicker";
+import {
+  addSwitchBinding,
+  AIM_MODE_CARDS,
+  aimPanels,
+  bindingConflicts,
+  boundKeys,
+  changeSwitchBinding,
+  conflictText,
+  nextPositionDescription,
+  removeSwitchBinding,
+  type AimPanel,
+} from "./hotkeyBindings";
+import "./hotkeys.css";
 
+const PRESS_STYLES = [
+  { value: false, label: "Hold" },
+  { value: true, label: "Toggle" },
+] as const;
+
+const SWITCH_MODES = [
+  { value: "press", label: "On press", hint: "Switch to the first one" },
+  { value: "cycle", label: "Cycle through", hint: "Next one on every press" },
+] as const;
+
+const selectSettings = (settings: Settings) => settings;
+const selectLibrary = (state: LibraryState) => state;
+
+interface BindingFieldProps {
+  readonly label: string;
+  readonly value: HotkeyCode;
+  readonly onChange: (code: HotkeyCode) => void;
+  readonly conflict?: string;
+  readonly allowMouse?: boolean;
+  readonly allowModsOnly?: boolean;
+}
+
+/** A key field with the note that its key also does something else. */
+function BindingField({ label, value, onChange, conflict, allowMouse = false, allowModsOnly }: BindingFieldProps) {
+  return (
+    <span className="binding-field">
+      <HotkeyField label={label} value={value} onChange={onChange} allowMouse={allowMouse} allowModsOnly={allowModsOnly} />
+      {conflict && (
+        <span className="binding-conflict" role="note">
+          {conflict}
+        </span>
+      )}
+    </span>
+  );
+}
+
+/** One side of an aim mode card: IDLE or AIM, and what the overlay shows then. */
+export function AimStatePreview({
+  label,
+  panel,
+  crosshairs,
+}: {
+  readonly label: "IDLE" | "AIM";
+  readonly panel: AimPanel;
+  readonly crosshairs: ReadonlyMap<string, Crosshair>;
+}) {
+  const crosshair = panel.kind === "crosshair" ? crosshairs.get(panel.id) : undefined;
+  return (
+    <span className="aim-state">
+      <span className="aim-state-label">{label}</span>
+      {panel.kind === "hidden" ? (
+        <EyeOff aria-label="Hidden" size={18} className="aim-state-hidden" />
+      ) : crosshair ? (
+        <CrosshairThumbnail layers={crosshair.layers} adjust={crosshair.adjust} maxZoom={2} cacheKey={crosshair.id} />
+      ) : (
+        <span className="aim-state-empty" aria-label="No crosshair" />
+      )}
+    </span>
+  );
+}
+
+/** The global key bindings, the aim mode and the crosshair switching keys. */
 export function HotkeysPage() {
-  return <EmptyPage label="Hotkeys" />;
+  const settings = useStore(settingsStore, selectSettings);
+  const library = useStore(libraryStore, selectLibrary);
+  const [aimOpen, setAimOpen] = useState(true);
+  const hotkeys = settings.hotkeys;
+  const crosshairs = new Map(library.crosshairs.map((crosshair) => [crosshair.id, crosshair]));
+  const active = library.activeId === null ? undefined : crosshairs.get(library.activeId);
+  const conflicts = bindingConflicts(boundKeys(hotkeys, settings.hud));
+  const conflictOf = (binding: string) => conflictText(conflicts.get(binding));
+  const aimModeTitle = AIM_MODE_CARDS.find((card) => card.mode === hotkeys.aimMode)?.title;
+
+  const changeSwitches = (change: (switches: readonly SwitchBinding[]) => SwitchBinding[]) =>
+    updateSettings((current) => ({ hotkeys: { ...current.hotkeys, switches: change(current.hotkeys.switches) } }));
+  const changeSwitch = (id: string, patch: Partial<Omit<SwitchBinding, "id">>) =>
+    changeSwitches((switches) => changeSwitchBinding(switches, id, patch));
+
+  return (
+    <div className="page hotkeys-page">
+      <div className="page-column hotkeys-column">
+        <h1 className="page-title">Hotkeys</h1>
+        <p className="page-intro">
+          <ShieldCheck aria-hidden size={16} />
+          Tarvex only checks which keys are down, the same way Windows reports them to every app. No hooks, nothing
+          injected: your game still gets every key and click.
+        </p>
+
+        <h2 className="section-title">Universal</h2>
+        <SettingsList className="hotkeys-universal">
+          <div data-tour="hotkeys-universal">
+            <SettingsRow icon={Eye} title="Show / hide crosshair" desc="Turns the crosshair overlay on and off in every game">
+              <BindingField
+                label="Show / hide crosshair"
+                value={hotkeys.toggle}
+                onChange={(toggle) => updateHotkeys({ toggle })}
+                conflict={conflictOf("toggle")}
+              />
+            </SettingsRow>
+            <SettingsRow
+              icon={Move}
+              title="Move crosshair with arrows"
+              desc="Hold this key (or combination, like Alt + Shift) and press the arrow keys to shift the crosshair a pixel at a time; hold an arrow to keep moving. A red frame shows while it's on. Save positions in Settings → Overlay."
+            >
+              <BindingField
+                label="Move crosshair with arrows"
+                value={hotkeys.moveMode}
+                onChange={(moveMode) => updateHotkeys({ moveMode })}
+                conflict={conflictOf("moveMode")}
+                allowModsOnly
+              />
+            </SettingsRow>
+            <SettingsRow icon={MapPin} title="Next saved position" desc={nextPositionDescription(settings.positions.length)}>
+              <BindingField
+                label="Next saved position"
+                value={hotkeys.nextPosition}
+                onChange={(nextPosition) => updateHotkeys({ nextPosition })}
+                conflict={conflictOf("nextPosition")}
+              />
+            </SettingsRow>
+            <SettingsRow icon={Zap} title="Fire" desc="Plays animation layers set to Fire">
+              <BindingField
+                label="Fire"
+                value={hotkeys.fire}
+                onChange={(fire) => updateHotkeys({ fire })}
+                conflict={conflictOf("fire")}
+                allowMouse
+              />
+            </SettingsRow>
+          </div>
+          <SettingsRow
+            icon={ScanEye}
+            title="Aim"
+            desc="Tells Tarvex when you aim down sights. Drives Aim animation layers and the crosshair while aiming."
+          >
+            <span className="aim-summary">
+              <b>{aimModeTitle}</b> · {hotkeys.aimToggle ? "Toggle" : "Hold"}
+            </span>
+            <BindingField
+              label="Aim"
+              value={hotkeys.aim}
+              onChange={(aim) => updateHotkeys({ aim })}
+              conflict={conflictOf("aim")}
+              allowMouse
+            />
+            <Button small icon={aimOpen ? ChevronUp : ChevronDown} aria-expanded={aimOpen} onClick={() => setAimOpen(!aimOpen)}>
+              {aimOpen ? "Collapse" : "Expand"}
+            </Button>
+          </SettingsRow>
+          {aimOpen && (
+            <div className="aim-group">
+              <SettingsRow className="sub" title="Press style" desc="Use the same aim mode as in your game's settings.">
+                <SegmentedControl
+                  label="Press style"
+                  value={hotkeys.aimToggle}
+                  options={PRESS_STYLES}
+                  onChange={(aimToggle) => updateHotkeys({ aimToggle })}
+                />
+              </SettingsRow>
+              <div className="aim-modes-row">
+                <div className="settings-row-title">Crosshair while aiming</div>
+                <div className="settings-row-desc">Applies while you aim, back to normal when you stop.</div>
+                <div className="aim-cards" role="radiogroup" aria-label="Crosshair while aiming">
+                  {AIM_MODE_CARDS.map((card) => {
+                    const panels = aimPanels(card.mode, library.activeId, hotkeys.aimSwitchTo, (id) => crosshairs.has(id));
+                    const chosen = card.mode === hotkeys.aimMode;
+                    return (
+                      <button
+                        key={card.mode}
+                        type="button"
+                        role="radio"
+                        aria-checked={chosen}
+                        className={chosen ? "aim-card chosen" : "aim-card"}
+                        onClick={() => updateHotkeys({ aimMode: card.mode })}
+                      >
+                        <span className="aim-card-panels">
+                          <AimStatePreview label="IDLE" panel={panels.idle} crosshairs={crosshairs} />
+                          <span className="aim-card-arrow" aria-hidden>
+                            ›
+                          </span>
+                          <AimStatePreview label="AIM" panel={panels.aim} crosshairs={crosshairs} />
+                        </span>
+                        <span className="aim-card-title">
+                          <span className="radio-mark" aria-hidden />
+                          {card.title}
+                        </span>
+                        <span className="aim-card-desc">{card.description}</span>
+                      </button>
+                    );
+                  })}
+                </div>
+              </div>
+              {hotkeys.aimMode === "switch" && (
+                <SettingsRow className="sub" title="While aiming show">
+                  <CrosshairPicker
+                    single
+                    label="While aiming show"
+                    selected={hotkeys.aimSwitchTo === null ? [] : [hotkeys.aimSwitchTo]}
+                    onChange={(ids) => updateHotkeys({ aimSwitchTo: ids[0] ?? null })}
+                  />
+                </SettingsRow>
+              )}
+            </div>
+          )}
+        </SettingsList>
+
+        <h2 className="section-title">Crosshair switching</h2>
+        <SettingsList>
+          <div className="active-now-row">
+            <span className="active-now-thumb">
+              {active ? (
+                <CrosshairThumbnail layers={active.layers} adjust={active.adjust} maxZoom={2} cacheKey={active.id} />
+              ) : (
+                <CrosshairIcon aria-hidden size={20} />
+              )}
+            </span>
+            <span className="active-now-text">
+              <span className="active-now-live">
+                <span className="live-dot" aria-hidden />
+                Active now
+              </span>
+              <span className="active-now-name">{active ? active.name : "No crosshair"}</span>
+            </span>
+            <span className="active-now-note">Switched by the keys below</span>
+          </div>
+          {hotkeys.switches.map((binding, index) => (
+            <div key={binding.id} className="switch-row">
+              <CrosshairPicker
+                label={`Crosshairs of switch ${index + 1}`}
+                selected={binding.crosshairs}
+                onChange={(ids) => changeSwitch(binding.id, { crosshairs: ids })}
+              />
+              <BindingField
+                label={`Key of switch ${index + 1}`}
+                value={binding.vk}
+                onChange={(vk) => changeSwitch(binding.id, { vk })}
+                conflict={conflictOf(`switch:${binding.id}`)}
+                allowMouse
+              />
+              <SelectMenu
+                label={`Mode of switch ${index + 1}`}
+                width={150}
+                value={binding.mode}
+                options={SWITCH_MODES}
+                onChange={(mode) => changeSwitch(binding.id, { mode })}
+              />
+              <IconButton
+                icon={Trash2}
+                title="Remove binding"
+                onClick={() => changeSwitches((switches) => removeSwitchBinding(switches, binding.id))}
+              />
+            </div>
+          ))}
+          <div className="switch-add-row">
+            <Button small icon={Plus} onClick={() => changeSwitches((switches) => addSwitchBinding(switches, newId()))}>
+              Add binding
+            </Button>
+          </div>
+        </SettingsList>
+      </div>
+    </div>
+  );
 }

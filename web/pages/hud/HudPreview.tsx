@@ -1,0 +1,55 @@
+import { useEffect, useRef } from "react";
+import { hudNeedsTick, type HudItem } from "../../model/hud";
+import { drawHud } from "../../model/hudDraw";
+import { onPictureCacheChange } from "../../model/pictures";
+import { drawCrosshairStatic, prepareCanvas } from "../../model/render";
+import { useStore } from "../../model/store";
+import { useBackdropStyle } from "../../ui";
+import { activeCrosshair, libraryStore } from "../../app/library";
+
+const TICK_MS = 500;
+
+/** The heads-up items around the active crosshair at the size the overlay draws them. */
+export function HudPreview({ items }: { readonly items: readonly HudItem[] }) {
+  const canvas = useRef<HTMLCanvasElement>(null);
+  const crosshair = useStore(libraryStore, activeCrosshair);
+  const backdrop = useBackdropStyle();
+
+  useEffect(() => {
+    const element = canvas.current;
+    if (!element) return;
+    const draw = () => {
+      const width = element.clientWidth;
+      if (width === 0) return;
+      const { ctx, w, h } = prepareCanvas(element, width, element.clientHeight);
+      const cx = Math.floor(w / 2);
+      const cy = Math.floor(h / 2);
+      if (crosshair) {
+        drawCrosshairStatic(ctx, crosshair.layers, {
+          zoom: 1,
+          cx,
+          cy,
+          adjust: { ...crosshair.adjust, offsetX: 0, offsetY: 0 },
+        });
+      }
+      drawHud(ctx, items, cx, cy, 1);
+    };
+    draw();
+    const resizes = typeof ResizeObserver === "undefined" ? undefined : new ResizeObserver(draw);
+    resizes?.observe(element);
+    const stopPictures = onPictureCacheChange(draw);
+    const ticker = hudNeedsTick(items) ? setInterval(draw, TICK_MS) : undefined;
+    return () => {
+      resizes?.disconnect();
+      stopPictures();
+      if (ticker !== undefined) clearInterval(ticker);
+    };
+  }, [items, crosshair]);
+
+  return (
+    <div className="hud-preview" style={backdrop}>
+      <canvas ref={canvas} className="hud-preview-canvas" aria-label="Preview of the on-screen extras" />
+      <span className="hud-preview-label">Actual size</span>
+    </div>
+  );
+}
