@@ -1,5 +1,5 @@
-import { afterAll, beforeAll } from "vitest";
-import { chromium, type Browser } from "playwright-core";
+import { afterAll, afterEach, beforeAll } from "vitest";
+import { chromium, type Browser, type BrowserContext, type BrowserContextOptions, type Page } from "playwright-core";
 import { preview, type PreviewServer } from "vite";
 import { fileURLToPath } from "node:url";
 
@@ -34,16 +34,40 @@ export function launchChromium(): Promise<Browser> {
   });
 }
 
+/** The bundle served and Chromium started for one test file. */
+export interface ServedBundle {
+  readonly url: string;
+  readonly browser: Browser;
+  /** A page in a fresh context of its own; the context is closed after the test. */
+  newPage(options?: BrowserContextOptions): Promise<Page>;
+}
+
 /**
  * Serves the bundle and starts Chromium once for the calling test file; the fields
  * are filled before its first test runs.
  */
-export function useServedBundle(): { readonly url: string; readonly browser: Browser } {
-  const served = { url: "", browser: undefined as unknown as Browser };
+export function useServedBundle(): ServedBundle {
+  const contexts = new Set<BrowserContext>();
   let server: PreviewServer | undefined;
+  const served = {
+    url: "",
+    browser: undefined as unknown as Browser,
+    async newPage(options?: BrowserContextOptions): Promise<Page> {
+      const context = await served.browser.newContext(options);
+      contexts.add(context);
+      return context.newPage();
+    },
+  };
   beforeAll(async () => {
     ({ server, url: served.url } = await servePreview());
     served.browser = await launchChromium();
+  });
+  // Each context is closed and awaited before the next test and before the browser
+  // goes: a close still under way when the browser shuts rejects with nobody to catch it.
+  afterEach(async () => {
+    const closing = [...contexts].map((context) => context.close());
+    contexts.clear();
+    await Promise.all(closing);
   });
   afterAll(async () => {
     await served.browser?.close();

@@ -27,9 +27,7 @@ describe("main window frame in Chromium", () => {
   beforeAll(() => mkdirSync(artifacts, { recursive: true }));
 
   async function open(options: FakeHostOptions = {}, size: readonly [number, number] = SIZES[0]): Promise<Page> {
-    const context = await served.browser.newContext({ viewport: { width: size[0], height: size[1] } });
-    const page = await context.newPage();
-    page.on("close", () => void context.close());
+    const page = await served.newPage({ viewport: { width: size[0], height: size[1] } });
     page.setDefaultTimeout(15_000);
     await installFakeHost(page, options);
     await page.goto(`${served.url}/index.html`);

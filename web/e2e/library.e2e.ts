@@ -80,9 +80,7 @@ describe("library page in Chromium", () => {
   afterAll(() => service?.stop());
 
   async function open(options: FakeHostOptions, extras: Extras = {}, width = 1240): Promise<Page> {
-    const context = await served.browser.newContext({ viewport: { width, height: 860 } });
-    const page = await context.newPage();
-    page.on("close", () => void context.close());
+    const page = await served.newPage({ viewport: { width, height: 860 } });
     page.setDefaultTimeout(15_000);
     await installFakeHost(page, options);
     await installExtras(page, extras);

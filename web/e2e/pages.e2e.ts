@@ -31,9 +31,7 @@ describe("hotkeys, on-screen extras and feedback pages and the tour in Chromium"
   beforeAll(() => mkdirSync(artifacts, { recursive: true }));
 
   async function open(options: FakeHostOptions = {}): Promise<Page> {
-    const context = await served.browser.newContext({ viewport: { width: 1240, height: 860 } });
-    const page = await context.newPage();
-    page.on("close", () => void context.close());
+    const page = await served.newPage({ viewport: { width: 1240, height: 860 } });
     page.setDefaultTimeout(15_000);
     await installFakeHost(page, { ...options, answers: { ...SERVICE_ANSWERS, ...options.answers } });
     await page.goto(`${served.url}/index.html`);
