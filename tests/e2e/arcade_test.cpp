@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "desktop.h"
 #include "game.h"
+#include "main_window.h"
 #include "screenshot.h"
 
 namespace tarvex::e2e {
@@ -85,6 +87,22 @@ struct ArcadeOverGame : ::testing::Test {
                    state()["arcadeWindow"] == 0;
         })) << how
             << ": active " << x.active_window();
+    }
+
+    // The best Bricks score on the main window's Arcade page, opened from the rail, as
+    // the page shows it; empty when it shows none.
+    std::string best_bricks_score_on_the_arcade_page() {
+        EXPECT_TRUE(click_in_main(*automation, ".nav-rail button[aria-label='Arcade']"));
+        EXPECT_TRUE(click_in_main(*automation, ".arcade-games button", "Bricks"));
+        Json shown;
+        EXPECT_TRUE(eventually([&] {
+            shown = automation->eval(
+                "main",
+                "const best = document.querySelector(\"[aria-label='Records of Bricks'] "
+                ".arcade-record-score\"); return best ? best.textContent : null;");
+            return shown.is_string();
+        }));
+        return shown.is_string() ? shown.get<std::string>() : "";
     }
 
     std::uint32_t press_arcade_key() {
@@ -193,19 +211,24 @@ TEST_F(ArcadeOverGame, ARoundPlayedWithTheKeyboardKeepsItsRecordForTheMainWindow
         180s));
     const Json kept = Json::parse(stored.get<std::string>());
     ASSERT_TRUE(kept.contains("bricks"));
-    EXPECT_GT(kept["bricks"][0]["score"].get<int>(), 0);
+    const int score = kept["bricks"][0]["score"].get<int>();
+    EXPECT_GT(score, 0);
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%05d", score);
 
     // Escape leaves the round for the menu, and again closes the arcade.
     ASSERT_EQ(std::system("xdotool key Escape"), 0);
     ASSERT_EQ(std::system("xdotool key Escape"), 0);
     closed_with_focus_on(game_window, "Escape on the menu");
 
-    // The main window reads the same records, and so it does after a restart.
+    // The main window's Arcade page shows the new record, and so it does after a restart.
     EXPECT_EQ(automation->eval("main", records), stored);
+    EXPECT_EQ(best_bricks_score_on_the_arcade_page(), shown);
     automation->value({{"op", "tray-menu"}, {"id", "quit"}});
     ASSERT_EQ(program->wait_exit(), 0);
     start();
     EXPECT_EQ(automation->eval("main", records), stored);
+    EXPECT_EQ(best_bricks_score_on_the_arcade_page(), shown);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "desktop.h"
 #include "editor_page.h"
 #include "game.h"
+#include "main_window.h"
 #include "screenshot.h"
 
 namespace tarvex::e2e {
@@ -186,22 +187,6 @@ struct MainRoad : ::testing::Test {
             "main", "return JSON.parse(localStorage.getItem('tarvex.settings.v1') ?? 'null')");
     }
 
-    // Clicks, in the main window, the first element matching `selector` whose text is
-    // `text` (any text when empty), or the button it is in, once it is there; false when
-    // it never comes.
-    bool click_in_main(const std::string& selector, const std::string& text = "") {
-        const Json found = automation->eval(
-            "main",
-            "const [selector, text] = " + Json::array({selector, text}).dump() +
-                "; for (let i = 0; i < 400; i += 1) {"
-                "  const element = [...document.querySelectorAll(selector)]"
-                "    .find((e) => text === '' || e.textContent.trim() === text);"
-                "  if (element) { (element.closest('button') ?? element).click(); return true; }"
-                "  await new Promise((resolve) => setTimeout(resolve, 50));"
-                "} return false;");
-        return found == true;
-    }
-
     // What the main window's title bar says about the overlay, and the colour of its dot.
     std::pair<std::string, std::string> title_bar_status() {
         const Json status =
@@ -309,10 +294,10 @@ TEST_F(MainRoad, BlockingTheGameFromTheAppsPageHidesTheCrosshair) {
     ASSERT_NE(start_game(), 0u);
     ASSERT_TRUE(wait_crosshair("apps-before", kGreen));
 
-    ASSERT_TRUE(click_in_main(".nav-rail button[aria-label='Settings']"));
-    ASSERT_TRUE(click_in_main("button", "Configure"));
-    ASSERT_TRUE(click_in_main("button[aria-label='Add a running app']"));
-    ASSERT_TRUE(click_in_main(".running-app-name", kGameName))
+    ASSERT_TRUE(click_in_main(*automation, ".nav-rail button[aria-label='Settings']"));
+    ASSERT_TRUE(click_in_main(*automation, "button", "Configure"));
+    ASSERT_TRUE(click_in_main(*automation, "button[aria-label='Add a running app']"));
+    ASSERT_TRUE(click_in_main(*automation, ".running-app-name", kGameName))
         << automation->eval("main", "return document.querySelector('.running-apps')?.textContent");
     EXPECT_TRUE(eventually([&] {
         const Json stored = stored_settings();
@@ -326,7 +311,7 @@ TEST_F(MainRoad, BlockingTheGameFromTheAppsPageHidesTheCrosshair) {
     })) << title_bar_status().first;
     wait_crosshair("apps-blocked", kGreen, false);
 
-    ASSERT_TRUE(click_in_main("button[aria-label='Remove " + kGameName + "']"));
+    ASSERT_TRUE(click_in_main(*automation, "button[aria-label='Remove " + kGameName + "']"));
     EXPECT_TRUE(wait_crosshair("apps-unblocked", kGreen));
     EXPECT_TRUE(eventually([&] {
         const auto [text, indicator] = title_bar_status();
@@ -464,8 +449,8 @@ TEST_F(MainRoad, ANewCrosshairFromATemplateIsChosenInTheLibraryAndDrawnOverTheGa
     };
 
     // New crosshair, then the Arrows template: first in the library, active, in the editor.
-    ASSERT_TRUE(click_in_main(".library-head .button.primary"));
-    ASSERT_TRUE(click_in_main(".template-modal .template:nth-child(7)"));
+    ASSERT_TRUE(click_in_main(*automation, ".library-head .button.primary"));
+    ASSERT_TRUE(click_in_main(*automation, ".template-modal .template:nth-child(7)"));
     EXPECT_TRUE(eventually([&] {
         return automation->eval("main",
                                 "return document.querySelector('.app-content').dataset.page") ==
@@ -474,11 +459,11 @@ TEST_F(MainRoad, ANewCrosshairFromATemplateIsChosenInTheLibraryAndDrawnOverTheGa
     ASSERT_TRUE(wait_crosshair("new-arrows", kYellow));
 
     // Back in the library, the built-in after it is chosen, then the new one again.
-    ASSERT_TRUE(click_in_main(".nav-rail button[aria-label='Library']"));
-    ASSERT_TRUE(click_in_main(".card:nth-child(2)"));
+    ASSERT_TRUE(click_in_main(*automation, ".nav-rail button[aria-label='Library']"));
+    ASSERT_TRUE(click_in_main(*automation, ".card:nth-child(2)"));
     EXPECT_TRUE(eventually([&] { return active_name() != "My arrows"; }));
     ASSERT_TRUE(wait_crosshair("built-in-chosen", kGreen));
-    ASSERT_TRUE(click_in_main(".card:first-child"));
+    ASSERT_TRUE(click_in_main(*automation, ".card:first-child"));
     EXPECT_TRUE(eventually([&] { return active_name() == "My arrows"; }));
     const std::optional<Box> arrows = wait_crosshair("arrows-chosen", kYellow);
     ASSERT_TRUE(arrows);
@@ -496,8 +481,8 @@ TEST_F(MainRoad, ANewCrosshairFromATemplateIsChosenInTheLibraryAndDrawnOverTheGa
 // crosshair and shows it again.
 TEST_F(MainRoad, AToggleKeyBoundOnTheHotkeysPageHidesTheCrosshair) {
     start();
-    ASSERT_TRUE(click_in_main(".nav-rail button[aria-label='Hotkeys']"));
-    ASSERT_TRUE(click_in_main("button[aria-label^='Show / hide crosshair']"));
+    ASSERT_TRUE(click_in_main(*automation, ".nav-rail button[aria-label='Hotkeys']"));
+    ASSERT_TRUE(click_in_main(*automation, "button[aria-label^='Show / hide crosshair']"));
     // The field listens for the next key; the page gets it as the webview hands it over.
     EXPECT_TRUE(eventually([&] {
         return automation->eval("main",
