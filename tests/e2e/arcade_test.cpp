@@ -54,6 +54,8 @@ struct ArcadeOverGame : ::testing::Test {
                         home.root / "stderr.txt");
         automation.emplace(home.root / "automation.sock");
         ASSERT_TRUE(automation->wait_ready("main", 60s));
+        ASSERT_TRUE(main_window_started(*automation));
+        ASSERT_TRUE(tour_closed(*automation));
     }
 
     void bring_to_front(std::uint32_t window) {

@@ -64,35 +64,8 @@ struct MainRoad : ::testing::Test {
             60s));
         ASSERT_TRUE(automation->wait_ready("main", 60s));
         ASSERT_TRUE(automation->wait_ready("overlay", 60s));
-        ASSERT_TRUE(main_window_started());
-        ASSERT_TRUE(tour_closed());
-    }
-
-    // The journeys are a returning user's: a first start's tour, which moves between the
-    // pages on its own, is closed with Escape as soon as it opens.
-    bool tour_closed() {
-        return automation->eval(
-                   "main",
-                   "const done = () => JSON.parse(localStorage.getItem('tarvex.settings.v1') ?? "
-                   "'{}').tutorialDone === true;"
-                   "for (let i = 0; i < 400 && !done(); i += 1) {"
-                   "  if (document.querySelector('.tour'))"
-                   "    window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape'}));"
-                   "  await new Promise((resolve) => setTimeout(resolve, 50));"
-                   "} return done();") == true;
-    }
-
-    // A loaded page may still be reading the library, and until then it has nothing to
-    // publish: "quiet" would not yet mean "settled", and a key's event would find no
-    // crosshairs to switch between.
-    bool main_window_started() {
-        return eventually(
-            [&] {
-                return automation->eval("main",
-                                        "return performance.getEntriesByName("
-                                        "'tarvex:library-read').length > 0") == true;
-            },
-            60s);
+        ASSERT_TRUE(main_window_started(*automation));
+        ASSERT_TRUE(tour_closed(*automation));
     }
 
     // The stand-in game in front, as the foreground the watcher and the poller see.
@@ -208,7 +181,7 @@ struct MainRoad : ::testing::Test {
                              "window.__reloading = true; "
                              "setTimeout(() => location.reload(), 0); return true;");
         ASSERT_TRUE(automation->wait_ready("main", 60s));
-        ASSERT_TRUE(main_window_started());
+        ASSERT_TRUE(main_window_started(*automation));
     }
 };
 

@@ -24,4 +24,31 @@ inline bool click_in_main(Automation& automation, const std::string& selector,
     return found == true;
 }
 
+// A loaded page may still be reading the library, and until then it has nothing to
+// publish: "quiet" would not yet mean "settled", and a key's event would find no
+// crosshairs to switch between.
+inline bool main_window_started(Automation& automation) {
+    return eventually(
+        [&] {
+            return automation.eval("main",
+                                   "return performance.getEntriesByName("
+                                   "'tarvex:library-read').length > 0") == true;
+        },
+        60s);
+}
+
+// The journeys are a returning user's: a first start's tour, which moves between the
+// pages on its own, is closed with Escape as soon as it opens.
+inline bool tour_closed(Automation& automation) {
+    return automation.eval(
+               "main",
+               "const done = () => JSON.parse(localStorage.getItem('tarvex.settings.v1') ?? "
+               "'{}').tutorialDone === true;"
+               "for (let i = 0; i < 400 && !done(); i += 1) {"
+               "  if (document.querySelector('.tour'))"
+               "    window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape'}));"
+               "  await new Promise((resolve) => setTimeout(resolve, 50));"
+               "} return done();") == true;
+}
+
 }  // namespace tarvex::e2e
