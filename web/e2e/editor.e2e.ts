@@ -145,6 +145,9 @@ describe("the editor in Chromium", () => {
     expect(await rows()).toEqual(["Top", "Dot"]);
     await page.keyboard.press("Control+c");
     await page.locator(".layer-row", { hasText: "Top" }).click();
+    // Changes closer than 600 ms to the one before them share its undo step: the paste is
+    // a step of its own only after that pause.
+    await page.waitForTimeout(700);
     await page.getByRole("button", { name: /^Paste layer/ }).click();
     expect(await rows()).toEqual(["Dot", "Top", "Dot"]);
     await page.keyboard.press("Control+z");
