@@ -102,6 +102,8 @@ export interface PassPlan {
   readonly opacity: number;
   /** Blur in canvas pixels; 0 for none. */
   readonly blur: number;
+  /** Its colour turns with the rainbow: it changes on every frame. */
+  readonly hueTurns: boolean;
   readonly ops: readonly PaintOp[];
 }
 
@@ -164,7 +166,7 @@ export function planLayer(pose: LayerPose, options: DrawOptions, adjust: Crossha
       const own = outline || !("color" in primitive) ? undefined : primitive.color;
       ops.push(...planPrimitive(place, primitive, grow, outline, own === undefined ? passColor : color(own)));
     }
-    return { opacity: paint.opacity, blur: paint.blur > 0 ? paint.blur * z : 0, ops };
+    return { opacity: paint.opacity, blur: paint.blur > 0 ? paint.blur * z : 0, hueTurns: rainbow, ops };
   };
   // The outline pass paints the whole shape, grown; the fill pass paints over it.
   const passes: PassPlan[] = [];
