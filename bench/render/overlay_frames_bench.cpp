@@ -130,6 +130,8 @@ class OverlayBench {
     // Runs a script in the main page; false when it did not return true.
     bool in_main(const std::string& script) { return automation_->eval("main", script) == true; }
 
+    Json in_overlay(const std::string& script) { return automation_->eval("overlay", script); }
+
     // Proportional set size of the program and its web processes, in MiB.
     double memory_mib() const {
         long total = bench::memory_of(program_->pid()).pss_kib;
@@ -170,6 +172,29 @@ void report_interval(const char* what, const Frames& frames) {
                 what, frames.costs.size(), frames.seconds, at(frames.intervals, 0.5),
                 at(frames.intervals, 0.95), at(frames.intervals, 1));
 }
+
+// Script for the overlay page: what one blurred 14 x 24 box costs on a canvas like the
+// overlay's, drawn as the renderer blurs (through a shadow), by blur (canvas pixels).
+constexpr const char* kBlurCost = R"JS(
+    const canvas = document.createElement("canvas");
+    canvas.width = canvas.height = 512;
+    const ctx = canvas.getContext("2d", { willReadFrequently: true });
+    const shift = 1 << 16;
+    const costs = [];
+    for (const blur of [0, 0.5, 1, 1.5, 2, 3]) {
+        ctx.setTransform(1, 0, 0, 1, shift, 0);
+        ctx.shadowOffsetX = -shift;
+        ctx.shadowBlur = 2 * blur;
+        ctx.shadowColor = "rgba(56, 242, 139, 0.9)";
+        ctx.fillStyle = "#000";
+        const draws = 400;
+        const start = performance.now();
+        for (let i = 0; i < draws; i++) ctx.fillRect(20 + (i % 20) * 24, 20 + (i % 13) * 36, 14, 24);
+        // Reading a pixel waits for what was drawn.
+        ctx.getImageData(0, 0, 1, 1);
+        costs.push([blur, ((performance.now() - start) * 1000) / draws]);
+    }
+    return costs;)JS";
 
 // Script for the main page: drags the selected layer across the editor's canvas for 5 s,
 // with pointer events as a mouse sends them (one every 8 ms), so that the editor redraws
@@ -217,6 +242,12 @@ void run(bool shared_process, const Json& crosshairs) {
         std::this_thread::sleep_for(kWarmUp);
         report_cost(crosshair["name"].get<std::string>().c_str(), bench.sample(kSample));
     }
+
+    const Json blur_costs = bench.in_overlay(kBlurCost);
+    std::printf("  one blurred 14 x 24 box, by blur:");
+    for (const Json& blur_cost : blur_costs)
+        std::printf(" %g px %.0f us;", blur_cost[0].get<double>(), blur_cost[1].get<double>());
+    std::printf("\n");
 
     // The same layers standing still: no animation, no rainbow.
     Json still = crosshairs["animated"];
