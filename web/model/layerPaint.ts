@@ -298,17 +298,22 @@ export function paintPass(ctx: PaintContext, pass: PassPlan, ops: readonly Paint
   // A picture layer is its picture alone; the filter blurs that, never a shadow.
   const shadow = pass.blur > 0 && ops.every((op) => op.k !== "picture");
   if (shadow) beginShadow(ctx, pass.blur);
+  // The colour is set only where it changes: the canvas parses every colour it is given.
+  let color = "";
   for (const op of ops) {
     if (op.k === "picture") {
       paintPicture(ctx, op, pass.blur, opacity);
       continue;
     }
-    const color = rgbaText(op.rgb, opacity);
-    if (shadow) {
-      ctx.shadowColor = color;
-    } else {
-      ctx.fillStyle = color;
-      ctx.strokeStyle = color;
+    const next = rgbaText(op.rgb, opacity);
+    if (next !== color) {
+      color = next;
+      if (shadow) {
+        ctx.shadowColor = color;
+      } else {
+        ctx.fillStyle = color;
+        ctx.strokeStyle = color;
+      }
     }
     paintOp(ctx, op);
   }
