@@ -13,6 +13,7 @@
 
 #include "desktop.h"
 #include "proc_figures.h"
+#include "web_processes.h"
 
 namespace tarvex::e2e {
 namespace {
@@ -30,10 +31,10 @@ struct Run {
     std::optional<Automation> automation;
     double overlay_ready_ms = 0;
 
-    explicit Run(bool related_views, const std::map<std::string, std::string>& extra = {}) {
+    explicit Run(const bench::WebProcessModel& processes,
+                 const std::map<std::string, std::string>& extra = {}) {
         auto environment = home.environment();
-        if (!related_views)
-            environment.emplace("TARVEX_SEPARATE_WEB_PROCESSES", "1");
+        bench::choose(environment, processes);
         environment.insert(extra.begin(), extra.end());
         const auto start = Clock::now();
         program.emplace(std::vector<std::string>{}, environment);
@@ -50,19 +51,18 @@ struct Run {
     }
 };
 
-void start_up(bool related_views) {
+void start_up(const bench::WebProcessModel& processes) {
     std::vector<double> times;
     for (int i = 0; i < 5; ++i)
-        times.push_back(Run(related_views).overlay_ready_ms);
-    std::printf("start to overlay-ready, fresh folders, %s, 5 runs (ms):",
-                related_views ? "one shared web process" : "one web process per window");
+        times.push_back(Run(processes).overlay_ready_ms);
+    std::printf("start to overlay-ready, fresh folders, %s, 5 runs (ms):", processes.description);
     for (double t : times)
         std::printf(" %.0f", t);
     std::printf("\n  median %.0f ms (target under 1500 ms)\n", median(times));
 }
 
 void round_trip() {
-    Run run(true);
+    Run run(bench::kOverlayApart);
     // performance.now() is coarse in WebKit, so calls are timed in batches of ten.
     const Json batches = run.automation->eval("main", R"JS(
         const host = window.__TARVEX__;
@@ -94,8 +94,9 @@ struct MemoryFigures {
     int processes = 0;
 };
 
-MemoryFigures memory(bool related_views, const std::map<std::string, std::string>& extra = {}) {
-    Run run(related_views, extra);
+MemoryFigures memory(const bench::WebProcessModel& model,
+                     const std::map<std::string, std::string>& extra = {}) {
+    Run run(model, extra);
     run.automation->value(
         {{"op", "open-window"}, {"window", "arcade"}, {"page", "index.html?arcade=1"}});
     eventually(
@@ -130,7 +131,7 @@ MemoryFigures memory(bool related_views, const std::map<std::string, std::string
 }
 
 void memory_by_setting() {
-    const MemoryFigures program = memory(true);
+    const MemoryFigures program = memory(bench::kOverlayApart);
     std::printf("memory with main, overlay and arcade open, at rest (median of 30 samples):\n");
     std::printf(
         "  as the program runs: total PSS %.0f MiB (target under 230 MiB), private %.0f MiB, "
@@ -141,14 +142,16 @@ void memory_by_setting() {
                     figures.private_memory - program.private_memory);
     };
     std::printf("  left out, one at a time (what each setting buys):\n");
-    without("one web process per window", memory(false));
+    without(bench::kAllShared.description, memory(bench::kAllShared));
+    without(bench::kOnePerWindow.description, memory(bench::kOnePerWindow));
     for (const char* part :
          {"small-caches", "unused-features-off", "memory-limit", "no-memory-monitor"}) {
-        without(part, memory(true, {{"TARVEX_WEBKIT_DEFAULTS", part}}));
+        without(part, memory(bench::kOverlayApart, {{"TARVEX_WEBKIT_DEFAULTS", part}}));
     }
     without("all of them (WebKit's defaults)",
-            memory(false, {{"TARVEX_WEBKIT_DEFAULTS",
-                            "small-caches,unused-features-off,memory-limit,no-memory-monitor"}}));
+            memory(bench::kOnePerWindow,
+                   {{"TARVEX_WEBKIT_DEFAULTS",
+                     "small-caches,unused-features-off,memory-limit,no-memory-monitor"}}));
 }
 
 }  // namespace
@@ -160,8 +163,8 @@ int main(int argc, char** argv) {
         memory_by_setting();
         return 0;
     }
-    start_up(true);
-    start_up(false);
+    start_up(tarvex::bench::kOverlayApart);
+    start_up(tarvex::bench::kAllShared);
     round_trip();
     memory_by_setting();
 }
