@@ -349,8 +349,12 @@ TEST_F(Desktop, TheProgramPickerListsProgramsWhateverTheirLetterCase) {
 TEST_F(Desktop, PageStorageIsSharedByTheWindowsAndOutlivesTheProcess) {
     start();
     automation->eval("main", "localStorage.setItem('tarvex.probe.v1', 'kept');");
-    EXPECT_EQ(automation->eval("overlay", "return localStorage.getItem('tarvex.probe.v1')"),
-              "kept");
+    // The overlay's page runs in a web process of its own: a value stored elsewhere
+    // reaches it a moment later.
+    EXPECT_TRUE(eventually([&] {
+        return automation->eval("overlay", "return localStorage.getItem('tarvex.probe.v1')") ==
+               "kept";
+    }));
     automation->request({{"op", "eval"},
                          {"window", "main"},
                          {"script", "await window.__TARVEX__.invoke('quit_app', {});"}});
