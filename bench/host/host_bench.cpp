@@ -198,12 +198,13 @@ void memory_by_setting() {
     std::printf("  left out, one at a time (what each setting buys):\n");
     without("one web process per window", memory(false));
     for (const char* part :
-         {"small-caches", "unused-features-off", "memory-limit", "no-memory-monitor"}) {
+         {"small-caches", "unused-features-off", "memory-limit", "no-memory-monitor", "no-jit"}) {
         without(part, memory(true, {{"TARVEX_WEBKIT_DEFAULTS", part}}));
     }
     without("all of them (WebKit's defaults)",
             memory(false, {{"TARVEX_WEBKIT_DEFAULTS",
-                            "small-caches,unused-features-off,memory-limit,no-memory-monitor"}}));
+                            "small-caches,unused-features-off,memory-limit,no-memory-monitor,"
+                            "no-jit"}}));
 }
 
 }  // namespace
