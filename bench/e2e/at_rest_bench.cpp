@@ -55,9 +55,10 @@ void run(std::chrono::seconds interval) {
     CentreReader screen;
     if (!screen.wait_for(kGreen, kRed, 30s))
         ProgramOverGame::fail("the crosshair does not show over the game");
-    // Start-up work (the first saves, the page loads, WebKit's first clean-ups) is over
-    // well before this.
-    std::this_thread::sleep_for(20s);
+    // Start-up work is over before this: the first saves and page loads, the one-time
+    // report of a game played for 30 s (the main page handles it, then its script engine
+    // collects garbage for a second or so), WebKit's first clean-ups.
+    std::this_thread::sleep_for(50s);
 
     const int program = desktop.program->pid();
     const std::vector<int> web = bench::descendant_processes(program);

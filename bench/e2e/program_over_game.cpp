@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "main_window.h"
+
 namespace tarvex::e2e {
 namespace {
 
@@ -27,8 +29,13 @@ ProgramOverGame::ProgramOverGame(const std::vector<std::string>& arguments,
     program.emplace(arguments, merged);
     automation.emplace(home.root / "automation.sock");
     if (!eventually([&] { return automation->state().is_object(); }, 60s) ||
-        !automation->wait_ready("main", 60s) || !automation->wait_ready("overlay", 60s))
+        !automation->wait_ready("main", 60s) || !automation->wait_ready("overlay", 60s) ||
+        !main_window_started(*automation))
         fail("the program did not start");
+    // A returning user's program: a first start's tour would move the main window
+    // between pages and keep a timer running while it shows.
+    if (!tour_closed(*automation))
+        fail("the first start's tour did not close");
     game.emplace();
     if (!game_in_front(x))
         fail("the stand-in game is not in front");

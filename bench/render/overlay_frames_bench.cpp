@@ -16,7 +16,9 @@
 #include <thread>
 
 #include "desktop.h"
+#include "editor_page.h"
 #include "game.h"
+#include "main_window.h"
 #include "proc_figures.h"
 
 namespace tarvex::e2e {
@@ -80,7 +82,8 @@ class OverlayBench {
             environment["TARVEX_SEPARATE_WEB_PROCESSES"] = "1";
         program_.emplace(std::vector<std::string>{}, environment);
         automation_.emplace(home_.root / "automation.sock");
-        if (!automation_->wait_ready("main", 60s) || !automation_->wait_ready("overlay", 60s))
+        if (!automation_->wait_ready("main", 60s) || !automation_->wait_ready("overlay", 60s) ||
+            !main_window_started(*automation_) || !tour_closed(*automation_))
             throw std::runtime_error("the program did not start");
         game_.emplace();
         if (!game_in_front(x_))
@@ -124,6 +127,11 @@ class OverlayBench {
         return frames;
     }
 
+    // Runs a script in the main page; false when it did not return true.
+    bool in_main(const std::string& script) { return automation_->eval("main", script) == true; }
+
+    Json in_overlay(const std::string& script) { return automation_->eval("overlay", script); }
+
     // Proportional set size of the program and its web processes, in MiB.
     double memory_mib() const {
         long total = bench::memory_of(program_->pid()).pss_kib;
@@ -165,6 +173,55 @@ void report_interval(const char* what, const Frames& frames) {
                 at(frames.intervals, 0.95), at(frames.intervals, 1));
 }
 
+// Script for the overlay page: what one blurred 14 x 24 box costs on a canvas like the
+// overlay's, drawn as the renderer blurs (through a shadow), by blur (canvas pixels).
+constexpr const char* kBlurCost = R"JS(
+    const canvas = document.createElement("canvas");
+    canvas.width = canvas.height = 512;
+    const ctx = canvas.getContext("2d", { willReadFrequently: true });
+    const shift = 1 << 16;
+    const costs = [];
+    for (const blur of [0, 0.5, 1, 1.5, 2, 3]) {
+        ctx.setTransform(1, 0, 0, 1, shift, 0);
+        ctx.shadowOffsetX = -shift;
+        ctx.shadowBlur = 2 * blur;
+        ctx.shadowColor = "rgba(56, 242, 139, 0.9)";
+        ctx.fillStyle = "#000";
+        const draws = 400;
+        const start = performance.now();
+        for (let i = 0; i < draws; i++) ctx.fillRect(20 + (i % 20) * 24, 20 + (i % 13) * 36, 14, 24);
+        // Reading a pixel waits for what was drawn.
+        ctx.getImageData(0, 0, 1, 1);
+        costs.push([blur, ((performance.now() - start) * 1000) / draws]);
+    }
+    return costs;)JS";
+
+// Script for the main page: drags the selected layer across the editor's canvas for 5 s,
+// with pointer events as a mouse sends them (one every 8 ms), so that the editor redraws
+// and publishes the edited crosshair to the overlay all along.
+constexpr const char* kEditorDrag = R"JS(
+    const canvas = document.querySelector("canvas[aria-label='Crosshair canvas']");
+    if (!canvas) throw new Error("no editor canvas");
+    const box = canvas.getBoundingClientRect();
+    const at = (dx, dy) => ({ clientX: box.left + box.width / 2 + dx, clientY: box.top + box.height / 2 + dy,
+                              pointerId: 1, pointerType: "mouse", isPrimary: true, bubbles: true });
+    const send = (type, dx, dy, buttons) =>
+        canvas.dispatchEvent(new PointerEvent(type, { ...at(dx, dy), button: 0, buttons }));
+    const published = () => localStorage.getItem("tarvex.active.v1");
+    const before = published();
+    send("pointerdown", 0, 0, 1);
+    const end = performance.now() + 5000;
+    let moves = 0;
+    while (performance.now() < end) {
+        moves++;
+        send("pointermove", 40 * Math.sin(moves / 40), 30 * Math.sin(moves / 25), 1);
+        await new Promise((resolve) => setTimeout(resolve, 8));
+    }
+    const moved = published() !== before;
+    send("pointerup", 0, 0, 0);
+    if (!moved) throw new Error("the drag did not change the crosshair");
+    return true;)JS";
+
 // Script for the main page: tasks of `task_ms` with `gap_ms` between them, for 5 s.
 std::string long_tasks(int task_ms, int gap_ms) {
     return "const end = performance.now() + 5000; "
@@ -185,6 +242,12 @@ void run(bool shared_process, const Json& crosshairs) {
         std::this_thread::sleep_for(kWarmUp);
         report_cost(crosshair["name"].get<std::string>().c_str(), bench.sample(kSample));
     }
+
+    const Json blur_costs = bench.in_overlay(kBlurCost);
+    std::printf("  one blurred 14 x 24 box, by blur:");
+    for (const Json& blur_cost : blur_costs)
+        std::printf(" %g px %.0f us;", blur_cost[0].get<double>(), blur_cost[1].get<double>());
+    std::printf("\n");
 
     // The same layers standing still: no animation, no rainbow.
     Json still = crosshairs["animated"];
@@ -207,6 +270,19 @@ void run(bool shared_process, const Json& crosshairs) {
                     bench.sample(kSample, long_tasks(12, 4)));
     report_interval("overlay while the main page runs 50 ms tasks",
                     bench.sample(kSample, long_tasks(50, 4)));
+    std::printf("  memory of the program and its web processes (main and overlay): PSS %.0f MiB\n",
+                bench.memory_mib());
+
+    // The editor busy: the selected layer of the active crosshair turns on its own
+    // ("Spin"), so the overlay animates what the editor publishes while it is dragged
+    // (on the Constructor tab: the Animation tab's canvas edits keys, not the layer).
+    if (!bench.in_main(editor_page::open()) || !bench.in_main(editor_page::animate("Spin")) ||
+        !bench.in_main(editor_page::kFind +
+                       "(await find('[role=tab]', 'Constructor')).click(); return true;"))
+        throw std::runtime_error("the editor did not open");
+    std::this_thread::sleep_for(kWarmUp);
+    report_interval("overlay while a layer is dragged in the editor (target p95 under 20 ms)",
+                    bench.sample(kSample, kEditorDrag));
     std::printf("  memory of the program and its web processes (main and overlay): PSS %.0f MiB\n",
                 bench.memory_mib());
 }

@@ -103,12 +103,12 @@ describe("library page in Chromium", () => {
     await page.locator(".details-actions").getByRole("button", { name: "Share" }).click();
     const share = page.getByRole("dialog", { name: "From a friend" });
     await share.getByText("The code works for 24 hours").waitFor();
-    await page.screenshot({ path: `${artifacts}library-share-dialog.png` });
+    await page.screenshot({ path: `${artifacts}library-share-dialog.png`, animations: "disabled" });
     await share.getByRole("button", { name: "Create code" }).click();
     const code = (await share.getByTestId("share-code").textContent())!;
     expect(code).toMatch(/^[A-Z0-9]{4,12}$/);
     await share.getByText(/^Anyone can add it in Tarvex/).waitFor();
-    await page.screenshot({ path: `${artifacts}library-share-code.png` });
+    await page.screenshot({ path: `${artifacts}library-share-code.png`, animations: "disabled" });
     // The file tab and back keeps the code.
     await share.getByRole("button", { name: /^Export to file/ }).click();
     await share.getByRole("button", { name: /^Share by code/ }).click();
@@ -120,7 +120,7 @@ describe("library page in Chromium", () => {
     await page.getByRole("button", { name: "Import", exact: true }).click();
     const importer = page.getByRole("dialog", { name: "Import a crosshair" });
     await importer.getByRole("textbox", { name: "Share code" }).fill(`${code.slice(0, 3).toLowerCase()}-${code.slice(3)}`);
-    await page.screenshot({ path: `${artifacts}library-import-dialog.png` });
+    await page.screenshot({ path: `${artifacts}library-import-dialog.png`, animations: "disabled" });
     await importer.getByRole("textbox", { name: "Share code" }).press("Enter");
     await importer.waitFor({ state: "detached" });
     expect(await page.locator(".card").evaluateAll((cards) => cards.slice(0, 2).map((c) => c.getAttribute("aria-label")))).toEqual([
@@ -155,30 +155,33 @@ describe("library page in Chromium", () => {
           await page.locator(`button[title="${compact ? "Smaller cards" : "Larger cards"}"]`).click();
         }
         await waitThumbs();
-        await page.screenshot({ path: `${artifacts}library-${theme}-${compact ? "compact" : "normal"}.png` });
+        await page.screenshot({
+          path: `${artifacts}library-${theme}-${compact ? "compact" : "normal"}.png`,
+          animations: "disabled",
+        });
       }
     }
     await page.evaluate(() => document.documentElement.setAttribute("data-theme", "dark"));
     await page.locator(".library-head .button.primary").click();
     await page.locator(".template-modal").waitFor();
-    await page.screenshot({ path: `${artifacts}library-new-crosshair.png` });
+    await page.screenshot({ path: `${artifacts}library-new-crosshair.png`, animations: "disabled" });
     await page.locator(".template-modal .picture-template").first().click();
     await page.locator(".ai-ideas .pill").nth(3).click();
-    await page.screenshot({ path: `${artifacts}library-ai-step1.png` });
+    await page.screenshot({ path: `${artifacts}library-ai-step1.png`, animations: "disabled" });
     await page.locator(".ai-actions .text-button").click();
     await page.locator(".ai-text.mono").fill("```json\n" + FRIEND_FILE + "\n```");
     await page.locator(".ai-found").getByText("2 layers", { exact: true }).waitFor();
-    await page.screenshot({ path: `${artifacts}library-ai-step2.png` });
+    await page.screenshot({ path: `${artifacts}library-ai-step2.png`, animations: "disabled" });
     await page.keyboard.press("Escape");
     await page.locator(".ai-modal").waitFor({ state: "detached" });
     await page.locator(".template-modal").waitFor();
     await page.keyboard.press("Escape");
     await page.locator(".card").nth(3).click({ button: "right" });
     await page.locator("[data-menu-item]").nth(1).waitFor();
-    await page.screenshot({ path: `${artifacts}library-card-menu.png` });
+    await page.screenshot({ path: `${artifacts}library-card-menu.png`, animations: "disabled" });
     await page.keyboard.press("Escape");
     await page.setViewportSize({ width: 900, height: 700 });
-    await page.screenshot({ path: `${artifacts}library-dark-900x700.png` });
+    await page.screenshot({ path: `${artifacts}library-dark-900x700.png`, animations: "disabled" });
     await page.close();
   }, 120_000);
 });

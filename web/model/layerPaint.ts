@@ -102,6 +102,8 @@ export interface PassPlan {
   readonly opacity: number;
   /** Blur in canvas pixels; 0 for none. */
   readonly blur: number;
+  /** Its colour turns with the rainbow: it changes on every frame. */
+  readonly hueTurns: boolean;
   readonly ops: readonly PaintOp[];
 }
 
@@ -164,7 +166,7 @@ export function planLayer(pose: LayerPose, options: DrawOptions, adjust: Crossha
       const own = outline || !("color" in primitive) ? undefined : primitive.color;
       ops.push(...planPrimitive(place, primitive, grow, outline, own === undefined ? passColor : color(own)));
     }
-    return { opacity: paint.opacity, blur: paint.blur > 0 ? paint.blur * z : 0, ops };
+    return { opacity: paint.opacity, blur: paint.blur > 0 ? paint.blur * z : 0, hueTurns: rainbow, ops };
   };
   // The outline pass paints the whole shape, grown; the fill pass paints over it.
   const passes: PassPlan[] = [];
@@ -296,17 +298,22 @@ export function paintPass(ctx: PaintContext, pass: PassPlan, ops: readonly Paint
   // A picture layer is its picture alone; the filter blurs that, never a shadow.
   const shadow = pass.blur > 0 && ops.every((op) => op.k !== "picture");
   if (shadow) beginShadow(ctx, pass.blur);
+  // The colour is set only where it changes: the canvas parses every colour it is given.
+  let color = "";
   for (const op of ops) {
     if (op.k === "picture") {
       paintPicture(ctx, op, pass.blur, opacity);
       continue;
     }
-    const color = rgbaText(op.rgb, opacity);
-    if (shadow) {
-      ctx.shadowColor = color;
-    } else {
-      ctx.fillStyle = color;
-      ctx.strokeStyle = color;
+    const next = rgbaText(op.rgb, opacity);
+    if (next !== color) {
+      color = next;
+      if (shadow) {
+        ctx.shadowColor = color;
+      } else {
+        ctx.fillStyle = color;
+        ctx.strokeStyle = color;
+      }
     }
     paintOp(ctx, op);
   }

@@ -75,6 +75,39 @@ describe("drawing layers from sprites", () => {
     expect(meeting.made.map((sprite) => ops(sprite.painted))).toEqual([["fill"], ["fill"], ["fill"], ["fill"]]);
   });
 
+  it("paints a layer in place while it changes shape, and from sprites once it is drawn the same twice", () => {
+    const { cache, made } = recordingSprites({ newPerFrame: Infinity });
+    const layer = newLayer("cross", { rotation: 10, gap: 20, length: 6, thickness: 2, fill: BLURRED, outline: NO_OUTLINE });
+    const turned = (degrees: number) => still({ ...layer, rotation: degrees });
+    // Turning on every frame: no sprite is made, even for a pose the layer comes back to.
+    const moving = frames(cache, turned(10), turned(20), turned(10), turned(20));
+    for (const frame of moving) expect(ops(frame)).toEqual(["fill", "fill", "fill", "fill"]);
+    expect(made).toEqual([]);
+    // At rest: painted in place once more, then copied.
+    const [, , resting] = frames(cache, turned(30), turned(30), turned(30));
+    expect(made).toHaveLength(1);
+    expect(ops(resting!)).toEqual(["drawImage"]);
+    // Moving again: in place at once, and the sprite is freed.
+    expect(ops(frames(cache, turned(40))[0]!)).toEqual(["fill", "fill", "fill", "fill"]);
+    expect(cache.size).toBe(0);
+  });
+
+  it("keeps the sprite of a still layer's outline while its rainbow fill turns, painted in place", () => {
+    const { cache, made } = recordingSprites();
+    const layer = newLayer("dot", {
+      rainbow: 2,
+      round: true,
+      thickness: 6,
+      fill: BLURRED,
+      outline: { ...NO_OUTLINE, enabled: true, thickness: 1, blur: 1 },
+    });
+    const painted = frames(cache, ...[0, 16, 32, 48].map((clock) => poseLayer(layer, undefined, clock)));
+    expect(made.map((sprite) => ops(sprite.painted))).toEqual([["fill"]]);
+    expect(painted.slice(1).map(ops)).toEqual(Array(3).fill(["drawImage", "fill"]));
+    const hues = painted.slice(1).map((frame) => frame.at(-1)!.state.shadowColor);
+    expect(new Set(hues).size).toBe(3);
+  });
+
   it("paints sharp shapes in place on every frame", () => {
     const { cache, made } = recordingSprites();
     const sharp = { ...BLURRED, blur: 0 };

@@ -1,7 +1,15 @@
 import type { LayerPose } from "./animation";
 import type { CrosshairAdjust } from "./crosshair";
 import { rotate, type Point } from "./geometry";
-import { paintPass, planLayer, type DrawOptions, type PaintContext, type PaintOp, type PassPlan } from "./layerPaint";
+import {
+  paintPass,
+  planLayer,
+  type DrawOptions,
+  type LayerPlan,
+  type PaintContext,
+  type PaintOp,
+  type PassPlan,
+} from "./layerPaint";
 import type { SpriteCache } from "./spriteCache";
 
 /**
@@ -45,7 +53,11 @@ interface LayerMemo {
   readonly options: DrawOptions;
   readonly adjust: CrosshairAdjust;
   readonly canvas: Bounds;
-  readonly parts: readonly Part[];
+  readonly plan: LayerPlan | undefined;
+  /** Frames in a row drawn as the one before (a turning rainbow aside). */
+  readonly still: number;
+  /** The plan cut into runs with their sprites' keys: once the layer is still. */
+  readonly parts?: readonly Part[];
 }
 
 /** The layers of the frame before and of this one, by id, per cache. */
@@ -65,6 +77,10 @@ export function pixelAligned(ctx: PaintContext): boolean {
 /**
  * Draws the poses from the last to the first from sprites where that pays, in place
  * elsewhere. The context's transform must move by whole pixels only (`pixelAligned`).
+ *
+ * A sprite pays only when it is copied on later frames: a layer that changes shape is
+ * painted in place, without cutting it into runs or keying them, until it is drawn the
+ * same twice in a row (or moves by whole pixels, which keeps its sprites' keys).
  */
 export function composeCrosshair(
   ctx: CanvasRenderingContext2D,
@@ -84,27 +100,54 @@ export function composeCrosshair(
   sprites.beginFrame();
   for (let i = poses.length - 1; i >= 0; i--) {
     const pose = poses[i]!;
-    const before = memos.before.get(pose.id);
-    const memo =
-      before && sameDrawing(before, pose, options, adjust, canvas)
-        ? before
-        : { pose, options, adjust, canvas, parts: layerParts(pose, options, adjust, canvas) };
+    const memo = nextMemo(memos.before.get(pose.id), pose, options, adjust, canvas);
     memos.now.set(pose.id, memo);
-    paintParts(ctx, memo.parts, sprites);
+    if (memo.parts) paintParts(ctx, memo.parts, sprites, memo.still > 0);
+    else if (memo.plan) for (const pass of memo.plan.passes) paintPass(ctx, pass, pass.ops, memo.plan.alpha);
   }
   sprites.endFrame();
   memos.before = memos.now;
   memos.now = new Map();
 }
 
-/** Poses copy everything from their layer, so equal fields draw the same. */
-function sameDrawing(
+function nextMemo(
+  before: LayerMemo | undefined,
+  pose: LayerPose,
+  options: DrawOptions,
+  adjust: CrosshairAdjust,
+  canvas: Bounds,
+): LayerMemo {
+  const change = before && drawingChange(before, pose, options, adjust, canvas);
+  if (change === "none") {
+    const memo = { ...before!, still: before!.still + 1 };
+    return memo.parts || !memo.plan ? memo : { ...memo, parts: layerParts(memo.plan, canvas) };
+  }
+  const plan = planLayer(pose, options, adjust);
+  const next = { pose, options, adjust, canvas, plan };
+  // A layer first drawn may be one drawn before under another id (a crosshair loaded
+  // again): its runs get sprites once their keys come round again.
+  if (!before) return { ...next, still: 0, parts: plan && layerParts(plan, canvas) };
+  if (change === "hue") {
+    const still = before.still + 1;
+    if (!plan) return { ...next, still };
+    return { ...next, still, ...(before.parts ? turned(before, plan) : { parts: layerParts(plan, canvas) }) };
+  }
+  // A layer drawn from sprites that moves by whole pixels keeps them.
+  if (before.parts && plan) {
+    const parts = layerParts(plan, canvas);
+    if (sameKeys(parts, before.parts)) return { ...next, still: before.still + 1, parts };
+  }
+  return { ...next, still: 0 };
+}
+
+/** What changed in a layer's drawing since the frame before. */
+function drawingChange(
   memo: LayerMemo,
   pose: LayerPose,
   options: DrawOptions,
   adjust: CrosshairAdjust,
   canvas: Bounds,
-): boolean {
+): "none" | "hue" | "shape" {
   if (
     memo.canvas.some((v, i) => v !== canvas[i]) ||
     memo.options.zoom !== options.zoom ||
@@ -112,16 +155,21 @@ function sameDrawing(
     memo.options.cy !== options.cy ||
     !sameFields(memo.adjust, adjust)
   ) {
-    return false;
+    return "shape";
   }
-  // The clock turns the rainbow (the hue is a field of its own) and picks a picture's frame.
+  // Poses copy everything from their layer, so equal fields draw the same. The clock
+  // turns the rainbow (the hue is a field of its own) and picks a picture's frame.
   const clockCounts = pose.kind === "image";
   const before = memo.pose as unknown as Record<string, unknown>;
   const now = pose as unknown as Record<string, unknown>;
+  let hue = false;
   for (const key in now) {
-    if (now[key] !== before[key] && (key !== "clock" || clockCounts)) return false;
+    if (now[key] === before[key] || (key === "clock" && !clockCounts)) continue;
+    if (key !== "hue") return "shape";
+    hue = true;
   }
-  return Object.keys(before).length === Object.keys(now).length;
+  if (Object.keys(before).length !== Object.keys(now).length) return "shape";
+  return hue ? "hue" : "none";
 }
 
 function sameFields(a: object, b: object): boolean {
@@ -131,8 +179,31 @@ function sameFields(a: object, b: object): boolean {
   return Object.keys(x).length === Object.keys(y).length && Object.keys(x).every((key) => x[key] === y[key]);
 }
 
+/**
+ * A layer whose rainbow turned: the plan with the passes of other colours kept from the
+ * frame before, and their parts (with their sprites).
+ */
+function turned(before: LayerMemo, plan: LayerPlan): { plan: LayerPlan; parts: Part[] } {
+  const passes = plan.passes.map((pass, i) => (pass.hueTurns ? pass : before.plan!.passes[i]!));
+  const parts: Part[] = [];
+  for (const pass of passes) {
+    if (pass.hueTurns) parts.push({ pass, ops: pass.ops, alpha: plan.alpha });
+    else parts.push(...before.parts!.filter((part) => part.pass === pass));
+  }
+  return { plan: { ...plan, passes }, parts };
+}
+
+function sameKeys(a: readonly Part[], b: readonly Part[]): boolean {
+  return a.length === b.length && a.every((part, i) => part.sprite?.key === b[i]!.sprite?.key);
+}
+
 /** Paints the parts; calls of one pass painted in place between sprites stay one pass. */
-function paintParts(ctx: CanvasRenderingContext2D, parts: readonly Part[], sprites: SpriteCache): void {
+function paintParts(
+  ctx: CanvasRenderingContext2D,
+  parts: readonly Part[],
+  sprites: SpriteCache,
+  drawnBefore: boolean,
+): void {
   let inPlace: PaintOp[] = [];
   let inPlacePart: Part | undefined;
   const flush = () => {
@@ -141,7 +212,7 @@ function paintParts(ctx: CanvasRenderingContext2D, parts: readonly Part[], sprit
     inPlacePart = undefined;
   };
   for (const part of parts) {
-    const surface = part.sprite && spriteOf(part, part.sprite, sprites);
+    const surface = part.sprite && spriteOf(part, part.sprite, sprites, drawnBefore);
     if (surface) {
       flush();
       const [left, top] = part.sprite!.bounds;
@@ -156,11 +227,23 @@ function paintParts(ctx: CanvasRenderingContext2D, parts: readonly Part[], sprit
   flush();
 }
 
-function spriteOf(part: Part, { key, bounds: [left, top, right, bottom] }: SpriteSpot, sprites: SpriteCache) {
-  return sprites.sprite<PaintContext>(key, right - left, bottom - top, (spriteCtx) => {
-    spriteCtx.setTransform(1, 0, 0, 1, -left, -top);
-    paintPass(spriteCtx, part.pass, part.ops, part.alpha);
-  });
+/** `drawnBefore`: the layer was drawn the same in the frame before. */
+function spriteOf(
+  part: Part,
+  { key, bounds: [left, top, right, bottom] }: SpriteSpot,
+  sprites: SpriteCache,
+  drawnBefore: boolean,
+) {
+  return sprites.sprite<PaintContext>(
+    key,
+    right - left,
+    bottom - top,
+    (spriteCtx) => {
+      spriteCtx.setTransform(1, 0, 0, 1, -left, -top);
+      paintPass(spriteCtx, part.pass, part.ops, part.alpha);
+    },
+    drawnBefore,
+  );
 }
 
 /**
@@ -168,9 +251,7 @@ function spriteOf(part: Part, { key, bounds: [left, top, right, bottom] }: Sprit
  * run that reaches beyond the canvas is painted in place: the rasteriser treats shapes
  * cut by the edge differently from shapes inside it.
  */
-function layerParts(pose: LayerPose, options: DrawOptions, adjust: CrosshairAdjust, canvas: Bounds): Part[] {
-  const plan = planLayer(pose, options, adjust);
-  if (!plan) return [];
+function layerParts(plan: LayerPlan, canvas: Bounds): Part[] {
   const parts: Part[] = [];
   for (const pass of plan.passes) {
     if (!worthASprite(pass)) {
@@ -321,9 +402,10 @@ function inside(bounds: Bounds, canvas: Bounds): boolean {
 /**
  * Blurred calls cost far more to paint than to copy (up to milliseconds each in
  * WebKitGTK); sharp ones cost about as much as copying and less than making a sprite.
+ * A turning rainbow's colour is new on every frame: its sprite would never be copied.
  */
 function worthASprite(pass: PassPlan): boolean {
-  return pass.blur > 0;
+  return pass.blur > 0 && !pass.hueTurns;
 }
 
 const frameIds = new WeakMap<object, number>();

@@ -99,16 +99,25 @@ export class SpriteCache {
   /**
    * The sprite for a key: the kept one, or a new one painted by `paint` (with the
    * surface's context, on a clear w × h surface) when the key was drawn directly in the
-   * frame before and the frame and the budget allow. Undefined: the caller draws directly.
+   * frame before (or the caller knows it was: `drawnBefore`) and the frame and the budget
+   * allow. Undefined: the caller draws directly.
    */
-  sprite<Context>(key: string, w: number, h: number, paint: (ctx: Context) => void): SpriteSurface | undefined {
+  sprite<Context>(
+    key: string,
+    w: number,
+    h: number,
+    paint: (ctx: Context) => void,
+    drawnBefore = false,
+  ): SpriteSurface | undefined {
     const kept = this.entries.get(key);
     if (kept) {
       kept.usedIn = this.frame;
       return kept.surface.canvas;
     }
     const surface =
-      this.drawnBefore.has(key) && this.madeThisFrame < this.newPerFrame ? this.surfaceFor(w, h) : undefined;
+      (drawnBefore || this.drawnBefore.has(key)) && this.madeThisFrame < this.newPerFrame
+        ? this.surfaceFor(w, h)
+        : undefined;
     if (!surface) {
       this.drawnNow.add(key);
       return undefined;

@@ -119,8 +119,8 @@ export function HotkeysPage() {
         <h1 className="page-title">Hotkeys</h1>
         <p className="page-intro">
           <ShieldCheck aria-hidden size={16} />
-          Tarvex only checks which keys are down, the same way Windows reports them to every app. No hooks, nothing
-          injected: your game still gets every key and click.
+          Tarvex only checks which keys are down, the same way the system reports them to every app. No hooks,
+          nothing injected: your game still gets every key and click.
         </p>
 
         <h2 className="section-title">Universal</h2>
