@@ -18,6 +18,7 @@
 
 #include "desktop.h"
 #include "proc_figures.h"
+#include "web_processes.h"
 
 namespace tarvex::e2e {
 namespace {
@@ -35,10 +36,10 @@ struct Run {
     std::optional<Automation> automation;
     double overlay_ready_ms = 0;
 
-    explicit Run(bool related_views, const std::map<std::string, std::string>& extra = {}) {
+    explicit Run(const bench::WebProcessModel& processes,
+                 const std::map<std::string, std::string>& extra = {}) {
         auto environment = home.environment();
-        if (!related_views)
-            environment.emplace("TARVEX_SEPARATE_WEB_PROCESSES", "1");
+        bench::choose(environment, processes);
         environment.insert(extra.begin(), extra.end());
         const auto start = Clock::now();
         program.emplace(std::vector<std::string>{}, environment);
@@ -55,19 +56,18 @@ struct Run {
     }
 };
 
-void start_up(bool related_views) {
+void start_up(const bench::WebProcessModel& processes) {
     std::vector<double> times;
     for (int i = 0; i < 5; ++i)
-        times.push_back(Run(related_views).overlay_ready_ms);
-    std::printf("start to overlay-ready, fresh folders, %s, 5 runs (ms):",
-                related_views ? "one shared web process" : "one web process per window");
+        times.push_back(Run(processes).overlay_ready_ms);
+    std::printf("start to overlay-ready, fresh folders, %s, 5 runs (ms):", processes.description);
     for (double t : times)
         std::printf(" %.0f", t);
     std::printf("\n  median %.0f ms (target under 1500 ms)\n", median(times));
 }
 
 void round_trip() {
-    Run run(true);
+    Run run(bench::kOverlayApart);
     // performance.now() is coarse in WebKit, so calls are timed in batches of ten.
     const Json batches = run.automation->eval("main", R"JS(
         const host = window.__TARVEX__;
@@ -110,9 +110,9 @@ struct MemoryFigures {
     std::vector<ProcessMemory> last_sample;
 };
 
-MemoryFigures memory(bool related_views, const std::map<std::string, std::string>& extra = {},
-                     int samples = 30) {
-    Run run(related_views, extra);
+MemoryFigures memory(const bench::WebProcessModel& model,
+                     const std::map<std::string, std::string>& extra = {}, int samples = 30) {
+    Run run(model, extra);
     run.automation->value(
         {{"op", "open-window"}, {"window", "arcade"}, {"page", "index.html?arcade=1"}});
     eventually(
@@ -169,7 +169,7 @@ void print_memory(const char* title, int samples, const MemoryFigures& figures) 
 // out): the private memory second by second (a page that draws frames makes garbage,
 // collected in steps), and where each process's memory lies at the last sample.
 void memory_detail(int samples) {
-    const MemoryFigures program = memory(true, {}, samples);
+    const MemoryFigures program = memory(bench::kOverlayApart, {}, samples);
     print_memory("as the program runs", samples, program);
     std::printf("  private by second (MiB):");
     for (const double sample : program.private_samples)
@@ -188,7 +188,7 @@ void memory_detail(int samples) {
 }
 
 void memory_by_setting() {
-    const MemoryFigures program = memory(true);
+    const MemoryFigures program = memory(bench::kOverlayApart);
     print_memory("as the program runs", 30, program);
     const auto without = [&](const char* what, const MemoryFigures& figures) {
         std::printf("  %-44s PSS %+5.0f MiB, alone %+5.0f MiB, private %+5.0f MiB\n", what,
@@ -196,15 +196,16 @@ void memory_by_setting() {
                     figures.private_memory - program.private_memory);
     };
     std::printf("  left out, one at a time (what each setting buys):\n");
-    without("one web process per window", memory(false));
+    without(bench::kAllShared.description, memory(bench::kAllShared));
+    without(bench::kOnePerWindow.description, memory(bench::kOnePerWindow));
     for (const char* part :
          {"small-caches", "unused-features-off", "memory-limit", "no-memory-monitor", "no-jit"}) {
-        without(part, memory(true, {{"TARVEX_WEBKIT_DEFAULTS", part}}));
+        without(part, memory(bench::kOverlayApart, {{"TARVEX_WEBKIT_DEFAULTS", part}}));
     }
     without("all of them (WebKit's defaults)",
-            memory(false, {{"TARVEX_WEBKIT_DEFAULTS",
-                            "small-caches,unused-features-off,memory-limit,no-memory-monitor,"
-                            "no-jit"}}));
+            memory(bench::kOnePerWindow,
+                   {{"TARVEX_WEBKIT_DEFAULTS",
+                     "small-caches,unused-features-off,memory-limit,no-memory-monitor,no-jit"}}));
 }
 
 }  // namespace
@@ -220,8 +221,8 @@ int main(int argc, char** argv) {
         memory_detail(argc > 2 ? std::max(1, std::atoi(argv[2])) : 30);
         return 0;
     }
-    start_up(true);
-    start_up(false);
+    start_up(tarvex::bench::kOverlayApart);
+    start_up(tarvex::bench::kAllShared);
     round_trip();
     memory_by_setting();
 }

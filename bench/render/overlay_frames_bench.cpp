@@ -1,8 +1,8 @@
 // The overlay window's frames in the real program under WebKitGTK, over a stand-in game:
 // what a frame costs while the crosshairs of crosshairs.json animate, how many frames a
 // still crosshair draws, and the frame interval while the main page runs long tasks, with
-// one web process for all windows and with one per window, and the memory of each. Run
-// on a private desktop with a compositor:
+// the overlay's page in a web process of its own and with one web process for all
+// windows, and the memory of each. Run on a private desktop with a compositor:
 //   scripts/with-desktop --compositor -- build/app/bench/render/overlay_frames_bench
 //
 // A frame's cost is the time of the overlay's animation-frame callback (stepping, posing
@@ -20,6 +20,7 @@
 #include "game.h"
 #include "main_window.h"
 #include "proc_figures.h"
+#include "web_processes.h"
 
 namespace tarvex::e2e {
 namespace {
@@ -76,10 +77,9 @@ struct Frames {
 
 class OverlayBench {
   public:
-    explicit OverlayBench(bool shared_process) {
+    explicit OverlayBench(const bench::WebProcessModel& processes) {
         auto environment = home_.environment();
-        if (!shared_process)
-            environment["TARVEX_SEPARATE_WEB_PROCESSES"] = "1";
+        bench::choose(environment, processes);
         program_.emplace(std::vector<std::string>{}, environment);
         automation_.emplace(home_.root / "automation.sock");
         if (!automation_->wait_ready("main", 60s) || !automation_->wait_ready("overlay", 60s) ||
@@ -233,10 +233,9 @@ std::string long_tasks(int task_ms, int gap_ms) {
            std::to_string(gap_ms) + ")); } return true;";
 }
 
-void run(bool shared_process, const Json& crosshairs) {
-    std::printf("%s:\n",
-                shared_process ? "one web process for all windows" : "one web process per window");
-    OverlayBench bench(shared_process);
+void run(const bench::WebProcessModel& processes, const Json& crosshairs) {
+    std::printf("%s:\n", processes.description);
+    OverlayBench bench(processes);
     for (const auto& [name, crosshair] : crosshairs.items()) {
         bench.show(crosshair);
         std::this_thread::sleep_for(kWarmUp);
@@ -294,8 +293,8 @@ int main() {
     using namespace tarvex::e2e;
     try {
         const tarvex::Json crosshairs = bench_crosshairs();
-        run(true, crosshairs);
-        run(false, crosshairs);
+        run(tarvex::bench::kOverlayApart, crosshairs);
+        run(tarvex::bench::kAllShared, crosshairs);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "overlay_frames_bench: %s\n", error.what());
         return 1;

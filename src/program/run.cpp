@@ -123,20 +123,28 @@ void run(int argc, char** argv) {
     if (!flags.elevated_relaunch)
         open_display();
 
-    // The three pages share one web process: about 70 MiB less than one per window.
-    // The overlay's page then shares its script thread with the editor, which matters
-    // little as the overlay hides while Tarvex's own windows are in front.
-    bool related_views = true;
+    // The overlay's page has a web process of its own: it draws over the screen while
+    // the main window is in use (the editor's changes show on it at once), and a page
+    // busy in the main window would hold up its frames. The arcade's page shares the
+    // main page's process.
+    gtk::WebProcesses web_processes = gtk::WebProcesses::kOverlayApart;
     gtk::WebTuning tuning;
 #if TARVEX_TEST_HOOKS
-    // Lets the host benchmark compare both, and say what each part of the tuning buys.
-    related_views = std::getenv("TARVEX_SEPARATE_WEB_PROCESSES") == nullptr;
+    // Lets the benchmarks compare the process models, and say what each part of the
+    // tuning buys.
+    if (const char* processes = std::getenv("TARVEX_WEB_PROCESSES")) {
+        const std::string_view name = processes;
+        if (name == "shared")
+            web_processes = gtk::WebProcesses::kShared;
+        else if (name == "per-window")
+            web_processes = gtk::WebProcesses::kOnePerWindow;
+    }
     if (const char* defaults = std::getenv("TARVEX_WEBKIT_DEFAULTS"))
         tuning = gtk::WebTuning::without(defaults);
 #endif
     gtk::GtkHost host({.config = config,
                        .icon_png = tray_picture_png(),
-                       .related_views = related_views,
+                       .web_processes = web_processes,
                        .tuning = tuning});
     x11::X11System system;
     App app{config, overlay, host, system};

@@ -297,12 +297,16 @@ TEST_F(MainRoad, FireSpreadsTheRecoilCrossWhileHeld) {
     ASSERT_TRUE(idle);
 
     // The fire button (left mouse) held over the game: the arms move out and stay out.
+    // A shot taken while they move may hold parts of two frames, so the spread cross is
+    // the one two shots in a row agree on.
     ASSERT_EQ(std::system("xdotool mousemove 100 300 mousedown 1"), 0);
     std::optional<Box> spread;
     EXPECT_TRUE(eventually([&] {
+        const std::optional<Box> before = spread;
         const std::optional<Screenshot> shot = shoot("recoil-fired");
         spread = shot ? shot->find(kGreen, kCentre) : std::nullopt;
-        return spread && spread->right - spread->left > idle->right - idle->left &&
+        return spread && spread == before &&
+               spread->right - spread->left > idle->right - idle->left &&
                spread->bottom - spread->top > idle->bottom - idle->top;
     }));
     if (spread) {

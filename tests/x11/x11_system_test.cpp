@@ -386,17 +386,18 @@ TEST_F(X11SystemTest, DesktopChangesEndAWait) {
 
 TEST(X11SystemConnection, ReconnectsAfterTheServerWentAway) {
     auto start_server = [](const std::string& display) {
-        std::vector<std::string> args;
-        if (!display.empty())
-            args.push_back(display);
+        std::vector<std::string> args{display};
         for (const char* a :
              {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"}) {
             args.emplace_back(a);
         }
         return std::make_unique<ChildProcess>("/usr/bin/Xvfb", "Xvfb", args);
     };
-    auto server = start_server("");
-    const std::string display = ":" + server->first_line();
+    // Far above the numbers the other tests' servers take (the lowest free ones): once
+    // this server is gone, no other may take its number before it comes back.
+    const std::string display = ":" + std::to_string(600 + ::getpid() % 300);
+    auto server = start_server(display);
+    ASSERT_EQ(":" + server->first_line(), display);
     X11System system(display);
     ASSERT_EQ(system.monitors().size(), 1u);
 

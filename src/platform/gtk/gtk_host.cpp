@@ -83,6 +83,18 @@ GObjectPtr<WebKitSettings> new_web_settings(WebKitHardwareAccelerationPolicy pol
     return settings;
 }
 
+bool shares_main_process(WebProcesses processes, std::string_view label) {
+    switch (processes) {
+        case WebProcesses::kOverlayApart:
+            return label != "main" && label != "overlay";
+        case WebProcesses::kShared:
+            return label != "main";
+        case WebProcesses::kOnePerWindow:
+            return false;
+    }
+    return false;
+}
+
 int scale_of(WebWindow& window) {
     return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window.window())));
 }
@@ -113,7 +125,7 @@ std::optional<std::string> string_at(JSCValue* array, unsigned index) {
 }  // namespace
 
 GtkHost::GtkHost(const GtkHostOptions& options)
-    : config_(options.config), related_views_(options.related_views) {
+    : config_(options.config), web_processes_(options.web_processes) {
     const std::string data =
         (xdg_folder("XDG_DATA_HOME", ".local/share") / config_.identifier).string();
     cache_folder_ = xdg_folder("XDG_CACHE_HOME", ".cache") / config_.identifier;
@@ -200,7 +212,7 @@ HostStatus GtkHost::add_window(const WindowSettings& settings) {
     if (windows_.contains(label))
         return "a window labelled `" + label + "` already exists";
     WebKitWebView* related = nullptr;
-    if (related_views_ && label != "main") {
+    if (shares_main_process(web_processes_, label)) {
         if (WebWindow* main = find_window("main"))
             related = main->view();
     }

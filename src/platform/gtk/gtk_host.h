@@ -32,11 +32,20 @@ using PageCallHandler = std::function<void(Invocation, Respond)>;
 // another program destroyed, which the host has dropped already (the answer is moot).
 using CloseRequestHandler = std::function<bool(std::string_view label)>;
 
+// Which pages share a web process (and with it one script thread).
+enum class WebProcesses {
+    // The overlay's page in a process of its own, so that a busy main window cannot hold
+    // up its frames; the arcade's page shares the main page's.
+    kOverlayApart,
+    // All three pages in the main page's process: the least memory.
+    kShared,
+    kOnePerWindow,
+};
+
 struct GtkHostOptions {
     const AppConfig& config;
     std::span<const std::uint8_t> icon_png;  // every window's icon
-    // Let the overlay and arcade pages share the main page's web process.
-    bool related_views = false;
+    WebProcesses web_processes = WebProcesses::kOnePerWindow;
     WebTuning tuning;
 };
 
@@ -129,7 +138,7 @@ class GtkHost final : public AppHost {
     guint32 server_time();
 
     const AppConfig& config_;
-    bool related_views_;
+    WebProcesses web_processes_;
     std::filesystem::path cache_folder_;
     WebKitWebContext* context_ = nullptr;
     // Declared before windows_, so released after the views that use them.
