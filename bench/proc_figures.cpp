@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace tarvex::bench {
@@ -128,6 +129,59 @@ Memory memory_of(int pid) {
             memory.private_kib += value;
     }
     return memory;
+}
+
+std::vector<MappingMemory> memory_by_mapping(int pid) {
+    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+    std::map<std::string, MappingMemory> by_name;
+    MappingMemory* mapping = nullptr;
+    std::string line;
+    while (std::getline(smaps, line)) {
+        std::istringstream fields(line);
+        std::string first;
+        fields >> first;
+        if (first.back() != ':') {
+            // A mapping's own line: address range, permissions, offset, device, inode, path.
+            std::string skipped;
+            for (int field = 0; field < 4; ++field)
+                fields >> skipped;
+            std::string path;
+            std::getline(fields >> std::ws, path);
+            const auto slash = path.rfind('/');
+            const std::string name =
+                path.empty() ? "anon" : path.substr(slash == std::string::npos ? 0 : slash + 1);
+            mapping = &by_name[name];
+            mapping->name = name;
+            continue;
+        }
+        long kib = 0;
+        fields >> kib;
+        if (!mapping)
+            continue;
+        if (first == "Pss:")
+            mapping->pss_kib += kib;
+        else if (first == "Shared_Clean:" || first == "Shared_Dirty:")
+            mapping->shared_kib += kib;
+    }
+    std::vector<MappingMemory> sorted;
+    for (auto& [name, memory] : by_name)
+        sorted.push_back(std::move(memory));
+    std::sort(sorted.begin(), sorted.end(),
+              [](const MappingMemory& a, const MappingMemory& b) { return a.pss_kib > b.pss_kib; });
+    return sorted;
+}
+
+long own_pss_kib(const std::vector<int>& pids) {
+    long kib = 0;
+    std::map<std::string, long> shared;
+    for (const int pid : pids) {
+        kib += memory_of(pid).private_kib;
+        for (const MappingMemory& mapping : memory_by_mapping(pid))
+            shared[mapping.name] = std::max(shared[mapping.name], mapping.shared_kib);
+    }
+    for (const auto& [name, shared_kib] : shared)
+        kib += shared_kib;
+    return kib;
 }
 
 std::vector<ThreadTime> thread_times(int pid) {

@@ -25,6 +25,20 @@ struct Memory {
 };
 Memory memory_of(int pid);
 
+// Where a process's memory lies, by mapping: a library's file name, "[heap]", "anon" for
+// unnamed memory, ...; largest PSS first.
+struct MappingMemory {
+    std::string name;
+    long pss_kib = 0;
+    long shared_kib = 0;  // resident and shared with some other process
+};
+std::vector<MappingMemory> memory_by_mapping(int pid);
+
+// The PSS a set of processes would have if nothing else ran: their private memory plus
+// each shared mapping once (the most any of them holds of it). Unlike PSS it does not
+// fall when other programs load the same libraries. In KiB.
+long own_pss_kib(const std::vector<int>& pids);
+
 // User and system CPU time the process has used, threads that ended included, in
 // milliseconds.
 double cpu_time_ms(int pid);

@@ -3,13 +3,18 @@
 // processes with the three windows open, as the program runs and with each of the
 // settings that keep it small left out in turn. Run on a private desktop:
 //   scripts/with-desktop --compositor -- build/app/bench/host/host_bench [memory]
+// `memory-detail [samples]` measures once, with the environment's settings, and shows
+// where each process's memory lies.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <numeric>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "desktop.h"
 #include "proc_figures.h"
@@ -87,15 +92,26 @@ void round_trip() {
 
 // Memory of the program and all its processes, sampled every second from 20 s to 50 s
 // after the three windows are open (WebKit lets go of its start-up memory in steps over
-// the first twenty seconds): the median of the samples, in MiB.
+// the first twenty seconds): the median of the samples, in MiB. PSS splits each shared
+// page among all the processes that map it, so it falls when other programs on the
+// machine load the same libraries; the PSS the program would have alone does not.
+struct ProcessMemory {
+    std::string name;
+    bench::Memory memory;
+    std::vector<bench::MappingMemory> by_mapping;
+};
+
 struct MemoryFigures {
     double pss = 0;
+    double pss_alone = 0;
     double private_memory = 0;  // not shared with any other process
     int processes = 0;
+    std::vector<double> private_samples;  // in the order taken
+    std::vector<ProcessMemory> last_sample;
 };
 
 MemoryFigures memory(const bench::WebProcessModel& model,
-                     const std::map<std::string, std::string>& extra = {}) {
+                     const std::map<std::string, std::string>& extra = {}, int samples = 30) {
     Run run(model, extra);
     run.automation->value(
         {{"op", "open-window"}, {"window", "arcade"}, {"page", "index.html?arcade=1"}});
@@ -110,9 +126,9 @@ MemoryFigures memory(const bench::WebProcessModel& model,
         30s);
     std::this_thread::sleep_for(20s);
     std::vector<double> pss;
-    std::vector<double> private_memory;
-    int processes = 0;
-    for (int sample = 0; sample < 30; ++sample) {
+    std::vector<double> pss_alone;
+    MemoryFigures figures;
+    for (int sample = 0; sample < samples; ++sample) {
         std::vector<int> pids = bench::descendant_processes(run.program->pid());
         pids.push_back(run.program->pid());
         long pss_kib = 0;
@@ -123,35 +139,73 @@ MemoryFigures memory(const bench::WebProcessModel& model,
             private_kib += memory.private_kib;
         }
         pss.push_back(pss_kib / 1024.0);
-        private_memory.push_back(private_kib / 1024.0);
-        processes = static_cast<int>(pids.size());
+        pss_alone.push_back(bench::own_pss_kib(pids) / 1024.0);
+        figures.private_samples.push_back(private_kib / 1024.0);
+        figures.processes = static_cast<int>(pids.size());
+        if (sample == samples - 1) {
+            for (const int pid : pids) {
+                figures.last_sample.push_back({bench::process_name(pid), bench::memory_of(pid),
+                                               bench::memory_by_mapping(pid)});
+            }
+        }
         std::this_thread::sleep_for(1s);
     }
-    return {median(pss), median(private_memory), processes};
+    figures.pss = median(pss);
+    figures.pss_alone = median(pss_alone);
+    figures.private_memory = median(figures.private_samples);
+    return figures;
+}
+
+void print_memory(const char* title, int samples, const MemoryFigures& figures) {
+    std::printf("memory with main, overlay and arcade open, at rest (median of %d samples):\n",
+                samples);
+    std::printf(
+        "  %s: total PSS %.0f MiB (target under 230 MiB), at most %.0f MiB alone, private "
+        "%.0f MiB, %d processes\n",
+        title, figures.pss, figures.pss_alone, figures.private_memory, figures.processes);
+}
+
+// One run as the program runs (with whatever the environment adds, to try a setting
+// out): the private memory second by second (a page that draws frames makes garbage,
+// collected in steps), and where each process's memory lies at the last sample.
+void memory_detail(int samples) {
+    const MemoryFigures program = memory(bench::kOverlayApart, {}, samples);
+    print_memory("as the program runs", samples, program);
+    std::printf("  private by second (MiB):");
+    for (const double sample : program.private_samples)
+        std::printf(" %.0f", sample);
+    std::printf("\n");
+    for (const ProcessMemory& process : program.last_sample) {
+        std::printf("  %s: PSS %.1f MiB, private %.1f MiB; largest PSS (KiB):\n",
+                    process.name.c_str(), process.memory.pss_kib / 1024.0,
+                    process.memory.private_kib / 1024.0);
+        const std::size_t shown = std::min<std::size_t>(process.by_mapping.size(), 15);
+        for (std::size_t i = 0; i < shown; ++i) {
+            std::printf("    %7ld %s\n", process.by_mapping[i].pss_kib,
+                        process.by_mapping[i].name.c_str());
+        }
+    }
 }
 
 void memory_by_setting() {
     const MemoryFigures program = memory(bench::kOverlayApart);
-    std::printf("memory with main, overlay and arcade open, at rest (median of 30 samples):\n");
-    std::printf(
-        "  as the program runs: total PSS %.0f MiB (target under 230 MiB), private %.0f MiB, "
-        "%d processes\n",
-        program.pss, program.private_memory, program.processes);
+    print_memory("as the program runs", 30, program);
     const auto without = [&](const char* what, const MemoryFigures& figures) {
-        std::printf("  %-44s PSS %+5.0f MiB, private %+5.0f MiB\n", what, figures.pss - program.pss,
+        std::printf("  %-44s PSS %+5.0f MiB, alone %+5.0f MiB, private %+5.0f MiB\n", what,
+                    figures.pss - program.pss, figures.pss_alone - program.pss_alone,
                     figures.private_memory - program.private_memory);
     };
     std::printf("  left out, one at a time (what each setting buys):\n");
     without(bench::kAllShared.description, memory(bench::kAllShared));
     without(bench::kOnePerWindow.description, memory(bench::kOnePerWindow));
     for (const char* part :
-         {"small-caches", "unused-features-off", "memory-limit", "no-memory-monitor"}) {
+         {"small-caches", "unused-features-off", "memory-limit", "no-memory-monitor", "no-jit"}) {
         without(part, memory(bench::kOverlayApart, {{"TARVEX_WEBKIT_DEFAULTS", part}}));
     }
     without("all of them (WebKit's defaults)",
             memory(bench::kOnePerWindow,
                    {{"TARVEX_WEBKIT_DEFAULTS",
-                     "small-caches,unused-features-off,memory-limit,no-memory-monitor"}}));
+                     "small-caches,unused-features-off,memory-limit,no-memory-monitor,no-jit"}}));
 }
 
 }  // namespace
@@ -161,6 +215,10 @@ int main(int argc, char** argv) {
     using namespace tarvex::e2e;
     if (argc > 1 && std::string_view(argv[1]) == "memory") {
         memory_by_setting();
+        return 0;
+    }
+    if (argc > 1 && std::string_view(argv[1]) == "memory-detail") {
+        memory_detail(argc > 2 ? std::max(1, std::atoi(argv[2])) : 30);
         return 0;
     }
     start_up(tarvex::bench::kOverlayApart);

@@ -1,25 +1,14 @@
-import { lazy, Suspense } from "react";
-import { invokeQuiet } from "../model/bridge";
 import { ToastHost } from "../ui/ToastHost";
 import "../ui/tokens.css";
 import { ErrorBoundary } from "./ErrorBoundary";
 import "./frame.css";
 import { MainApp } from "./MainApp";
+import { SideRoot } from "./SideRoot";
 import { StatusSummary } from "./StatusSummary";
 import type { WindowRole } from "./role";
 import { SettingsTheme } from "./theme";
 import { TitleBar } from "./TitleBar";
 import { useOverlayStatus } from "./useOverlayStatus";
-
-// The overlay and arcade load on demand, so each window fetches only its own page.
-const OverlayPage = lazy(() =>
-  import("../overlay/OverlayPage").then((module) => ({ default: module.OverlayPage })),
-);
-const ArcadePage = lazy(() =>
-  import("../arcade/ArcadeWindowPage").then((module) => ({ default: module.ArcadeWindowPage })),
-);
-
-const closeArcade = () => void invokeQuiet("arcade_close");
 
 function MainTitleBar() {
   const status = useOverlayStatus();
@@ -42,15 +31,10 @@ function MainRoot() {
 
 /** The root view of a window role inside its error boundary. */
 export function RoleRoot({ role }: { readonly role: WindowRole }) {
+  if (role !== "main") return <SideRoot role={role} />;
   return (
     <ErrorBoundary role={role}>
-      {role === "main" ? (
-        <MainRoot />
-      ) : (
-        <Suspense fallback={null}>
-          {role === "overlay" ? <OverlayPage /> : <ArcadePage onClose={closeArcade} />}
-        </Suspense>
-      )}
+      <MainRoot />
     </ErrorBoundary>
   );
 }

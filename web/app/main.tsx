@@ -1,17 +1,24 @@
-import { StrictMode } from "react";
+import { StrictMode, type ReactElement } from "react";
 import { createRoot } from "react-dom/client";
 import { installBrowserGuard } from "./browserGuard";
 import { BODY_CLASS, windowRole } from "./role";
-import { RoleRoot } from "./RoleRoot";
 
 installBrowserGuard();
 document.body.classList.add(BODY_CLASS[windowRole]);
 
+// The overlay and the arcade never load the main window's code: each of the three windows
+// holds only its own in the one web process they share.
+async function rootView(): Promise<ReactElement> {
+  const role = windowRole;
+  if (role !== "main") {
+    const { SideRoot } = await import("./SideRoot");
+    return <SideRoot role={role} />;
+  }
+  const { RoleRoot } = await import("./RoleRoot");
+  return <RoleRoot role={role} />;
+}
+
 const root = document.getElementById("root");
 if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <RoleRoot role={windowRole} />
-    </StrictMode>,
-  );
+  void rootView().then((view) => createRoot(root).render(<StrictMode>{view}</StrictMode>));
 }

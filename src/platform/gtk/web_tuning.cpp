@@ -22,6 +22,13 @@ bool listed(std::string_view names, std::string_view name) {
     return false;
 }
 
+// The web processes read JavaScriptCore's options from the environment they inherit as
+// they start; a value the user set is kept.
+void tune_script_engine(const WebTuning& tuning) {
+    if (tuning.no_jit)
+        g_setenv("JSC_useJIT", "0", FALSE);
+}
+
 }  // namespace
 
 WebTuning WebTuning::without(std::string_view names) {
@@ -30,6 +37,7 @@ WebTuning WebTuning::without(std::string_view names) {
     tuning.unused_features_off = !listed(names, "unused-features-off");
     tuning.memory_limit = !listed(names, "memory-limit");
     tuning.no_memory_monitor = !listed(names, "no-memory-monitor");
+    tuning.no_jit = !listed(names, "no-jit");
     return tuning;
 }
 
@@ -39,6 +47,7 @@ WebKitWebContext* new_tuned_web_context(WebKitWebsiteDataManager* storage,
     // the user set is kept.
     if (tuning.no_memory_monitor)
         g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
+    tune_script_engine(tuning);
     WebKitWebContext* context = nullptr;
     if (tuning.memory_limit) {
         const PressureSettings pressure(webkit_memory_pressure_settings_new(),
