@@ -6,8 +6,8 @@ import { BODY_CLASS, windowRole } from "./role";
 installBrowserGuard();
 document.body.classList.add(BODY_CLASS[windowRole]);
 
-// The overlay and the arcade never load the main window's code: each of the three windows
-// holds only its own in the one web process they share.
+// The overlay and the arcade never load the main window's code: each window parses and
+// keeps only its own page's.
 async function rootView(): Promise<ReactElement> {
   const role = windowRole;
   if (role !== "main") {

@@ -6,7 +6,7 @@ namespace tarvex::gtk {
 namespace {
 
 // A web process holding more than a third of this (the conservative threshold) lets
-// go of caches and collects garbage at each check; three small pages stay far below.
+// go of caches and collects garbage at each check.
 constexpr guint kMemoryLimitMiB = 192;
 
 using PressureSettings =
