@@ -11,15 +11,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <numeric>
 #include <stdexcept>
 #include <thread>
 
 #include "desktop.h"
 #include "editor_page.h"
-#include "game.h"
-#include "main_window.h"
 #include "proc_figures.h"
+#include "program_over_game.h"
 #include "web_processes.h"
 
 namespace tarvex::e2e {
@@ -77,19 +77,10 @@ struct Frames {
 
 class OverlayBench {
   public:
-    explicit OverlayBench(const bench::WebProcessModel& processes) {
-        auto environment = home_.environment();
-        bench::choose(environment, processes);
-        program_.emplace(std::vector<std::string>{}, environment);
-        automation_.emplace(home_.root / "automation.sock");
-        if (!automation_->wait_ready("main", 60s) || !automation_->wait_ready("overlay", 60s) ||
-            !main_window_started(*automation_) || !tour_closed(*automation_))
-            throw std::runtime_error("the program did not start");
-        game_.emplace();
-        if (!game_in_front(x_))
-            throw std::runtime_error("the stand-in game is not in front");
-        automation_->settle();
-        automation_->eval("overlay", kInstallProbe);
+    explicit OverlayBench(const bench::WebProcessModel& processes)
+        : desktop_({}, environment_for(processes)), automation_(*desktop_.automation) {
+        automation_.settle();
+        automation_.eval("overlay", kInstallProbe);
     }
 
     // Shows a crosshair record (layers given as in a crosshair file) on the overlay.
@@ -98,23 +89,23 @@ class OverlayBench {
                               {"aimMode", "none"},
                               {"aimCrosshair", nullptr},
                               {"hud", Json::array()}};
-        automation_->eval("main", "await window.__TARVEX__.emitTo('overlay', 'tarvex://active', " +
-                                      payload.dump() + "); return true;");
+        automation_.eval("main", "await window.__TARVEX__.emitTo('overlay', 'tarvex://active', " +
+                                     payload.dump() + "); return true;");
     }
 
     // The overlay's frames over `length`, or while `main_script` runs in the main page.
     Frames sample(std::chrono::milliseconds length, const std::string& main_script = "") {
-        automation_->eval("overlay", kInstallProbe);
+        automation_.eval("overlay", kInstallProbe);
         const double cpu_before = web_cpu_ms();
         const auto start = Clock::now();
         if (main_script.empty())
             std::this_thread::sleep_for(length);
         else
-            automation_->eval("main", main_script);
+            automation_.eval("main", main_script);
         Frames frames;
         frames.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         frames.web_cpu_ms = web_cpu_ms() - cpu_before;
-        const Json probe = automation_->eval("overlay", "return window.__frameProbe");
+        const Json probe = automation_.eval("overlay", "return window.__frameProbe");
         double previous = -1;
         for (const Json& stamp : probe["stamps"]) {
             const double time = stamp.get<double>();
@@ -128,14 +119,14 @@ class OverlayBench {
     }
 
     // Runs a script in the main page; false when it did not return true.
-    bool in_main(const std::string& script) { return automation_->eval("main", script) == true; }
+    bool in_main(const std::string& script) { return automation_.eval("main", script) == true; }
 
-    Json in_overlay(const std::string& script) { return automation_->eval("overlay", script); }
+    Json in_overlay(const std::string& script) { return automation_.eval("overlay", script); }
 
     // Proportional set size of the program and its web processes, in MiB.
     double memory_mib() const {
-        long total = bench::memory_of(program_->pid()).pss_kib;
-        for (int child : bench::child_processes(program_->pid()))
+        long total = bench::memory_of(desktop_.program->pid()).pss_kib;
+        for (int child : bench::child_processes(desktop_.program->pid()))
             total += bench::memory_of(child).pss_kib;
         return total / 1024.0;
     }
@@ -143,16 +134,20 @@ class OverlayBench {
   private:
     double web_cpu_ms() const {
         double total = 0;
-        for (int child : bench::child_processes(program_->pid()))
+        for (int child : bench::child_processes(desktop_.program->pid()))
             total += bench::cpu_time_ms(child);
         return total;
     }
 
-    FreshHome home_;
-    XProbe x_;
-    std::optional<Program> program_;
-    std::optional<Automation> automation_;
-    std::optional<Game> game_;
+    static std::map<std::string, std::string> environment_for(
+        const bench::WebProcessModel& processes) {
+        std::map<std::string, std::string> environment;
+        bench::choose(environment, processes);
+        return environment;
+    }
+
+    ProgramOverGame desktop_;
+    Automation& automation_;
 };
 
 void report_cost(const char* what, const Frames& frames) {
