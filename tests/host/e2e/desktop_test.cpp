@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "desktop.h"
+#include "e2e/main_window.h"
 #include "session_bus.h"
 
 namespace tarvex::e2e {
@@ -121,6 +122,9 @@ TEST_F(Desktop, PagesInvokeCommands) {
     start();
     EXPECT_EQ(unordered(invoke("main", "runtime_info", Json::object())),
               unordered(Json{{"value", {{"platform", "linux"}, {"architecture", "x86_64"}}}}));
+    // Once the library is read the main window sends its saved nudge, which would undo
+    // the one set here.
+    ASSERT_TRUE(main_window_started(*automation));
     ASSERT_TRUE(settle());
     EXPECT_EQ(invoke("overlay", "overlay_set_nudge", {{"x", 5000}, {"y", -9999}}),
               (Json{{"value", nullptr}}));
