@@ -1,4 +1,4 @@
-import { glyphsOf, PIXEL_FONTS, type FontName } from "./pixelFonts";
+import { glyphsOf, PIXEL_FONTS, type FontName, type Glyph } from "./pixelFonts";
 
 /** What the arcade draws on: the parts of a 2-D canvas context it uses. */
 export interface ArcadeSurface {
@@ -76,14 +76,44 @@ function channelsOf(color: string): [number, number, number] {
   return [(value >> 16) & 255, (value >> 8) & 255, value & 255];
 }
 
-/** Each channel of `a` moved the fraction `f` toward `b`; both "#rrggbb". */
-export function mix(a: string, b: string, f: number): string {
+function mixChannels(a: string, b: string, f: number): string {
   const from = channelsOf(a);
   const to = channelsOf(b);
   return toHex([0, 1, 2].map((i) => from[i]! + (to[i]! - from[i]!) * f) as [number, number, number]);
 }
 
+// Drawings mix the same colours every frame; each mix is kept, by its colours and then
+// its fraction. Cleared when full, since a fraction can be anything.
+const MAX_MIXES = 1024;
+const mixes = new Map<string, Map<string, Map<number, string>>>();
+let mixCount = 0;
+
+/** Each channel of `a` moved the fraction `f` toward `b`; both "#rrggbb". */
+export function mix(a: string, b: string, f: number): string {
+  let towardB = mixes.get(a)?.get(b);
+  const kept = towardB?.get(f);
+  if (kept !== undefined) return kept;
+  const mixed = mixChannels(a, b, f);
+  if (mixCount >= MAX_MIXES) {
+    mixes.clear();
+    mixCount = 0;
+    towardB = undefined;
+  }
+  if (!towardB) {
+    let fromA = mixes.get(a);
+    if (!fromA) mixes.set(a, (fromA = new Map()));
+    fromA.set(b, (towardB = new Map()));
+  }
+  towardB.set(f, mixed);
+  mixCount += 1;
+  return mixed;
+}
+
 // ---- rectangles, frames, sprites ------------------------------------------------
+
+// Whatever runs every frame loops by index and reuses its objects: the pages' scripts
+// run in the script engine's interpreter, where each for-of makes an iterator and each
+// literal a new object, and that garbage piles up at 60 frames a second.
 
 export function fillRect(s: ArcadeSurface, x: number, y: number, w: number, h: number, color: string): void {
   s.fillStyle = color;
@@ -110,7 +140,8 @@ export function drawSprite(
 ): void {
   const left = Math.round(x);
   const top = Math.round(y);
-  rows.forEach((row, r) => {
+  for (let r = 0; r < rows.length; r++) {
+    const row = rows[r]!;
     for (let c = 0; c < row.length; ) {
       const char = row[c]!;
       let end = c + 1;
@@ -119,7 +150,7 @@ export function drawSprite(
       if (color) fillRect(s, left + c, top + r, end - c, 1, color);
       c = end;
     }
-  });
+  }
 }
 
 /**
@@ -157,7 +188,10 @@ export class PixelImage {
       s.drawImage(this.bitmap, left, top);
       return;
     }
-    for (const run of this.runs) fillRect(s, left + run.x, top + run.y, run.length, 1, run.color);
+    for (let i = 0; i < this.runs.length; i++) {
+      const run = this.runs[i]!;
+      fillRect(s, left + run.x, top + run.y, run.length, 1, run.color);
+    }
   }
 
   private makeBitmap(): CanvasImageSource | null {
@@ -180,13 +214,36 @@ export interface TextOptions {
   readonly align?: TextAlign;
 }
 
+const PLAIN_TEXT: TextOptions = {};
+
 const wholeScale = (scale: number | undefined) => Math.max(1, Math.floor(scale ?? 1) || 1);
 
+interface TextLayout {
+  readonly glyphs: readonly Glyph[];
+  /** Width at scale 1. */
+  readonly width: number;
+}
+
+// The same few texts are drawn every frame; laying them out once keeps the frames from
+// making garbage. Cleared when full, so changing texts (scores) cannot grow it for ever.
+const MAX_LAYOUTS = 512;
+const layouts: Readonly<Record<FontName, Map<string, TextLayout>>> = { big: new Map(), small: new Map() };
+
+function layoutOf(text: string, font: FontName): TextLayout {
+  const kept = layouts[font];
+  let layout = kept.get(text);
+  if (!layout) {
+    const glyphs = glyphsOf(text, PIXEL_FONTS[font]);
+    const width = glyphs.length === 0 ? 0 : glyphs.reduce((sum, glyph) => sum + glyph.width, glyphs.length - 1);
+    layout = { glyphs, width };
+    if (kept.size >= MAX_LAYOUTS) kept.clear();
+    kept.set(text, layout);
+  }
+  return layout;
+}
+
 export function textWidth(text: string, font: FontName = "big", scale = 1): number {
-  const glyphs = glyphsOf(text, PIXEL_FONTS[font]);
-  if (glyphs.length === 0) return 0;
-  const pixels = glyphs.reduce((sum, glyph) => sum + glyph.width, glyphs.length - 1);
-  return pixels * wholeScale(scale);
+  return layoutOf(text, font).width * wholeScale(scale);
 }
 
 /** Draws the text with its top at `y`; returns its width. */
@@ -196,19 +253,20 @@ export function drawText(
   x: number,
   y: number,
   color: string,
-  options: TextOptions = {},
+  options: TextOptions = PLAIN_TEXT,
 ): number {
-  const font = PIXEL_FONTS[options.font ?? "big"];
   const scale = wholeScale(options.scale);
-  const glyphs = glyphsOf(text, font);
-  const width = textWidth(text, options.font ?? "big", scale);
+  const { glyphs, width: unscaled } = layoutOf(text, options.font ?? "big");
+  const width = unscaled * scale;
   let left = Math.round(x);
   if (options.align === "center") left = Math.round(x - width / 2);
   else if (options.align === "right") left = Math.round(x - width);
   const top = Math.round(y);
   s.fillStyle = color;
-  for (const glyph of glyphs) {
-    for (const run of glyph.runs) {
+  for (let g = 0; g < glyphs.length; g++) {
+    const glyph = glyphs[g]!;
+    for (let r = 0; r < glyph.runs.length; r++) {
+      const run = glyph.runs[r]!;
       s.fillRect(left + run.x * scale, top + run.row * scale, run.length * scale, scale);
     }
     left += (glyph.width + 1) * scale;
@@ -313,7 +371,8 @@ export function stepParticles(particles: readonly Particle[], dt: number, gravit
 }
 
 export function drawParticles(s: ArcadeSurface, particles: readonly Particle[]): void {
-  for (const p of particles) {
+  for (let i = 0; i < particles.length; i++) {
+    const p = particles[i]!;
     s.globalAlpha = p.life > 0.4 * p.maxLife ? 1 : 0.55;
     fillRect(s, p.x, p.y, 1, 1, p.color);
   }
