@@ -21,6 +21,7 @@ import {
   textWidth,
   type ArcadeSurface,
   type RandomSource,
+  type TextOptions,
 } from "./primitives";
 import { formatRecordDate, type ArcadeRecord } from "./records";
 import type { ArcadeSound, SoundName } from "./sound";
@@ -37,6 +38,60 @@ const MENU_ITEMS = ["play", "records", "sound", "close"] as const;
 const MENU_Y = [119, 129, 139, 149] as const;
 const RECORD_ROWS_Y = [63, 76, 89, 102, 115] as const;
 const HEART = [".X.X.", "XXXXX", "XXXXX", ".XXX.", "..X.."];
+const MENU_LABELS: Readonly<Record<MenuItem, string>> = {
+  play: "PLAY",
+  records: "RECORDS",
+  sound: "SOUND:",
+  close: "CLOSE",
+};
+const PREVIEW_BOX = { x: 30, y: 30 } as const;
+const PREVIEW_CORNERS = [
+  [PREVIEW_BOX.x, PREVIEW_BOX.y],
+  [PREVIEW_BOX.x + PREVIEW_WIDTH - 3, PREVIEW_BOX.y],
+  [PREVIEW_BOX.x, PREVIEW_BOX.y + PREVIEW_HEIGHT - 3],
+  [PREVIEW_BOX.x + PREVIEW_WIDTH - 3, PREVIEW_BOX.y + PREVIEW_HEIGHT - 3],
+] as const;
+const LIVES_X = [151, 157, 163] as const;
+const SMALL: TextOptions = { font: "small" };
+const SMALL_CENTRED: TextOptions = { font: "small", align: "center" };
+const SMALL_RIGHT: TextOptions = { font: "small", align: "right" };
+const CENTRED: TextOptions = { align: "center" };
+const RIGHT: TextOptions = { align: "right" };
+const DOUBLE_CENTRED: TextOptions = { scale: 2, align: "center" };
+const MENU_HINTS: readonly ControlHint[] = [
+  ["◄/►", "GAME"],
+  ["▲/▼", "MENU"],
+  ["ENTER", "SELECT"],
+  ["ESC", "CLOSE"],
+];
+const RECORDS_HINTS: readonly ControlHint[] = [
+  ["◄/►", "GAME"],
+  ["ENTER/ESC", "BACK"],
+];
+const OVER_HINTS: readonly ControlHint[] = [
+  ["ENTER", "RETRY"],
+  ["ESC", "MENU"],
+];
+const PAUSED_HINTS: readonly ControlHint[] = [
+  ["P", "RESUME"],
+  ["ESC", "MENU"],
+];
+const heartColors = new Map<string, Readonly<Record<string, string>>>();
+function heartIn(color: string): Readonly<Record<string, string>> {
+  let colors = heartColors.get(color);
+  if (!colors) heartColors.set(color, (colors = { X: color }));
+  return colors;
+}
+/** A game's own controls followed by pause and menu, made once per game. */
+const playingHints = new WeakMap<readonly ControlHint[], readonly ControlHint[]>();
+function playingHintsOf(own: readonly ControlHint[]): readonly ControlHint[] {
+  let hints = playingHints.get(own);
+  if (!hints) {
+    hints = [...own, ["P", "PAUSE"], ["ESC", "MENU"]];
+    playingHints.set(own, hints);
+  }
+  return hints;
+}
 
 export type Screen = "menu" | "records" | "game";
 export type MenuItem = (typeof MENU_ITEMS)[number];
@@ -78,6 +133,8 @@ export function actionOfKey(key: MachineKey): Action | undefined {
 }
 
 const isPauseKey = (key: MachineKey) => key.code === "KeyP" || key.key === "p" || key.key === "P";
+// Shared by every step without a key press, so that stepping makes no garbage.
+const NO_ACTIONS: readonly Action[] = Object.freeze([]);
 const noneHeld = (): Record<Action, boolean> => ({ left: false, right: false, up: false, down: false, fire: false });
 const wrap = (index: number, count: number) => (index + count) % count;
 
@@ -98,11 +155,13 @@ export class ArcadeMachine {
   recorded = false;
   best = 0;
   private held: Record<Action, boolean> = noneHeld();
-  private pending: Action[] = [];
+  private pending: readonly Action[] = NO_ACTIONS;
   private readonly env: ArcadeEnv;
+  private readonly gameCounts: readonly string[];
 
   constructor(private readonly options: MachineOptions) {
     this.env = { sfx: (name) => options.sound.sfx(name), random: options.random };
+    this.gameCounts = options.games.map((_, i) => `${i + 1} / ${options.games.length}`);
   }
 
   get selectedGame(): ArcadeGameDef {
@@ -139,7 +198,7 @@ export class ArcadeMachine {
   /** The window lost the focus or was hidden: nothing stays held, a running game pauses. */
   blur(): void {
     this.held = noneHeld();
-    this.pending = [];
+    this.pending = NO_ACTIONS;
     if (this.screen === "game" && this.game?.state === "playing") this.paused = true;
   }
 
@@ -233,7 +292,7 @@ export class ArcadeMachine {
     this.overTime = 0;
     this.rank = -1;
     this.recorded = false;
-    this.pending = [];
+    this.pending = NO_ACTIONS;
     this.best = this.options.records.best(this.selectedGame.id);
   }
 
@@ -247,11 +306,11 @@ export class ArcadeMachine {
     this.arrowFlash = Math.max(0, this.arrowFlash - dt);
     const game = this.game;
     if (this.screen !== "game" || !game || this.paused) {
-      this.pending = [];
+      this.pending = NO_ACTIONS;
       return;
     }
     const pressed = this.pending;
-    this.pending = [];
+    this.pending = NO_ACTIONS;
     game.update(dt, { held: this.held, pressed });
     if (game.state !== "over") return;
     if (!this.recorded) {
@@ -276,8 +335,8 @@ export class ArcadeMachine {
     const width = textWidth("ARCADE", "big", 2);
     const left = Math.round(CENTRE_X - width / 2);
     const right = left + width;
-    drawText(s, "ARCADE", CENTRE_X, 8, p.accentDim, { scale: 2, align: "center" });
-    drawText(s, "ARCADE", CENTRE_X, 6, p.text, { scale: 2, align: "center" });
+    drawText(s, "ARCADE", CENTRE_X, 8, p.accentDim, DOUBLE_CENTRED);
+    drawText(s, "ARCADE", CENTRE_X, 6, p.text, DOUBLE_CENTRED);
     fillRect(s, 10, 13, left - 8 - 10, 1, p.line2);
     fillRect(s, right + 8, 13, SCREEN_SIZE - 10 - (right + 8), 1, p.line2);
     fillRect(s, left - 8, 12, 3, 3, p.accent);
@@ -286,17 +345,17 @@ export class ArcadeMachine {
 
   /** "◄" with its left edge at `left` and "►" at `right`, the last one used lit for a moment. */
   private drawArrows(s: ArcadeSurface, left: number, right: number, y: number): void {
-    const flashing = this.arrowFlash > 0;
     const p = ARCADE_PALETTE;
-    const lit = (direction: number) => flashing && this.arrowDirection === direction;
-    drawText(s, "◄", lit(-1) ? left - 1 : left, y, lit(-1) ? p.accent : p.dim);
-    drawText(s, "►", lit(1) ? right + 1 : right, y, lit(1) ? p.accent : p.dim);
+    const leftLit = this.arrowFlash > 0 && this.arrowDirection === -1;
+    const rightLit = this.arrowFlash > 0 && this.arrowDirection === 1;
+    drawText(s, "◄", leftLit ? left - 1 : left, y, leftLit ? p.accent : p.dim);
+    drawText(s, "►", rightLit ? right + 1 : right, y, rightLit ? p.accent : p.dim);
   }
 
   private drawMenu(s: ArcadeSurface): void {
     const p = ARCADE_PALETTE;
     this.drawTitle(s);
-    const box = { x: 30, y: 30 };
+    const box = PREVIEW_BOX;
     fillRect(s, box.x, box.y, PREVIEW_WIDTH, PREVIEW_HEIGHT, p.field);
     s.save();
     s.beginPath();
@@ -306,21 +365,17 @@ export class ArcadeMachine {
     this.selectedGame.preview(s, PREVIEW_WIDTH, PREVIEW_HEIGHT, this.clock);
     s.restore();
     frame(s, box.x, box.y, PREVIEW_WIDTH, PREVIEW_HEIGHT, p.line2);
-    for (const [x, y] of [
-      [box.x, box.y],
-      [box.x + PREVIEW_WIDTH - 3, box.y],
-      [box.x, box.y + PREVIEW_HEIGHT - 3],
-      [box.x + PREVIEW_WIDTH - 3, box.y + PREVIEW_HEIGHT - 3],
-    ] as const) {
-      fillRect(s, x, y, 3, 3, p.dim);
+    for (let i = 0; i < PREVIEW_CORNERS.length; i++) {
+      const corner = PREVIEW_CORNERS[i]!;
+      fillRect(s, corner[0], corner[1], 3, 3, p.dim);
     }
     this.drawArrows(s, 17, 151, 57);
-    drawText(s, this.selectedGame.name, CENTRE_X, 97, p.white, { align: "center" });
-    const count = `${this.gameIndex + 1} / ${this.options.games.length}`;
-    drawText(s, count, CENTRE_X, 107, p.dim, { font: "small", align: "center" });
+    drawText(s, this.selectedGame.name, CENTRE_X, 97, p.white, CENTRED);
+    drawText(s, this.gameCounts[this.gameIndex]!, CENTRE_X, 107, p.dim, SMALL_CENTRED);
 
     const barColor = mix(p.bg, p.teal, 0.08);
-    MENU_ITEMS.forEach((item, i) => {
+    for (let i = 0; i < MENU_ITEMS.length; i++) {
+      const item = MENU_ITEMS[i]!;
       const y = MENU_Y[i]!;
       const selected = i === this.menuIndex;
       if (selected) {
@@ -328,66 +383,58 @@ export class ArcadeMachine {
         fillRect(s, 46, y - 2, 2, 11, p.accent);
       }
       const color = selected ? p.white : p.mid;
-      const label = item === "sound" ? "SOUND:" : item.toUpperCase();
-      const width = drawText(s, label, 54, y, color);
+      const width = drawText(s, MENU_LABELS[item], 54, y, color);
       if (item === "sound") {
         const on = this.options.sound.enabled();
         drawText(s, on ? "ON" : "OFF", 54 + width + 4, y, on ? p.teal : selected ? p.mid : p.dim);
       }
-    });
-    drawHints(s, [
-      ["◄/►", "GAME"],
-      ["▲/▼", "MENU"],
-      ["ENTER", "SELECT"],
-      ["ESC", "CLOSE"],
-    ]);
+    }
+    drawHints(s, MENU_HINTS);
   }
 
   private drawRecords(s: ArcadeSurface): void {
     const p = ARCADE_PALETTE;
     this.drawTitle(s);
-    drawText(s, "RECORDS", CENTRE_X, 32, p.accent, { font: "small", align: "center" });
+    drawText(s, "RECORDS", CENTRE_X, 32, p.accent, SMALL_CENTRED);
     const name = this.selectedGame.name;
-    const nameWidth = drawText(s, name, CENTRE_X, 42, p.white, { align: "center" });
+    const nameWidth = drawText(s, name, CENTRE_X, 42, p.white, CENTRED);
     const nameLeft = Math.round(CENTRE_X - nameWidth / 2);
     this.drawArrows(s, nameLeft - 12, nameLeft + nameWidth + 8, 42);
     fillRect(s, 26, 56, 120, 76, p.field);
     frame(s, 26, 56, 120, 76, p.line2);
-    RECORD_ROWS_Y.forEach((y, i) => {
+    for (let i = 0; i < RECORD_ROWS_Y.length; i++) {
+      const y = RECORD_ROWS_Y[i]!;
       if (i > 0) fillRect(s, 32, y - 4, 108, 1, p.line);
       const record = this.records[i];
       const first = i === 0;
       drawText(s, String(i + 1), 36, y, !record ? p.line2 : first ? p.gold : p.dim);
       if (!record) {
-        drawText(s, "-----", 90, y, p.line2, { align: "right" });
-        return;
+        drawText(s, "-----", 90, y, p.line2, RIGHT);
+        continue;
       }
-      drawText(s, String(record.score), 90, y, first ? p.white : p.text, { align: "right" });
-      drawText(s, formatRecordDate(record.date), 137, y + 1, p.dim, { font: "small", align: "right" });
-    });
-    if (this.records.length === 0) {
-      drawText(s, "NO RECORDS YET", CENTRE_X, 141, p.mid, { font: "small", align: "center" });
+      drawText(s, String(record.score), 90, y, first ? p.white : p.text, RIGHT);
+      drawText(s, formatRecordDate(record.date), 137, y + 1, p.dim, SMALL_RIGHT);
     }
-    drawHints(s, [
-      ["◄/►", "GAME"],
-      ["ENTER/ESC", "BACK"],
-    ]);
+    if (this.records.length === 0) {
+      drawText(s, "NO RECORDS YET", CENTRE_X, 141, p.mid, SMALL_CENTRED);
+    }
+    drawHints(s, RECORDS_HINTS);
   }
 
   private drawGame(s: ArcadeSurface): void {
     const p = ARCADE_PALETTE;
     const game = this.game;
     if (!game) return;
-    drawText(s, "SCORE", 4, 6, p.dim, { font: "small" });
+    drawText(s, "SCORE", 4, 6, p.dim, SMALL);
     drawText(s, String(game.score), 26, 4, p.white);
-    drawText(s, `HI ${Math.max(this.best, game.score)}`, 100, 6, p.dim, { font: "small", align: "center" });
+    drawText(s, `HI ${Math.max(this.best, game.score)}`, 100, 6, p.dim, SMALL_CENTRED);
     const hasLives = game.lives !== undefined;
     if (hasLives) {
-      [151, 157, 163].forEach((x, i) => {
-        drawSprite(s, HEART, x, 5, { X: i < game.lives! ? p.accent : p.line2 });
-      });
+      for (let i = 0; i < LIVES_X.length; i++) {
+        drawSprite(s, HEART, LIVES_X[i]!, 5, heartIn(i < game.lives! ? p.accent : p.line2));
+      }
     }
-    if (game.label) drawText(s, game.label, hasLives ? 147 : 168, 6, p.mid, { font: "small", align: "right" });
+    if (game.label) drawText(s, game.label, hasLives ? 147 : 168, 6, p.mid, SMALL_RIGHT);
     frame(s, FIELD_X - 1, FIELD_Y - 1, FIELD_WIDTH + 2, FIELD_HEIGHT + 2, p.line2);
     fillRect(s, FIELD_X, FIELD_Y, FIELD_WIDTH, FIELD_HEIGHT, p.field);
     s.save();
@@ -400,10 +447,9 @@ export class ArcadeMachine {
     if (over && this.overTime >= RETRY_DELAY) this.drawGameOver(s, game);
     else if (this.paused) this.drawPause(s);
     s.restore();
-    const own: readonly ControlHint[] = this.selectedGame.controls;
-    if (over) drawHints(s, [["ENTER", "RETRY"], ["ESC", "MENU"]]);
-    else if (this.paused) drawHints(s, [["P", "RESUME"], ["ESC", "MENU"]]);
-    else drawHints(s, [...own, ["P", "PAUSE"], ["ESC", "MENU"]]);
+    if (over) drawHints(s, OVER_HINTS);
+    else if (this.paused) drawHints(s, PAUSED_HINTS);
+    else drawHints(s, playingHintsOf(this.selectedGame.controls));
   }
 
   private dimField(s: ArcadeSurface): void {
@@ -418,8 +464,8 @@ export class ArcadeMachine {
     fillRect(s, 0, 50, FIELD_WIDTH, 38, p.field);
     fillRect(s, 0, 50, FIELD_WIDTH, 1, p.line2);
     fillRect(s, 0, 87, FIELD_WIDTH, 1, p.line2);
-    drawText(s, "PAUSED", 82, 58, p.white, { scale: 2, align: "center" });
-    if (blink(this.clock, 1)) drawText(s, "PRESS P", 82, 78, p.accent, { font: "small", align: "center" });
+    drawText(s, "PAUSED", 82, 58, p.white, DOUBLE_CENTRED);
+    if (blink(this.clock, 1)) drawText(s, "PRESS P", 82, 78, p.accent, SMALL_CENTRED);
   }
 
   private drawGameOver(s: ArcadeSurface, game: ArcadeGameInstance): void {
@@ -428,22 +474,40 @@ export class ArcadeMachine {
     fillRect(s, 26, 40, 112, 60, p.bg);
     frame(s, 26, 40, 112, 60, p.line2);
     fillRect(s, 26, 40, 112, 2, p.accent);
-    drawText(s, "GAME OVER", 82, 48, p.accent, { align: "center" });
-    drawText(s, "SCORE", 82, 61, p.dim, { font: "small", align: "center" });
-    drawText(s, String(game.score), 82, 69, p.white, { scale: 2, align: "center" });
+    drawText(s, "GAME OVER", 82, 48, p.accent, CENTRED);
+    drawText(s, "SCORE", 82, 61, p.dim, SMALL_CENTRED);
+    drawText(s, String(game.score), 82, 69, p.white, DOUBLE_CENTRED);
     if (this.rank >= 0) {
-      if (blink(this.clock, 2)) drawText(s, "NEW RECORD", 82, 88, p.gold, { align: "center" });
+      if (blink(this.clock, 2)) drawText(s, "NEW RECORD", 82, 88, p.gold, CENTRED);
     } else {
       const best = Math.max(this.best, game.score);
-      drawText(s, `BEST ${best}`, 82, 89, p.mid, { font: "small", align: "center" });
+      drawText(s, `BEST ${best}`, 82, 89, p.mid, SMALL_CENTRED);
     }
   }
 }
 
 const MAX_HINT_WIDTH = 168;
 
+interface HintGaps {
+  readonly keyGap: number;
+  readonly pairGap: number;
+  readonly width: number;
+}
+
+// Hint lines are fixed lists drawn every frame: each is fitted once.
+const keptHintGaps = new WeakMap<readonly ControlHint[], HintGaps>();
+
 /** Widths of the hint line's gaps after shrinking them until the line fits. */
-export function hintGaps(pairs: readonly ControlHint[]): { keyGap: number; pairGap: number; width: number } {
+export function hintGaps(pairs: readonly ControlHint[]): HintGaps {
+  let gaps = keptHintGaps.get(pairs);
+  if (!gaps) {
+    gaps = fitHintGaps(pairs);
+    keptHintGaps.set(pairs, gaps);
+  }
+  return gaps;
+}
+
+function fitHintGaps(pairs: readonly ControlHint[]): HintGaps {
   const text = pairs.reduce((sum, [key, action]) => sum + textWidth(key, "small") + textWidth(action, "small"), 0);
   let keyGap = 3;
   let pairGap = 7;
@@ -461,8 +525,9 @@ export function hintGaps(pairs: readonly ControlHint[]): { keyGap: number; pairG
 export function drawHints(s: ArcadeSurface, pairs: readonly ControlHint[]): void {
   const { keyGap, pairGap, width } = hintGaps(pairs);
   let x = Math.round((SCREEN_SIZE - width) / 2);
-  for (const [key, action] of pairs) {
-    x += drawText(s, key, x, HINT_Y, ARCADE_PALETTE.mid, { font: "small" }) + keyGap;
-    x += drawText(s, action, x, HINT_Y, ARCADE_PALETTE.dim, { font: "small" }) + pairGap;
+  for (let i = 0; i < pairs.length; i++) {
+    const pair = pairs[i]!;
+    x += drawText(s, pair[0], x, HINT_Y, ARCADE_PALETTE.mid, SMALL) + keyGap;
+    x += drawText(s, pair[1], x, HINT_Y, ARCADE_PALETTE.dim, SMALL) + pairGap;
   }
 }
