@@ -241,13 +241,14 @@ export class Bricks implements ArcadeGameInstance {
   }
 
   draw(s: ArcadeSurface): void {
-    this.bricks.forEach((count, index) => {
-      if (count <= 0) return;
+    for (let index = 0; index < this.bricks.length; index++) {
+      const count = this.bricks[index]!;
+      if (count <= 0) continue;
       const row = Math.floor(index / BRICK_COLUMNS);
       const column = index % BRICK_COLUMNS;
       const color = ARCADE_PALETTE[ROW_COLORS[row]!];
       drawBrick(s, GRID_X + PITCH_X * column, GRID_Y + PITCH_Y * row, BRICK_WIDTH, BRICK_HEIGHT, color, count > 1);
-    });
+    }
     drawParticles(s, this.particles);
     drawPaddle(s, this.paddle, PADDLE_TOP, PADDLE_WIDTH);
     if (this.state !== "playing") return;

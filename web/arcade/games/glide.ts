@@ -45,6 +45,7 @@ export const glideScrollSpeed = (score: number) => 40 + Math.min(32, 1.1 * score
 export const glideGap = (score: number) => Math.max(36, 50 - 0.7 * score);
 
 const GLIDER = ["X.........", "XXX.......", ".LLLXX....", "..XXXXXXXX", "..ooooo...", "...oo....."];
+const GLIDER_COLORS: Readonly<Record<string, string>> = { X: ARCADE_PALETTE.white, L: "#cfdcdd", o: "#7f979a" };
 
 const STARS = (() => {
   const random = seededRandom(7);
@@ -152,11 +153,12 @@ export class Glide implements ArcadeGameInstance {
 
   draw(s: ArcadeSurface): void {
     drawScenery(s, FIELD_WIDTH, FIELD_HEIGHT, this.scroll, GROUND);
-    for (const pillar of this.pillars) {
+    for (let i = 0; i < this.pillars.length; i++) {
+      const pillar = this.pillars[i]!;
       drawPillar(s, pillar.x, PILLAR_WIDTH, pillar.gapY, pillar.gapY + pillar.gap, GROUND_TOP, this.clock);
     }
     if (this.state === "playing" && this.started) {
-      for (const i of [2, 4]) {
+      for (let i = 2; i <= 4; i += 2) {
         const height = this.trail[i];
         if (height !== undefined) fillRect(s, 32 - 3 * i, Math.round(height) + 3, 2, 1, "#2b4548");
       }
@@ -174,7 +176,8 @@ export class Glide implements ArcadeGameInstance {
 /** Stars, the skyline and the ground of a box W × H scrolled by s, with a ground g high. */
 function drawScenery(s: ArcadeSurface, width: number, height: number, scroll: number, ground: number): void {
   const groundTop = height - ground;
-  for (const star of STARS) {
+  for (let i = 0; i < STARS.length; i++) {
+    const star = STARS[i]!;
     if (star.y > groundTop - 10) continue;
     const x = Math.round(positiveModulo(star.x - 0.06 * scroll, 400));
     if (x < width) fillRect(s, x, star.y, 1, 1, star.b > 0.8 ? "#3b5659" : "#1c3033");
@@ -206,22 +209,10 @@ function drawPillar(
   clock: number,
 ): void {
   const left = Math.round(x);
-  const body = (from: number, to: number) => {
-    if (to <= from) return;
-    fillRect(s, left, from, width, to - from, "#163135");
-    fillRect(s, left, from, 2, to - from, "#24494e");
-    fillRect(s, left + width - 1, from, 1, to - from, "#0e2124");
-    for (let y = from + 4; y < to; y += 7) fillRect(s, left + 2, y, width - 3, 1, "#11272a");
-  };
-  const cap = (y: number) => {
-    fillRect(s, left - 1, y, width + 2, 3, "#2c5e63");
-    fillRect(s, left - 1, y, width + 2, 1, "#4a9096");
-    fillRect(s, left - 1, y + 2, width + 2, 1, "#1f4549");
-  };
-  body(0, top - 3);
-  body(bottom + 3, groundTop);
-  cap(top - 3);
-  cap(bottom);
+  drawPillarBody(s, left, width, 0, top - 3);
+  drawPillarBody(s, left, width, bottom + 3, groundTop);
+  drawPillarCap(s, left, width, top - 3);
+  drawPillarCap(s, left, width, bottom);
   if (blink(clock + 0.01 * x, 1)) {
     const lightX = left + width / 2 - 1;
     fillRect(s, lightX, top - 4, 2, 1, ARCADE_PALETTE.accent);
@@ -229,22 +220,38 @@ function drawPillar(
   }
 }
 
+function drawPillarBody(s: ArcadeSurface, left: number, width: number, from: number, to: number): void {
+  if (to <= from) return;
+  fillRect(s, left, from, width, to - from, "#163135");
+  fillRect(s, left, from, 2, to - from, "#24494e");
+  fillRect(s, left + width - 1, from, 1, to - from, "#0e2124");
+  for (let y = from + 4; y < to; y += 7) fillRect(s, left + 2, y, width - 3, 1, "#11272a");
+}
+
+function drawPillarCap(s: ArcadeSurface, left: number, width: number, y: number): void {
+  fillRect(s, left - 1, y, width + 2, 3, "#2c5e63");
+  fillRect(s, left - 1, y, width + 2, 1, "#4a9096");
+  fillRect(s, left - 1, y + 2, width + 2, 1, "#1f4549");
+}
+
 /** The glider sprite, column c pushed round((c − 4) × tilt) rows down. */
 function drawGlider(s: ArcadeSurface, x: number, y: number, tilt: number): void {
-  const colors: Readonly<Record<string, string>> = { X: ARCADE_PALETTE.white, L: "#cfdcdd", o: "#7f979a" };
   const top = Math.round(y);
-  GLIDER.forEach((row, r) => {
+  for (let r = 0; r < GLIDER.length; r++) {
+    const row = GLIDER[r]!;
     for (let c = 0; c < row.length; c++) {
-      const color = colors[row[c]!];
+      const color = GLIDER_COLORS[row[c]!];
       if (color) fillRect(s, x + c, top + r + Math.round((c - 4) * tilt), 1, 1, color);
     }
-  });
+  }
 }
+
+/** The height of the preview's wavy course at distance d. */
+const wave = (d: number) => Math.round(24.5 + 11 * Math.sin(0.045 * d));
 
 function drawPreview(s: ArcadeSurface, width: number, height: number, t: number): void {
   const scroll = 30 * t;
   drawScenery(s, width, height, scroll, 5);
-  const wave = (d: number) => Math.round(24.5 + 11 * Math.sin(0.045 * d));
   for (let i = Math.floor(scroll / 44); 44 * i - scroll < width; i++) {
     const x = 44 * i + 30 - scroll;
     if (x < -10) continue;

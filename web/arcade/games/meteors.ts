@@ -227,8 +227,11 @@ export class MeteorRain implements ArcadeGameInstance {
     fillRect(s, 0, GROUND_TOP, FIELD_WIDTH, 4, "#0d1b1d");
     const flash = this.hurt > 0 && blink(this.hurt, 8);
     fillRect(s, 0, GROUND_TOP, FIELD_WIDTH, 1, flash ? ARCADE_PALETTE.red : "#2a4a4d");
-    for (const rock of this.rocks) drawRock(s, rock.x, rock.y, RADIUS[rock.size], rock.look);
-    for (const shot of this.shots) drawShot(s, shot.x, shot.y);
+    for (let i = 0; i < this.rocks.length; i++) {
+      const rock = this.rocks[i]!;
+      drawRock(s, rock.x, rock.y, RADIUS[rock.size], rock.look);
+    }
+    for (let i = 0; i < this.shots.length; i++) drawShot(s, this.shots[i]!.x, this.shots[i]!.y);
     if (this.state === "playing" && (this.invulnerable <= 0 || blink(this.invulnerable, 6))) {
       drawShip(s, this.shipX, SHIP_TOP, this.clock);
     }
@@ -240,7 +243,8 @@ export class MeteorRain implements ArcadeGameInstance {
 }
 
 function drawStars(s: ArcadeSurface, width: number, sky: number, clock: number): void {
-  for (const star of STARS) {
+  for (let i = 0; i < STARS.length; i++) {
+    const star = STARS[i]!;
     if (star.x >= width) continue;
     const y = Math.floor(positiveModulo(star.y + clock * star.fall, sky));
     fillRect(s, star.x, y, 1, 1, star.b > 0.75 ? "#40595c" : "#1d3134");
@@ -252,17 +256,25 @@ function drawShot(s: ArcadeSurface, x: number, y: number): void {
   fillRect(s, x, y, 1, 1, ARCADE_PALETTE.white);
 }
 
+let shipPalette: Readonly<Record<string, string>> | undefined;
+
+/** The ship's colours, made again only when the accent changes. */
+function shipColors(accent: string): Readonly<Record<string, string>> {
+  if (shipPalette?.A !== accent) shipPalette = { w: "#dfe9e8", m: "#7f989a", A: accent };
+  return shipPalette;
+}
+
 function drawShip(s: ArcadeSurface, centreX: number, top: number, clock: number): void {
   const left = Math.round(centreX) - 4;
-  drawSprite(s, SHIP, left, top, { w: "#dfe9e8", m: "#7f989a", A: ARCADE_PALETTE.accent });
+  drawSprite(s, SHIP, left, top, shipColors(ARCADE_PALETTE.accent));
   fillRect(s, left + 4, top + 7, 1, 1, blink(clock, 8) ? ARCADE_PALETTE.gold : ARCADE_PALETTE.orange);
   if (blink(clock, 4)) fillRect(s, left + 3, top + 7, 3, 1, "#7a4a22");
 }
 
-const rockImages = new Map<string, PixelImage>();
+const rockImages = new Map<number, PixelImage>();
 
 function drawRock(s: ArcadeSurface, x: number, y: number, r: number, look: number): void {
-  const key = `${r}:${look}`;
+  const key = r * 64 + look;
   let image = rockImages.get(key);
   if (!image) {
     image = rockImage(r, look);
@@ -314,17 +326,18 @@ export function rockImage(r: number, look: number): PixelImage {
 }
 
 const PREVIEW_ROCKS = [
-  [18, 0, 8, 0],
-  [52, 0.45, 5, 1],
-  [80, 0.2, 8, 2],
-  [36, 0.7, 3, 3],
-  [70, 0.85, 5, 0],
+  { base: 18, phase: 0, r: 8, look: 0 },
+  { base: 52, phase: 0.45, r: 5, look: 1 },
+  { base: 80, phase: 0.2, r: 8, look: 2 },
+  { base: 36, phase: 0.7, r: 3, look: 3 },
+  { base: 70, phase: 0.85, r: 5, look: 0 },
 ] as const;
 
 function drawPreview(s: ArcadeSurface, width: number, _height: number, t: number): void {
   drawStars(s, width, 57, t);
   fillRect(s, 0, 57, width, 1, "#2a4a4d");
-  for (const [base, phase, r, look] of PREVIEW_ROCKS) {
+  for (let i = 0; i < PREVIEW_ROCKS.length; i++) {
+    const { base, phase, r, look } = PREVIEW_ROCKS[i]!;
     const y = positiveModulo(15 * t + 75 * phase, 75) - 9;
     drawRock(s, base + 4 * Math.sin(0.7 * t + 6 * phase), y, r, look);
   }

@@ -156,7 +156,8 @@ export class Snake implements ArcadeGameInstance {
   }
 }
 
-const gradients = new Map<string, readonly string[]>();
+const gradients = new Map<number, readonly string[]>();
+let gradientsTeal = "";
 
 /**
  * The colours of a body of n cells, head first: the head's own, then `teal` mixed
@@ -165,26 +166,36 @@ const gradients = new Map<string, readonly string[]>();
  */
 function bodyColors(n: number, divisor: number, dimmed: boolean): readonly string[] {
   const p = ARCADE_PALETTE;
-  const key = `${n}/${divisor}/${dimmed}/${p.teal}`;
+  if (gradientsTeal !== p.teal) {
+    gradients.clear();
+    gradientsTeal = p.teal;
+  }
+  // A number, not a string, so that finding a kept body makes no garbage.
+  const key = (n * 4096 + divisor) * 2 + (dimmed ? 1 : 0);
   let colors = gradients.get(key);
   if (!colors) {
-    const head = mix(p.teal, p.white, 0.35);
-    const tail = mix(p.teal, p.field, 0.6);
-    colors = Array.from({ length: n }, (_, i) => {
-      const color = i === 0 ? head : mix(p.teal, tail, i / divisor);
-      return dimmed ? mix(color, p.field, 0.35) : color;
-    });
+    colors = bodyGradient(n, divisor, dimmed);
     if (gradients.size > 64) gradients.clear();
     gradients.set(key, colors);
   }
   return colors;
 }
 
-const dotPatterns = new Map<string, PixelImage>();
+function bodyGradient(n: number, divisor: number, dimmed: boolean): readonly string[] {
+  const p = ARCADE_PALETTE;
+  const head = mix(p.teal, p.white, 0.35);
+  const tail = mix(p.teal, p.field, 0.6);
+  return Array.from({ length: n }, (_, i) => {
+    const color = i === 0 ? head : mix(p.teal, tail, i / divisor);
+    return dimmed ? mix(color, p.field, 0.35) : color;
+  });
+}
+
+const dotPatterns = new Map<number, PixelImage>();
 
 /** One dim pixel in every odd column and odd row of cells. */
 function dotPattern(columns: number, rows: number): PixelImage {
-  const key = `${columns}x${rows}`;
+  const key = columns * 4096 + rows;
   let image = dotPatterns.get(key);
   if (!image) {
     const width = columns * CELL;
@@ -244,7 +255,10 @@ function drawBody(s: ArcadeSurface, body: readonly Cell[], heading: Direction, c
   }
   const head = body[0];
   if (!head) return;
-  for (const [dx, dy] of EYES[heading]) fillRect(s, head.x * CELL + dx, head.y * CELL + dy, 1, 1, ARCADE_PALETTE.field);
+  const eyes = EYES[heading];
+  for (let i = 0; i < eyes.length; i++) {
+    fillRect(s, head.x * CELL + eyes[i]![0], head.y * CELL + eyes[i]![1], 1, 1, ARCADE_PALETTE.field);
+  }
 }
 
 /** The preview's closed track of 66 cells. */
@@ -261,6 +275,9 @@ function headingBetween(from: Cell, to: Cell): Direction {
   return to.y > from.y ? "down" : "up";
 }
 
+// The preview's body, refilled every frame rather than made anew.
+const previewBody: Cell[] = [];
+
 function drawPreview(s: ArcadeSurface, width: number, height: number, t: number): void {
   dotPattern(Math.floor(width / CELL), Math.floor(height / CELL)).draw(s, 0, 0);
   const count = PREVIEW_PATH.length;
@@ -268,7 +285,9 @@ function drawPreview(s: ArcadeSurface, width: number, height: number, t: number)
   const round = Math.floor(c / 20);
   const length = 9 + (round % 6);
   drawFood(s, PREVIEW_PATH[((round + 1) * 20) % count]!, t);
-  const body = Array.from({ length }, (_, b) => PREVIEW_PATH[positiveModulo(c - b, count)]!);
+  const body = previewBody;
+  body.length = length;
+  for (let b = 0; b < length; b++) body[b] = PREVIEW_PATH[positiveModulo(c - b, count)]!;
   drawBody(s, body, headingBetween(body[1]!, body[0]!), bodyColors(length, length, false));
 }
 
