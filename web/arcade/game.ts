@@ -53,5 +53,9 @@ export interface ArcadeGameDef {
   preview(s: ArcadeSurface, width: number, height: number, t: number): void;
 }
 
-export const pressedAny = (input: ArcadeInput, ...actions: Action[]) =>
-  input.pressed.some((action) => actions.includes(action));
+/** Whether `first` or `second` was pressed since the last step. */
+export function pressedAny(input: ArcadeInput, first: Action, second: Action = first): boolean {
+  const pressed = input.pressed;
+  for (let i = 0; i < pressed.length; i++) if (pressed[i] === first || pressed[i] === second) return true;
+  return false;
+}

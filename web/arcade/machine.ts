@@ -7,6 +7,7 @@ import {
   type ArcadeEnv,
   type ArcadeGameDef,
   type ArcadeGameInstance,
+  type ArcadeInput,
   type ControlHint,
   type HeldActions,
 } from "./game";
@@ -138,6 +139,22 @@ const NO_ACTIONS: readonly Action[] = Object.freeze([]);
 const noneHeld = (): Record<Action, boolean> => ({ left: false, right: false, up: false, down: false, fire: false });
 const wrap = (index: number, count: number) => (index + count) % count;
 
+/** A word and a number as one text, made again only when the number changes. */
+class NumberLabel {
+  private value = NaN;
+  private text = "";
+
+  constructor(private readonly word: string) {}
+
+  of(value: number): string {
+    if (value !== this.value) {
+      this.value = value;
+      this.text = `${this.word}${value}`;
+    }
+    return this.text;
+  }
+}
+
 /** The arcade's screens (menu, records, game) stepped at a fixed rate and drawn whole each frame. */
 export class ArcadeMachine {
   screen: Screen = "menu";
@@ -155,9 +172,12 @@ export class ArcadeMachine {
   recorded = false;
   best = 0;
   private held: Record<Action, boolean> = noneHeld();
+  private input: ArcadeInput = { held: this.held, pressed: NO_ACTIONS };
   private pending: readonly Action[] = NO_ACTIONS;
   private readonly env: ArcadeEnv;
   private readonly gameCounts: readonly string[];
+  private readonly hiLabel = new NumberLabel("HI ");
+  private readonly bestLabel = new NumberLabel("BEST ");
 
   constructor(private readonly options: MachineOptions) {
     this.env = { sfx: (name) => options.sound.sfx(name), random: options.random };
@@ -311,7 +331,9 @@ export class ArcadeMachine {
     }
     const pressed = this.pending;
     this.pending = NO_ACTIONS;
-    game.update(dt, { held: this.held, pressed });
+    // Made anew only when a key changed, so that a game at rest makes no garbage.
+    if (this.input.held !== this.held || this.input.pressed !== pressed) this.input = { held: this.held, pressed };
+    game.update(dt, this.input);
     if (game.state !== "over") return;
     if (!this.recorded) {
       this.recorded = true;
@@ -427,7 +449,7 @@ export class ArcadeMachine {
     if (!game) return;
     drawText(s, "SCORE", 4, 6, p.dim, SMALL);
     drawText(s, String(game.score), 26, 4, p.white);
-    drawText(s, `HI ${Math.max(this.best, game.score)}`, 100, 6, p.dim, SMALL_CENTRED);
+    drawText(s, this.hiLabel.of(Math.max(this.best, game.score)), 100, 6, p.dim, SMALL_CENTRED);
     const hasLives = game.lives !== undefined;
     if (hasLives) {
       for (let i = 0; i < LIVES_X.length; i++) {
@@ -481,7 +503,7 @@ export class ArcadeMachine {
       if (blink(this.clock, 2)) drawText(s, "NEW RECORD", 82, 88, p.gold, CENTRED);
     } else {
       const best = Math.max(this.best, game.score);
-      drawText(s, `BEST ${best}`, 82, 89, p.mid, SMALL_CENTRED);
+      drawText(s, this.bestLabel.of(best), 82, 89, p.mid, SMALL_CENTRED);
     }
   }
 }

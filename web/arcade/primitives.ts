@@ -359,7 +359,8 @@ export function spawnParticles(
   return next;
 }
 
-export function stepParticles(particles: readonly Particle[], dt: number, gravity: number): Particle[] {
+export function stepParticles(particles: readonly Particle[], dt: number, gravity: number): readonly Particle[] {
+  if (particles.length === 0) return particles;
   const next: Particle[] = [];
   for (const p of particles) {
     const life = p.life - dt;

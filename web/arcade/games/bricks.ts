@@ -80,7 +80,7 @@ export class Bricks implements ArcadeGameInstance {
   vy = 0;
   speed = 0;
   resting = true;
-  particles: Particle[] = [];
+  particles: readonly Particle[] = [];
   private banner = 0;
   private clock = 0;
 

@@ -78,7 +78,7 @@ export class MeteorRain implements ArcadeGameInstance {
   shipX = 82;
   shots: Shot[] = [];
   rocks: Rock[] = [];
-  particles: Particle[] = [];
+  particles: readonly Particle[] = [];
   cooldown = 0;
   spawnTimer = 1.2;
   elapsed = 0;

@@ -83,7 +83,8 @@ export class Snake implements ArcadeGameInstance {
       this.sinceDeath += dt;
       return;
     }
-    for (const action of input.pressed) {
+    for (let i = 0; i < input.pressed.length; i++) {
+      const action = input.pressed[i]!;
       if (!isDirection(action)) continue;
       this.started = true;
       const last = this.turns.at(-1) ?? this.heading;
