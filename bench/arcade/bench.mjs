@@ -1,12 +1,14 @@
 // Frame cost of the arcade in Chromium: each game held at its busiest (longest snake,
 // most pillars, full wall, most rocks, shots and particles), 600 frames of four fixed
 // steps, a full redraw and the copy onto a 688 x 688 canvas, after a warm-up. Then the
-// page's frame requests while the arcade runs and after it is closed.
+// garbage one such frame leaves on each screen as it opens (the menu, each game just
+// started), and the page's frame requests while the arcade runs and after it is closed.
 // Run: node bench/arcade/bench.mjs   (after `npm ci` in web/)
 import { summary, withServedPages } from "../web-page.mjs";
 
 const FRAMES = 600;
 const WARM_UP = 120;
+const GARBAGE_FRAMES = 2000;
 
 /** Runs in the page: one screen (the menu or a game), returns per-frame times in ms. */
 function runFrames({ screen, frames, warmUp }) {
@@ -92,6 +94,57 @@ function runFrames({ screen, frames, warmUp }) {
   return { times, state: game?.state ?? "menu" };
 }
 
+/**
+ * Runs in the page: puts one screen as it opens (the menu, or a game just started) on
+ * `window.arcadeFrames(frames)`, which runs that many frames as `runFrames` does.
+ */
+function openScreen({ screen }) {
+  const { ArcadeMachine, ARCADE_GAME_DEFS, SCREEN_SIZE, STEP_SECONDS, seededRandom } = window.tarvexArcade;
+  const machine = new ArcadeMachine({
+    games: ARCADE_GAME_DEFS,
+    records: { recordsOf: () => [], best: () => 0, submit: () => -1 },
+    sound: { enabled: () => false, setEnabled() {}, sfx() {} },
+    random: seededRandom(42),
+    onClose() {},
+  });
+  const key = (name) => ({ key: name, code: name, repeat: false });
+  if (screen !== "menu") {
+    for (let i = 0; i < screen; i++) machine.keyDown(key("ArrowRight"));
+    machine.keyDown(key("Enter"));
+  }
+  const screenSurface = new OffscreenCanvas(SCREEN_SIZE, SCREEN_SIZE).getContext("2d");
+  const canvas = document.createElement("canvas");
+  canvas.width = canvas.height = SCREEN_SIZE * 4;
+  const ctx = canvas.getContext("2d");
+  window.arcadeFrames = (frames) => {
+    for (let frame = 0; frame < frames; frame++) {
+      for (let step = 0; step < 4; step++) machine.update(STEP_SECONDS);
+      machine.draw(screenSurface);
+      ctx.clearRect(0, 0, canvas.width, canvas.height);
+      ctx.imageSmoothingEnabled = false;
+      ctx.drawImage(screenSurface.canvas, 0, 0, canvas.width, canvas.height);
+    }
+  };
+}
+
+/**
+ * Bytes the script engine allocates per frame on a screen as it opens, garbage included:
+ * the sampling heap profiler, every 32 bytes, over `frames` frames after a warm-up.
+ */
+async function garbagePerFrame(page, cdp, screen, frames) {
+  await page.evaluate(openScreen, { screen });
+  await page.evaluate((n) => window.arcadeFrames(n), WARM_UP);
+  await cdp.send("HeapProfiler.startSampling", {
+    samplingInterval: 32,
+    includeObjectsCollectedByMajorGC: true,
+    includeObjectsCollectedByMinorGC: true,
+  });
+  await page.evaluate((n) => window.arcadeFrames(n), frames);
+  const { profile } = await cdp.send("HeapProfiler.stopSampling");
+  const total = (node) => node.selfSize + node.children.reduce((sum, child) => sum + total(child), 0);
+  return total(profile.head) / frames;
+}
+
 /** Runs in the page: frame requests over 20 display frames with the arcade open, then closed. */
 async function countFrameRequests() {
   let requests = 0;
@@ -138,6 +191,13 @@ await withServedPages({ entries: ["e2e/arcade.html"] }, async (browser, origin) 
     const { times, state } = await page.evaluate(runFrames, { screen, frames: FRAMES, warmUp: WARM_UP });
     console.log(`  ${names[i].padEnd(38)} ${summary(times)}${state === "over" ? "  (game ended!)" : ""}`);
   }
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("HeapProfiler.enable");
+  const garbage = [];
+  for (const [screen, name] of [["menu", "menu"], [0, "Snake"], [1, "Glide"], [2, "Bricks"], [3, "Meteor Rain"]]) {
+    garbage.push(`${name} ${Math.round(await garbagePerFrame(page, cdp, screen, GARBAGE_FRAMES))} B`);
+  }
+  console.log(`  garbage per frame, each screen as it opens (${GARBAGE_FRAMES} frames): ${garbage.join(", ")}`);
   const { open, closed } = await page.evaluate(countFrameRequests);
   console.log(`  frame requests over 20 frames: ${open} while open, ${closed} after closing`);
 });

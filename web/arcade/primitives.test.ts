@@ -159,14 +159,21 @@ describe("helpers", () => {
     expect(pingPong(t, speed, low, high)).toBeCloseTo(value, 9);
   });
 
-  it.each([
+  const MIXES: [string, string, number, string][] = [
     ["#000000", "#ffffff", 0.5, "#808080"],
     ["#3ad6b4", "#f7fbfa", 0, "#3ad6b4"],
     ["#3ad6b4", "#f7fbfa", 1, "#f7fbfa"],
     ["#ff4f6d", "#0d1517", 0.6, "#6e2c39"],
     ["#102030", "#ffffff", 2, "#ffffff"],
-  ])("mix(%s, %s, %d) is %s", (a, b, f, result) => {
+  ];
+  it.each(MIXES)("mix(%s, %s, %d) is %s", (a, b, f, result) => {
     expect(mix(a, b, f)).toBe(result);
+  });
+
+  it("mixes alike once it has mixed more colours than it keeps", () => {
+    for (let i = 0; i < 3000; i++) mix("#3ad6b4", i % 2 ? "#000000" : "#ffffff", i / 3000);
+    expect(MIXES.map(([a, b, f]) => mix(a, b, f))).toEqual(MIXES.map((m) => m[3]));
+    expect([mix("#3ad6b4", "#ffffff", 0.5), mix("#3ad6b4", "#000000", 0.5)]).toEqual(["#9debda", "#1d6b5a"]);
   });
 
   it("repeats the seeded sequence for a seed and differs between seeds", () => {

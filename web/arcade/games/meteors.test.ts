@@ -1,8 +1,9 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { STEP_SECONDS } from "../machine";
+import { ARCADE_PALETTE, applyArcadeAccent } from "../primitives";
 import { PixelSurface } from "../testing/pixelSurface";
 import { held, run, step, testEnv } from "../testing/gameDriver";
-import { extraFallSpeed, MeteorRain, rockImage, spawnInterval, type Rock, type RockSize } from "./meteors";
+import { extraFallSpeed, METEOR_RAIN, MeteorRain, rockImage, spawnInterval, type Rock, type RockSize } from "./meteors";
 
 const DT = STEP_SECONDS;
 
@@ -186,5 +187,21 @@ describe("Meteor Rain", () => {
         expect([a.at(0, 0), a.at(2 * r, 2 * r)]).toEqual([undefined, undefined]);
       }
     }
+  });
+
+  describe("with another accent", () => {
+    afterEach(() => applyArcadeAccent("#ff4f6d", (color) => color));
+
+    it("draws the ship in the accent of the moment, also after drawing it in another", () => {
+      const accentPixels = () => {
+        const s = new PixelSurface(112, 60);
+        METEOR_RAIN.preview(s, 112, 60, 0);
+        return s.pixels.flatMap((color, i) => (color === ARCADE_PALETTE.accent ? [i] : []));
+      };
+      const before = accentPixels();
+      expect(before.length).toBeGreaterThan(0);
+      applyArcadeAccent("#3aa8ff", (color) => color);
+      expect(accentPixels()).toEqual(before);
+    });
   });
 });
