@@ -1,10 +1,15 @@
 // The desktop host's figures: start-up to the overlay page's "tarvex://overlay-ready",
 // the round trip of a command from a page, and the memory of the program and its web
 // processes with the three windows open, as the program runs and with each of the
-// settings that keep it small left out in turn. Run on a private desktop:
+// settings that keep it small left out in turn, beside three trivial pages in a bare
+// WebKit program. Run on a private desktop:
 //   scripts/with-desktop --compositor -- build/app/bench/host/host_bench [memory]
 // `memory-detail [samples]` measures once, with the environment's settings, and shows
 // where each process's memory lies.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -110,27 +115,14 @@ struct MemoryFigures {
     std::vector<ProcessMemory> last_sample;
 };
 
-MemoryFigures memory(const bench::WebProcessModel& model,
-                     const std::map<std::string, std::string>& extra = {}, int samples = 30) {
-    Run run(model, extra);
-    run.automation->value(
-        {{"op", "open-window"}, {"window", "arcade"}, {"page", "index.html?arcade=1"}});
-    eventually(
-        [&] {
-            return run.automation
-                       ->request({{"op", "eval"},
-                                  {"window", "arcade"},
-                                  {"script", "return document.readyState"}})
-                       .value("value", "") == "complete";
-        },
-        30s);
-    std::this_thread::sleep_for(20s);
+// Samples the memory of a process and all its descendants once a second.
+MemoryFigures memory_of_tree(int root, int samples) {
     std::vector<double> pss;
     std::vector<double> pss_alone;
     MemoryFigures figures;
     for (int sample = 0; sample < samples; ++sample) {
-        std::vector<int> pids = bench::descendant_processes(run.program->pid());
-        pids.push_back(run.program->pid());
+        std::vector<int> pids = bench::descendant_processes(root);
+        pids.push_back(root);
         long pss_kib = 0;
         long private_kib = 0;
         for (const int pid : pids) {
@@ -153,6 +145,37 @@ MemoryFigures memory(const bench::WebProcessModel& model,
     figures.pss = median(pss);
     figures.pss_alone = median(pss_alone);
     figures.private_memory = median(figures.private_samples);
+    return figures;
+}
+
+MemoryFigures memory(const bench::WebProcessModel& model,
+                     const std::map<std::string, std::string>& extra = {}, int samples = 30) {
+    Run run(model, extra);
+    run.automation->value(
+        {{"op", "open-window"}, {"window", "arcade"}, {"page", "index.html?arcade=1"}});
+    eventually(
+        [&] {
+            return run.automation
+                       ->request({{"op", "eval"},
+                                  {"window", "arcade"},
+                                  {"script", "return document.readyState"}})
+                       .value("value", "") == "complete";
+        },
+        30s);
+    std::this_thread::sleep_for(20s);
+    return memory_of_tree(run.program->pid(), samples);
+}
+
+// The floor: three windows of one line of text in one web process, WebKit as it comes.
+MemoryFigures trivial_pages_memory() {
+    char* arguments[] = {const_cast<char*>(TRIVIAL_PAGES), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, TRIVIAL_PAGES, nullptr, nullptr, arguments, environ) != 0)
+        return {};
+    std::this_thread::sleep_for(20s);
+    const MemoryFigures figures = memory_of_tree(pid, 10);
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
     return figures;
 }
 
@@ -188,6 +211,11 @@ void memory_detail(int samples) {
 }
 
 void memory_by_setting() {
+    const MemoryFigures floor = trivial_pages_memory();
+    std::printf(
+        "three trivial pages in one web process, WebKit's defaults: PSS %.0f MiB, at most "
+        "%.0f MiB alone, private %.0f MiB\n",
+        floor.pss, floor.pss_alone, floor.private_memory);
     const MemoryFigures program = memory(bench::kOverlayApart);
     print_memory("as the program runs", 30, program);
     const auto without = [&](const char* what, const MemoryFigures& figures) {
@@ -198,14 +226,15 @@ void memory_by_setting() {
     std::printf("  left out, one at a time (what each setting buys):\n");
     without(bench::kAllShared.description, memory(bench::kAllShared));
     without(bench::kOnePerWindow.description, memory(bench::kOnePerWindow));
-    for (const char* part :
-         {"small-caches", "unused-features-off", "memory-limit", "no-memory-monitor", "no-jit"}) {
+    for (const char* part : {"small-caches", "unused-features-off", "memory-limit",
+                             "no-memory-monitor", "no-jit", "no-painting-thread"}) {
         without(part, memory(bench::kOverlayApart, {{"TARVEX_WEBKIT_DEFAULTS", part}}));
     }
     without("all of them (WebKit's defaults)",
             memory(bench::kOnePerWindow,
                    {{"TARVEX_WEBKIT_DEFAULTS",
-                     "small-caches,unused-features-off,memory-limit,no-memory-monitor,no-jit"}}));
+                     "small-caches,unused-features-off,memory-limit,no-memory-monitor,no-jit,"
+                     "no-painting-thread"}}));
 }
 
 }  // namespace

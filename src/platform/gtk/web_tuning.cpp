@@ -29,6 +29,12 @@ void tune_script_engine(const WebTuning& tuning) {
         g_setenv("JSC_useJIT", "0", FALSE);
 }
 
+// Read the same way, by each web process as it starts.
+void tune_painting(const WebTuning& tuning) {
+    if (tuning.no_painting_thread)
+        g_setenv("WEBKIT_SKIA_GPU_PAINTING_THREADS", "0", FALSE);
+}
+
 }  // namespace
 
 WebTuning WebTuning::without(std::string_view names) {
@@ -38,6 +44,7 @@ WebTuning WebTuning::without(std::string_view names) {
     tuning.memory_limit = !listed(names, "memory-limit");
     tuning.no_memory_monitor = !listed(names, "no-memory-monitor");
     tuning.no_jit = !listed(names, "no-jit");
+    tuning.no_painting_thread = !listed(names, "no-painting-thread");
     return tuning;
 }
 
@@ -48,6 +55,7 @@ WebKitWebContext* new_tuned_web_context(WebKitWebsiteDataManager* storage,
     if (tuning.no_memory_monitor)
         g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
     tune_script_engine(tuning);
+    tune_painting(tuning);
     WebKitWebContext* context = nullptr;
     if (tuning.memory_limit) {
         const PressureSettings pressure(webkit_memory_pressure_settings_new(),

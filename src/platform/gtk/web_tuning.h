@@ -25,9 +25,14 @@ struct WebTuning {
     // (their time goes to painting), and the compiled code and what the compilers keep
     // cost the web process more than the caches do.
     bool no_jit = true;
+    // A page drawn with the GPU is painted on its web process's main thread: a painting
+    // thread holds a GL context of its own, which costs more memory than the overlay's
+    // small canvas costs to paint.
+    bool no_painting_thread = true;
 
     // All parts on, but those named in a comma-separated list ("small-caches",
-    // "unused-features-off", "memory-limit", "no-memory-monitor", "no-jit").
+    // "unused-features-off", "memory-limit", "no-memory-monitor", "no-jit",
+    // "no-painting-thread").
     static WebTuning without(std::string_view names);
 };
 
