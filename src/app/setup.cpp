@@ -125,9 +125,9 @@ void handle_tray_menu_event(App& app, std::string_view item_id) {
         show_main_window(app);
     } else if (item_id == "toggle") {
         // The event goes out only after the lock is released; a broken lock flips nothing.
-        toggle_overlay_enabled(app.overlay, [&](bool enabled) {
-            app.host.emit_to(kMainLabel, "tarvex://enabled", Json(enabled));
-        });
+        if (const auto enabled = toggle_overlay_enabled(app.overlay)) {
+            app.host.emit_to(kMainLabel, "tarvex://enabled", Json(*enabled));
+        }
     } else if (item_id == "quit") {
         app.host.exit(0);
     }

@@ -68,9 +68,9 @@ void HotkeyPoller::tick(PollClock::time_point now) {
 
     const bool paused = overlay_.hotkeys_paused.load();
     if (toggle.pressed && !paused) {
-        toggle_overlay_enabled(overlay_, [&](bool enabled) {
-            events_.emit_to("main", "tarvex://enabled", Json(enabled));
-        });
+        if (const std::optional<bool> enabled = toggle_overlay_enabled(overlay_)) {
+            events_.emit_to("main", "tarvex://enabled", Json(*enabled));
+        }
     }
 
     if (own_in_front || paused) {

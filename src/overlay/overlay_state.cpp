@@ -14,16 +14,13 @@ void replace_overlay_config(Overlay& overlay, OverlayConfig config) {
     overlay.changes.notify();
 }
 
-std::optional<bool> toggle_overlay_enabled(Overlay& overlay,
-                                           const std::function<void(bool)>& announce) {
+std::optional<bool> toggle_overlay_enabled(Overlay& overlay) {
     std::optional<bool> enabled;
     overlay.config.with([&](OverlayConfig& config) {
         config.enabled = !config.enabled;
         enabled = config.enabled;
     });
     overlay.config_generation.fetch_add(1);
-    if (enabled && announce)
-        announce(*enabled);
     overlay.changes.notify();
     return enabled;
 }

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "overlay/change_notifier.h"
@@ -36,13 +35,9 @@ OverlayConfig snapshot_overlay_config(Overlay& overlay);
 // generation either way. Each writer below then tells `changes`.
 void replace_overlay_config(Overlay& overlay, OverlayConfig config);
 
-// Flips `enabled`, bumps the generation and calls `announce` with the new value before
-// the background threads are told: the main window hears of the change before the
-// watcher hides or shows the overlay window, which can keep the main thread busy.
-// Returns the new value, or nothing when the lock is broken (no flip, no call; the
-// generation still grows).
-std::optional<bool> toggle_overlay_enabled(Overlay& overlay,
-                                           const std::function<void(bool)>& announce = {});
+// Flips `enabled` and bumps the generation. Returns the new value, or nothing when
+// the lock is broken (no flip, no event; the generation still grows).
+std::optional<bool> toggle_overlay_enabled(Overlay& overlay);
 
 // The nudge; (0, 0) when its lock is broken.
 NudgeOffset read_nudge(Overlay& overlay);

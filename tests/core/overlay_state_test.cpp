@@ -5,7 +5,6 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
-#include <string>
 #include <vector>
 
 namespace tarvex {
@@ -45,25 +44,6 @@ TEST(OverlayState, ConfigurationWritesBumpTheGeneration) {
     EXPECT_EQ(toggle_overlay_enabled(overlay), false);
     EXPECT_EQ(overlay.config_generation.load(), 4u);
     EXPECT_EQ(snapshot_overlay_config(overlay).monitor, 3);
-}
-
-// The toggle's event must leave before the watcher, which shows or hides the window,
-// is woken.
-TEST(OverlayState, AToggleIsAnnouncedBeforeTheBackgroundThreadsAreTold) {
-    Overlay overlay;
-    std::vector<std::string> order;
-    const auto subscription = overlay.changes.subscribe([&] { order.push_back("told"); });
-    const auto announce = [&](bool enabled) {
-        order.push_back(enabled ? "announced on" : "announced off");
-    };
-    EXPECT_EQ(toggle_overlay_enabled(overlay, announce), true);
-    EXPECT_EQ(toggle_overlay_enabled(overlay, announce), false);
-    EXPECT_EQ(order, (std::vector<std::string>{"announced on", "told", "announced off", "told"}));
-
-    order.clear();
-    break_lock(overlay.config);
-    EXPECT_EQ(toggle_overlay_enabled(overlay, announce), std::nullopt);
-    EXPECT_EQ(order, (std::vector<std::string>{"told"}));
 }
 
 TEST(OverlayState, NudgeIsClampedOnEveryWrite) {
