@@ -227,13 +227,13 @@ void memory_by_setting() {
     without(bench::kAllShared.description, memory(bench::kAllShared));
     without(bench::kOnePerWindow.description, memory(bench::kOnePerWindow));
     for (const char* part : {"small-caches", "unused-features-off", "memory-limit",
-                             "no-memory-monitor", "no-jit", "no-painting-thread"}) {
+                             "no-memory-monitor", "no-painting-thread"}) {
         without(part, memory(bench::kOverlayApart, {{"TARVEX_WEBKIT_DEFAULTS", part}}));
     }
     without("all of them (WebKit's defaults)",
             memory(bench::kOnePerWindow,
                    {{"TARVEX_WEBKIT_DEFAULTS",
-                     "small-caches,unused-features-off,memory-limit,no-memory-monitor,no-jit,"
+                     "small-caches,unused-features-off,memory-limit,no-memory-monitor,"
                      "no-painting-thread"}}));
 }
 

@@ -111,9 +111,9 @@ export function mix(a: string, b: string, f: number): string {
 
 // ---- rectangles, frames, sprites ------------------------------------------------
 
-// Whatever runs every frame loops by index and reuses its objects: the pages' scripts
-// run in the script engine's interpreter, where each for-of makes an iterator and each
-// literal a new object, and that garbage piles up at 60 frames a second.
+// Whatever runs every frame loops by index and reuses its objects: wherever a frame's
+// code is not compiled (yet), each for-of makes an iterator and each literal a new
+// object, and that garbage piles up at 60 frames a second.
 
 export function fillRect(s: ArcadeSurface, x: number, y: number, w: number, h: number, color: string): void {
   s.fillStyle = color;

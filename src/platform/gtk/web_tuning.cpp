@@ -22,19 +22,6 @@ bool listed(std::string_view names, std::string_view name) {
     return false;
 }
 
-// The web processes read JavaScriptCore's options from the environment they inherit as
-// they start; a value the user set is kept.
-void tune_script_engine(const WebTuning& tuning) {
-    if (tuning.no_jit)
-        g_setenv("JSC_useJIT", "0", FALSE);
-}
-
-// Read the same way, by each web process as it starts.
-void tune_painting(const WebTuning& tuning) {
-    if (tuning.no_painting_thread)
-        g_setenv("WEBKIT_SKIA_GPU_PAINTING_THREADS", "0", FALSE);
-}
-
 }  // namespace
 
 WebTuning WebTuning::without(std::string_view names) {
@@ -43,7 +30,6 @@ WebTuning WebTuning::without(std::string_view names) {
     tuning.unused_features_off = !listed(names, "unused-features-off");
     tuning.memory_limit = !listed(names, "memory-limit");
     tuning.no_memory_monitor = !listed(names, "no-memory-monitor");
-    tuning.no_jit = !listed(names, "no-jit");
     tuning.no_painting_thread = !listed(names, "no-painting-thread");
     return tuning;
 }
@@ -54,8 +40,9 @@ WebKitWebContext* new_tuned_web_context(WebKitWebsiteDataManager* storage,
     // the user set is kept.
     if (tuning.no_memory_monitor)
         g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
-    tune_script_engine(tuning);
-    tune_painting(tuning);
+    // Each web process reads this from the environment it inherits as it starts.
+    if (tuning.no_painting_thread)
+        g_setenv("WEBKIT_SKIA_GPU_PAINTING_THREADS", "0", FALSE);
     WebKitWebContext* context = nullptr;
     if (tuning.memory_limit) {
         const PressureSettings pressure(webkit_memory_pressure_settings_new(),

@@ -20,19 +20,13 @@ struct WebTuning {
     bool memory_limit = true;
     // No thread reads the system's free memory every second to warn the web processes.
     bool no_memory_monitor = true;
-    // Scripts run in JavaScriptCore's interpreter, never compiled to machine code: the
-    // pages' scripts are small and mostly wait, the arcade's frames cost the same CPU
-    // (their time goes to painting), and the compiled code and what the compilers keep
-    // cost the web process more than the caches do.
-    bool no_jit = true;
     // A page drawn with the GPU is painted on its web process's main thread: a painting
     // thread holds a GL context of its own, which costs more memory than the overlay's
     // small canvas costs to paint.
     bool no_painting_thread = true;
 
     // All parts on, but those named in a comma-separated list ("small-caches",
-    // "unused-features-off", "memory-limit", "no-memory-monitor", "no-jit",
-    // "no-painting-thread").
+    // "unused-features-off", "memory-limit", "no-memory-monitor", "no-painting-thread").
     static WebTuning without(std::string_view names);
 };
 
