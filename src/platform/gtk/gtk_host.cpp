@@ -204,6 +204,8 @@ HostStatus GtkHost::create_main_window(const MainWindowConfig& config) {
 int GtkHost::run_event_loop(std::function<void()> first) {
     post_to_main_first(std::move(first));
     gtk_main();
+    if (tray_)
+        tray_->send_pending_answers();
     return exit_code_;
 }
 

@@ -144,6 +144,15 @@ bool TrayIcon::shown() const {
     G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
+void TrayIcon::send_pending_answers() const {
+    if (!indicator_)
+        return;
+    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+        g_object_unref(bus);
+    }
+}
+
 // A watcher takes items also while no host shows them (a desktop whose panel is gone).
 bool TrayIcon::status_notifier_host_registered() {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);

@@ -32,6 +32,10 @@ class TrayIcon {
     // Whether the desktop shows the icon: a StatusNotifier host took the item, or a
     // system tray embedded the stand-in.
     bool shown() const;
+    // Sends the answers the menu has given over the session bus. The menu answers a
+    // click before acting on it, so a "Quit" is answered only if this runs before the
+    // process ends; otherwise the host sees the program vanish mid-call.
+    void send_pending_answers() const;
 
     // The indicator's hooks for when no StatusNotifier host is there, and again is.
     static GtkStatusIcon* fallback(AppIndicator* indicator);

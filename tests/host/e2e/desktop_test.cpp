@@ -274,12 +274,17 @@ TEST_F(Desktop, TheTrayItemRegistersOnTheSessionBusAndItsMenuDrivesTheProgram) {
     EXPECT_TRUE(entries[2].separator);
     EXPECT_EQ(entries[3].label, "Quit Tarvex");
     const auto click = [&](const DbusMenuEntry& entry) {
+        GError* failure = nullptr;
         GVariant* done = g_dbus_connection_call_sync(
             bus.connection(), item->bus_name.c_str(), menu_path.c_str(), "com.canonical.dbusmenu",
             "Event", g_variant_new("(isvu)", entry.id, "clicked", g_variant_new_int32(0), 0u),
-            nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+            nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &failure);
         if (done)
             g_variant_unref(done);
+        if (failure) {
+            ADD_FAILURE() << entry.label << ": " << failure->message;
+            g_error_free(failure);
+        }
         return done != nullptr;
     };
 
