@@ -139,8 +139,10 @@ struct MainRoad : ::testing::Test {
         edit_settings("s.hotkeys = {...(s.hotkeys ?? {}), switches: [{id: 'recoil', vk: " +
                       std::to_string(kSwitchCode) +
                       ", mode: 'press', crosshairs: ['builtin-081']}]}");
-        if (!settle() || !tap(kSwitchKey))
+        if (!settle() || !tap(kSwitchKey)) {
+            ADD_FAILURE() << "the switch key could not be pressed";
             return std::nullopt;
+        }
         // The recoil cross is green like the first one: wait until it is saved as active
         // (it is published well before that).
         const bool saved = eventually([&] {
@@ -149,8 +151,10 @@ struct MainRoad : ::testing::Test {
                    file["value"].get<std::string>().find("\"activeId\":\"builtin-081\"") !=
                        std::string::npos;
         });
-        if (!saved || !settle())
+        if (!saved || !settle()) {
+            ADD_FAILURE() << "the recoil cross was not saved as active";
             return std::nullopt;
+        }
         return wait_crosshair("recoil-idle", kGreen);
     }
 
@@ -173,6 +177,7 @@ struct MainRoad : ::testing::Test {
     // it would after a restart; `change` is script that edits the object `s`.
     void edit_settings(const std::string& change) {
         ASSERT_TRUE(settle());
+        const std::uint64_t published = state()["configGeneration"].get<std::uint64_t>();
         automation->eval("main",
                          "const key = 'tarvex.settings.v1'; "
                          "const s = JSON.parse(localStorage.getItem(key) ?? '{}'); " +
@@ -182,6 +187,10 @@ struct MainRoad : ::testing::Test {
                              "setTimeout(() => location.reload(), 0); return true;");
         ASSERT_TRUE(automation->wait_ready("main", 60s));
         ASSERT_TRUE(main_window_started(*automation));
+        // The reloaded page publishes its configuration some time after reading the
+        // library; a busy machine can take longer than a settle's quiet spell for that.
+        ASSERT_TRUE(eventually(
+            [&] { return state()["configGeneration"].get<std::uint64_t>() > published; }));
     }
 };
 
