@@ -42,6 +42,9 @@ struct Desktop : ::testing::Test {
         }));
         for (const char* window : {"main", "overlay"})
             ASSERT_TRUE(automation->wait_ready(window)) << window;
+        // Once the library is read the main window publishes its saved settings, which
+        // would undo a nudge or a toggle a test made before.
+        ASSERT_TRUE(main_window_started(*automation));
     }
 
     Json state() { return automation->state(); }
@@ -122,9 +125,6 @@ TEST_F(Desktop, PagesInvokeCommands) {
     start();
     EXPECT_EQ(unordered(invoke("main", "runtime_info", Json::object())),
               unordered(Json{{"value", {{"platform", "linux"}, {"architecture", "x86_64"}}}}));
-    // Once the library is read the main window sends its saved nudge, which would undo
-    // the one set here.
-    ASSERT_TRUE(main_window_started(*automation));
     ASSERT_TRUE(settle());
     EXPECT_EQ(invoke("overlay", "overlay_set_nudge", {{"x", 5000}, {"y", -9999}}),
               (Json{{"value", nullptr}}));
