@@ -1,5 +1,6 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
+import { availableParallelism } from "node:os";
 import { fileURLToPath } from "node:url";
 
 export default defineConfig({
@@ -27,6 +28,8 @@ export default defineConfig({
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["node_modules/**", "dist/**", "e2e/**"],
     environment: "node",
+    // Every core runs test files: vitest's default leaves one idle, half the machine on two cores.
+    maxWorkers: availableParallelism(),
     // Property tests do real work; a loaded CI machine must not turn them into time-outs.
     testTimeout: 30_000,
   },
