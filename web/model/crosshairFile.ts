@@ -54,6 +54,14 @@ export function importCrosshairText(
   } catch {
     throw new Error(NOT_JSON);
   }
+  return importCrosshairDocument(parsed, sourceOverride);
+}
+
+/**
+ * A new crosshair read from a document already parsed (a share code's answer carries
+ * one inside it); throws as `importCrosshairText` does once the text has parsed.
+ */
+export function importCrosshairDocument(parsed: unknown, sourceOverride: CrosshairSource): Crosshair {
   const document = readRecord(parsed);
   if (member(document, "format") !== CROSSHAIR_FORMAT) throw new Error(NOT_A_CROSSHAIR);
   const crosshair = normaliseCrosshair(member(document, "crosshair"), sourceOverride);

@@ -138,6 +138,49 @@ describe("the page's service clients", () => {
   });
 });
 
+describe("the page's requests through the host", () => {
+  it("give up at the deadline on an answer that keeps dripping, cancel it in the host and say the service was not reached", async () => {
+    vi.useFakeTimers();
+    try {
+      const { desktop } = desktopWithService();
+      // The head never arrives whole: the host would keep reading for as long as the service drips.
+      desktop.answers.set("host.http.fetch_send", () => new Promise(() => undefined));
+      installDesktop(desktop, new FakeStorage());
+      const { loadShareCode, loadFeedbackThread } = await import("./index");
+      const { PAGE_HTTP_DEADLINE_MS } = await import("./http");
+      const loading = loadShareCode("AB12CD");
+      const reading = loadFeedbackThread();
+      const shareFailed = expect(loading).rejects.toThrow(
+        "Couldn't reach service.example. Check your connection and try again.",
+      );
+      const feedbackFailed = expect(reading).rejects.toThrow();
+      await vi.advanceTimersByTimeAsync(PAGE_HTTP_DEADLINE_MS - 1);
+      expect(desktop.sent.filter((sent) => sent.name === "host.http.fetch_cancel")).toEqual([]);
+      await vi.advanceTimersByTimeAsync(1);
+      await shareFailed;
+      // The feedback request waits for the device sign-in first, which has its own deadline.
+      await vi.advanceTimersByTimeAsync(PAGE_HTTP_DEADLINE_MS);
+      await feedbackFailed;
+      const cancelled = desktop.sent.filter((sent) => sent.name === "host.http.fetch_cancel").map((sent) => sent.payload);
+      const started = desktop.sent.filter((sent) => sent.name === "host.http.fetch_send").map((sent) => sent.payload);
+      expect(started).toHaveLength(3);
+      expect(cancelled).toEqual(started);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("tell an answer too large for the host from a service that cannot be reached", async () => {
+    const { desktop } = desktopWithService();
+    desktop.answers.set("host.http.fetch_send", () => {
+      throw "the answer is too large";
+    });
+    installDesktop(desktop, new FakeStorage());
+    const { loadShareCode } = await import("./index");
+    await expect(loadShareCode("AB12CD")).rejects.toThrow(new Error("service.example sent an answer too large to read."));
+  });
+});
+
 describe("the main window's start", () => {
   it("registers, reports the first game on the in-game event, and polls for replies", async () => {
     const { desktop, http } = desktopWithService();

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { newLayer, type Crosshair } from "../model/crosshair";
 import { crosshairFileDocument, NO_DRAWABLE_LAYERS, NOT_A_CROSSHAIR } from "../model/crosshairFile";
 import { normaliseCrosshair } from "../model/normalise";
+import { AnswerTooLargeError } from "./http";
 import { answer, FakeHttp, noConnection, type Reply } from "./serviceFakes";
 import { createShareClient, normaliseShareCode, shareMessages } from "./shareClient";
 
@@ -100,6 +101,26 @@ describe("loadShareCode", () => {
     ],
   ])("fails on %s with the message to show", async (_, reply, message) => {
     await expect(setup(reply).client.loadShareCode("ABCD1234")).rejects.toThrow(new Error(message));
+  });
+
+  it("reads a document with deep nesting inside it as the file import does", async () => {
+    // What no crosshair member holds, nested far deeper than any walk by recursion gets.
+    const depth = 200_000;
+    const layer = `{"kind":"dot","thickness":3,"junk":${"[".repeat(depth)}${"]".repeat(depth)}}`;
+    const text = `{"crosshair":{"format":"tarvex.crosshair","crosshair":{"name":"Deep","layers":[${layer}]}}}`;
+    const loaded = await setup(answer(200, undefined, { text })).client.loadShareCode("ABCD1234");
+    expect(loaded).toMatchObject({ name: "Deep", source: "code" });
+    expect(loaded.layers.map((entry) => entry.kind)).toEqual(["dot"]);
+  });
+
+  it("says the answer was too large when the service sent more than the host reads", async () => {
+    const tooLarge = () => new AnswerTooLargeError("the answer is too large");
+    await expect(setup(tooLarge).client.loadShareCode("ABCD1234")).rejects.toThrow(
+      new Error("share.example sent an answer too large to read."),
+    );
+    await expect(setup(tooLarge).client.createShareCode(crosshair)).rejects.toThrow(
+      new Error("share.example sent an answer too large to read."),
+    );
   });
 
   it("checks the code before the desktop", async () => {

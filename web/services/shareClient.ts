@@ -1,7 +1,7 @@
 import type { Crosshair } from "../model/crosshair";
-import { crosshairFileDocument, importCrosshairText } from "../model/crosshairFile";
+import { crosshairFileDocument, importCrosshairDocument } from "../model/crosshairFile";
 import { isRecord, member } from "../model/valueRules";
-import type { HttpFetch, HttpResponse } from "./http";
+import { AnswerTooLargeError, type HttpFetch, type HttpResponse } from "./http";
 
 /*
  * Share codes: a crosshair uploaded to the service comes back as a short code that another
@@ -19,6 +19,7 @@ export const shareMessages = {
   tooLarge: "This crosshair is too large to share by code. Export it to a file instead.",
   sharingFailed: (status: number) => `Sharing failed (HTTP ${status}). Try again later or export to a file.`,
   unexpectedAnswer: (host: string) => `${host} sent an unexpected answer.`,
+  answerTooLarge: (host: string) => `${host} sent an answer too large to read.`,
   notACode: "That doesn't look like a share code.",
   unknownCode: "No crosshair with this code. Codes work for 24 hours.",
   loadingFailed: (status: number) => `Loading the code failed (HTTP ${status}).`,
@@ -74,7 +75,9 @@ export function createShareClient(options: ShareClientOptions): ShareClient {
   async function send(host: string, url: string, request: Parameters<HttpFetch>[1]): Promise<HttpResponse> {
     try {
       return await fetch(url, request);
-    } catch {
+    } catch (failure) {
+      // The service was reached; blaming the connection would send the user the wrong way.
+      if (failure instanceof AnswerTooLargeError) throw new Error(shareMessages.answerTooLarge(host));
       throw new Error(shareMessages.unreachable(host));
     }
   }
@@ -109,8 +112,10 @@ export function createShareClient(options: ShareClientOptions): ShareClient {
       if (response.status === 404) throw new Error(shareMessages.unknownCode);
       if (!response.ok) throw new Error(shareMessages.loadingFailed(response.status));
       const answer = await jsonOrEmpty(response);
+      // The document is read as parsed: writing it out again would recurse through
+      // whatever nesting the answer holds, which the file reader never walks.
       const document = isRecord(answer) ? member(answer, "crosshair") : undefined;
-      return importCrosshairText(JSON.stringify(document), "code");
+      return importCrosshairDocument(document ?? null, "code");
     },
   };
 }
