@@ -16,6 +16,26 @@ describe("main window frame", () => {
     expect(screen.getByRole("button", { name: "Library" }).getAttribute("aria-current")).toBe("page");
   });
 
+  it("says when the stored library could not be read and where its file was kept, until closed", async () => {
+    const { desktop } = await mountMainWindow({ files: { "library.json": '{"crosshairs":[' } });
+    const notice = screen.getByRole("alert");
+    const kept = [...desktop.files.keys()].find((name) => name.startsWith("library-unreadable-"));
+    expect(desktop.files.get(kept!)).toBe('{"crosshairs":[');
+    expect(notice.textContent).toBe(
+      `Your library could not be read: it isn't valid JSON. The file was kept, unchanged, as ${kept} in Tarvex's ` +
+        "data folder, beside library.json. Until you bring it back, you see the built-in crosshairs.",
+    );
+    await userEvent.setup().click(screen.getByRole("button", { name: "Close this message" }));
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("tells the user in the window when the library could not be saved", async () => {
+    const { desktop, library } = await mountMainWindow();
+    desktop.failing.add("write_text_file");
+    act(() => library.libraryActions.toggleFavorite(library.libraryStore.get().crosshairs[0]!.id));
+    expect(await screen.findByText("Could not save your library: write_text_file failed")).toBeTruthy();
+  });
+
   it("opens every page from the rail and lights only its button", async () => {
     await mountMainWindow();
     const user = userEvent.setup();

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useStore } from "../model/store";
 import { Tour } from "../pages/tour/Tour";
 import { libraryStore, type LibraryState } from "./library";
+import { LibraryNotice } from "./LibraryNotice";
 import { listenMainEvents, relaunchAsAdminIfAsked, startMainWindow, startMainWindowServices } from "./mainWindowStart";
 import { NavRail } from "./NavRail";
 import { editorCrosshairId, goTo, openEditor, START_NAVIGATION, type Page } from "./navigation";
@@ -80,6 +81,7 @@ export function MainApp() {
     <div className="app-body">
       <NavRail page={navigation.page} onNavigate={navigate} unread={unread} />
       <main className="app-content" data-page={navigation.page}>
+        <LibraryNotice />
         <PageView
           page={navigation.page}
           editorCrosshairId={editorCrosshairId(navigation, activeId)}

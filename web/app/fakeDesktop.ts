@@ -47,6 +47,8 @@ export class FakeDesktop {
   readonly fileCalls: string[] = [];
   /** File operations ("exists", "rename", ...) that fail while listed. */
   readonly failing = new Set<string>();
+  /** The longest text a read returns; a longer file is refused as the host refuses it. */
+  readLimit = Number.POSITIVE_INFINITY;
   private readonly handlers = new Map<string, Set<(payload: unknown) => void>>();
 
   readonly host: HostInterface = {
@@ -75,6 +77,9 @@ export class FakeDesktop {
     const path = String(args.path ?? args.from);
     this.fileCalls.push(args.to === undefined ? `${op} ${path}` : `${op} ${path} -> ${String(args.to)}`);
     if (this.failing.has(op)) throw `${op} failed`;
+    if (op === "read_text_file" && (this.files.get(path)?.length ?? 0) > this.readLimit) {
+      throw `the file ${path} is too large`;
+    }
     return applyFileOperation(this.files, op, args);
   }
 

@@ -352,17 +352,46 @@ describe("the library file", () => {
   });
 
   it.each([
-    ["cannot be read", (d: FakeDesktop) => d.failing.add("read_text_file")],
-    ["is not JSON", (d: FakeDesktop) => d.files.set("library.json", '{"version":1,')],
-    ["holds no object", (d: FakeDesktop) => d.files.set("library.json", "[1,2]")],
-    ["cannot even be checked", (d: FakeDesktop) => d.failing.add("exists")],
-  ])("keeps a file that %s beside it before the first save", async (_name, damage) => {
+    ["cannot be read", (d: FakeDesktop) => d.failing.add("read_text_file"), "read_text_file failed"],
+    [
+      "is larger than the host reads",
+      (d: FakeDesktop) => (d.readLimit = 10),
+      "the file is larger than the 64 MiB Tarvex can read",
+    ],
+    ["is not JSON", (d: FakeDesktop) => d.files.set("library.json", '{"version":1,'), "it isn't valid JSON"],
+    ["holds no object", (d: FakeDesktop) => d.files.set("library.json", "[1,2]"), "it doesn't hold a library"],
+  ])("moves a file that %s aside at the start, intact, and says why and where", async (_name, damage, reason) => {
     desktop.files.set("library.json", stored("a"));
     damage(desktop);
     const original = desktop.files.get("library.json");
     const m = await start();
     await m.loadLibrary();
     expect(m.libraryStore.get().crosshairs).toHaveLength(129);
+    const kept = `library-unreadable-${STAMP}.json`;
+    expect(desktop.fileWrites()).toEqual([`rename library.json -> ${kept}`]);
+    expect(desktop.files.get(kept)).toBe(original);
+    expect(m.unreadableLibraryStore.get()).toEqual({ reason, keptAs: kept });
+    expect(m.unreadableLibraryText(m.unreadableLibraryStore.get()!)).toBe(
+      `Your library could not be read: ${reason}. The file was kept, unchanged, as ${kept} in Tarvex's data folder, ` +
+        "beside library.json. Until you bring it back, you see the built-in crosshairs.",
+    );
+    desktop.failing.clear();
+    desktop.fileCalls.length = 0;
+    await m.saveLibrary();
+    expect(desktop.fileWrites()).toEqual(["write_text_file library.json.tmp", "rename library.json.tmp -> library.json"]);
+    expect(desktop.files.get(kept)).toBe(original);
+  });
+
+  it("moves a file it could not even check aside before the first save", async () => {
+    desktop.files.set("library.json", stored("a"));
+    desktop.failing.add("exists");
+    const original = desktop.files.get("library.json");
+    const m = await start();
+    await m.loadLibrary();
+    expect(m.unreadableLibraryStore.get()).toEqual({ reason: "exists failed", keptAs: null });
+    expect(m.unreadableLibraryText(m.unreadableLibraryStore.get()!)).toContain(
+      "The file stays as library.json and is moved aside before your library is next saved.",
+    );
     desktop.failing.clear();
     desktop.fileCalls.length = 0;
     await m.saveLibrary();
@@ -379,8 +408,9 @@ describe("the library file", () => {
 
   it("does not save over a file it could not move aside, and tries again later", async () => {
     desktop.files.set("library.json", "garbage");
-    const m = await startLoaded();
     desktop.failing.add("rename");
+    const m = await startLoaded();
+    expect(m.unreadableLibraryStore.get()).toEqual({ reason: "it isn't valid JSON", keptAs: null });
     await m.saveLibrary();
     expect(desktop.files.get("library.json")).toBe("garbage");
     expect(console.error).toHaveBeenCalledWith("saving the library", "rename failed");
@@ -389,6 +419,29 @@ describe("the library file", () => {
     expect(desktop.files.get(`library-unreadable-${STAMP}.json`)).toBe("garbage");
     expect(JSON.parse(desktop.files.get("library.json")!).version).toBe(1);
   });
+
+  it("refuses a save the next start could not read, says so, and leaves the file on disk as it was", async () => {
+    desktop.files.set("library.json", stored("a"));
+    const m = await startLoaded();
+    const before = desktop.files.get("library.json");
+    const reported = vi.fn();
+    m.onSaveError(reported);
+    // One crosshair carrying more than a start reads (a file from elsewhere, say).
+    const base = m.libraryStore.get().crosshairs[0]!;
+    const picture = `data:image/png;base64,${"A".repeat(66 * 1024 * 1024)}`;
+    m.libraryActions.add({ ...base, id: "huge", layers: [{ ...base.layers[0]!, kind: "image", image: picture }] });
+    await m.saveLibrary();
+    expect(desktop.fileWrites()).toEqual([]);
+    expect(desktop.files.get("library.json")).toBe(before);
+    expect(reported).toHaveBeenCalledTimes(1);
+    expect(reported.mock.calls[0]![0].message).toBe(
+      "Could not save your library: at 67 MiB it would be larger than the 64 MiB Tarvex can read back, so the file " +
+        "on disk was left as it was. Delete some crosshairs (those with large pictures first) to save again.",
+    );
+    m.libraryActions.remove("huge");
+    await m.saveLibrary();
+    expect(JSON.parse(desktop.files.get("library.json")!).crosshairs).toHaveLength(m.libraryStore.get().crosshairs.length);
+  }, 120_000);
 
   it("keeps a copy of a file from a newer version before the first save", async () => {
     const newer = stored("b", { version: 2, futureMember: true });

@@ -20,6 +20,10 @@ const MAX_CATEGORIES = 50;
 const FALLBACK_CATEGORY = "Custom";
 /** Saves go here first, so the library file is replaced whole or not at all. */
 const TEMP_FILE = `${LIBRARY_FILE}.tmp`;
+/** The largest file the host lets the page read, in bytes: a larger library could not be loaded again. */
+export const LIBRARY_FILE_LIMIT = 64 * 1024 * 1024;
+/** The host's answer to a read beyond that limit. */
+const HOST_TOO_LARGE = / is too large$/;
 
 export interface LibraryState {
   readonly loaded: boolean;
@@ -46,6 +50,26 @@ const UNLOADED: LibraryState = Object.freeze({
 });
 
 export const libraryStore = createStore<LibraryState>(UNLOADED);
+
+/** Why the stored library could not be used, and where its file went; for the window to say so. */
+export interface UnreadableLibrary {
+  /** Why, as a clause: "it isn't valid JSON". */
+  readonly reason: string;
+  /** The name the file was kept under, beside where it was; null while it still has its own. */
+  readonly keptAs: string | null;
+}
+
+/** Set by a load that found a library file it could not use; null otherwise. */
+export const unreadableLibraryStore = createStore<UnreadableLibrary | null>(null);
+
+/** What the window says about a library file it could not use. */
+export function unreadableLibraryText({ reason, keptAs }: UnreadableLibrary): string {
+  const kept =
+    keptAs === null
+      ? `The file stays as ${LIBRARY_FILE} and is moved aside before your library is next saved.`
+      : `The file was kept, unchanged, as ${keptAs} in Tarvex's data folder, beside ${LIBRARY_FILE}.`;
+  return `Your library could not be read: ${reason}. ${kept} Until you bring it back, you see the built-in crosshairs.`;
+}
 
 export function activeCrosshair(state: LibraryState = libraryStore.get()): Crosshair | null {
   return state.crosshairs.find((crosshair) => crosshair.id === state.activeId) ?? null;
@@ -130,7 +154,16 @@ interface StoredFile {
   readonly text?: string;
 }
 
-async function readLibraryFile(): Promise<StoredFile> {
+/** A host's read failure as a reason the user can act on. */
+function readFailureReason(error: unknown): string {
+  const text = error instanceof Error ? error.message : String(error);
+  if (HOST_TOO_LARGE.test(text)) {
+    return `the file is larger than the ${LIBRARY_FILE_LIMIT / 1024 / 1024} MiB Tarvex can read`;
+  }
+  return text;
+}
+
+async function readLibraryFile(): Promise<StoredFile & { unreadable?: string }> {
   let text: string;
   try {
     if (!(await files.exists(LIBRARY_FILE))) return { stored: undefined };
@@ -138,17 +171,19 @@ async function readLibraryFile(): Promise<StoredFile> {
   } catch (error) {
     console.error("reading the library", error);
     fileGuard = { kind: "moveAside" };
-    return { stored: undefined };
+    return { stored: undefined, unreadable: readFailureReason(error) };
   }
   let stored: unknown;
+  let parsed = true;
   try {
     stored = JSON.parse(text);
   } catch (error) {
+    parsed = false;
     console.error("reading the library", error);
   }
   if (!isRecord(stored)) {
     fileGuard = { kind: "moveAside" };
-    return { stored: undefined };
+    return { stored: undefined, unreadable: parsed ? "it doesn't hold a library" : "it isn't valid JSON" };
   }
   const version = member(stored, "version");
   if (typeof version === "number" && version > LIBRARY_VERSION) {
@@ -165,20 +200,63 @@ function readLibraryStorage(): unknown {
   }
 }
 
-/** Reads the stored library, merges in new built-ins and sets the store once. Writes nothing. */
+/**
+ * Reads the stored library, merges in new built-ins and sets the store once. Writes
+ * nothing; a file it cannot use is moved aside, intact, so that the user can be told
+ * where it is.
+ */
 export async function loadLibrary(): Promise<void> {
   fileGuard = NO_GUARD;
-  const { stored, text } = isDesktop ? await readLibraryFile() : { stored: readLibraryStorage() };
+  unreadableLibraryStore.set(null);
+  const { stored, text, unreadable } = isDesktop ? await readLibraryFile() : { stored: readLibraryStorage() };
   const { state, dropped } = merge(stored, buildBuiltinPresets());
   // A crosshair this version cannot read would vanish with the next save; keep the file.
   if (dropped > 0 && text !== undefined && fileGuard.kind === "none") {
     fileGuard = { kind: "backup", text, label: "dropped-backup" };
+  }
+  if (unreadable !== undefined) {
+    let keptAs: string | null = null;
+    try {
+      keptAs = await moveAside();
+    } catch (error) {
+      // The first save tries again before it writes anything.
+      console.error("moving the unreadable library aside", error);
+    }
+    unreadableLibraryStore.set({ reason: unreadable, keptAs });
   }
   libraryStore.set(state);
 }
 
 // ---- Saving --------------------------------------------------------------------------
 
+interface Serialised {
+  readonly text: string;
+  /** The text's length in UTF-8, as it goes to disk. */
+  readonly bytes: number;
+}
+
+/** The length of a text in UTF-8, as it goes to disk. */
+function utf8Length(text: string): number {
+  // eslint-disable-next-line no-control-regex
+  if (!/[^\x00-\x7f]/.test(text)) return text.length;
+  let bytes = 0;
+  for (let i = 0; i < text.length; i += 1) {
+    const code = text.charCodeAt(i);
+    if (code < 0x80) bytes += 1;
+    else if (code < 0x800) bytes += 2;
+    else if (code >= 0xd800 && code < 0xdc00 && i + 1 < text.length) {
+      bytes += 4;
+      i += 1;
+    } else bytes += 3;
+  }
+  return bytes;
+}
+
+function serialised(text: string): Serialised {
+  return { text, bytes: utf8Length(text) };
+}
+
+/** The `LibraryFile` text of a library: compact JSON, members in their order. */
 export function serialiseLibrary(state: LibraryState): string {
   const file: LibraryFile = {
     version: LIBRARY_VERSION,
@@ -190,29 +268,75 @@ export function serialiseLibrary(state: LibraryState): string {
   return JSON.stringify(file);
 }
 
+/** Crosshairs written between two breaks in which the page answers the user. */
+const SERIALISE_SLICE = 2000;
+
+/**
+ * `serialiseLibrary` with its length on disk, written a slice of crosshairs at a time
+ * with the page let through in between: a library of a hundred thousand takes seconds
+ * to write out, which the user must not feel. Records are replaced, never changed, so
+ * the state taken at the start stays whole meanwhile.
+ */
+async function serialiseLibraryInSlices(state: LibraryState): Promise<Serialised> {
+  const frame = serialiseLibrary({ ...state, crosshairs: [] });
+  const cut = frame.length - 2; // before the crosshairs' closing "]}"
+  const head = serialised(frame.slice(0, cut));
+  const parts: string[] = [head.text];
+  let bytes = head.bytes + 2;
+  const { crosshairs } = state;
+  for (let start = 0; start < crosshairs.length; start += SERIALISE_SLICE) {
+    if (start > 0) await new Promise((resolve) => setTimeout(resolve, 0));
+    const slice = serialised(JSON.stringify(crosshairs.slice(start, start + SERIALISE_SLICE)).slice(1, -1));
+    parts.push(start > 0 ? `,${slice.text}` : slice.text);
+    bytes += slice.bytes + (start > 0 ? 1 : 0);
+  }
+  parts.push(frame.slice(cut));
+  return { text: parts.join(""), bytes };
+}
+
 /** A name beside the library file that no other save will take. */
 function keptName(label: string): string {
   const stamp = new Date().toISOString().replace(/[:.]/g, "-");
   return `library-${label}-${stamp}.json`;
 }
 
+/** Moves an unusable library file out of the way; its new name, or null when there was none. */
+async function moveAside(): Promise<string | null> {
+  let kept: string | null = null;
+  if (await files.exists(LIBRARY_FILE)) {
+    kept = keptName("unreadable");
+    await files.rename(LIBRARY_FILE, kept);
+  }
+  fileGuard = NO_GUARD;
+  return kept;
+}
+
 async function keepStoredFile(): Promise<void> {
   const guard = fileGuard;
   if (guard.kind === "moveAside") {
-    if (await files.exists(LIBRARY_FILE)) {
-      await files.rename(LIBRARY_FILE, keptName("unreadable"));
-    }
+    await moveAside();
   } else if (guard.kind === "backup") {
     await files.writeText(keptName(guard.label), guard.text);
   }
   fileGuard = NO_GUARD;
 }
 
+/** A save refused because its file could not be read back. */
+export class LibraryTooLargeError extends Error {}
+
+function tooLargeMessage(bytes: number): string {
+  const mib = (n: number) => Math.ceil(n / 1024 / 1024);
+  return (
+    `at ${mib(bytes)} MiB it would be larger than the ${mib(LIBRARY_FILE_LIMIT)} MiB Tarvex can read back, ` +
+    "so the file on disk was left as it was. Delete some crosshairs (those with large pictures first) to save again."
+  );
+}
+
 async function writeLibrary(): Promise<void> {
   const state = libraryStore.get();
   // An unloaded store is empty; writing it would wipe the user's library.
   if (!state.loaded) return;
-  const text = serialiseLibrary(state);
+  const { text, bytes } = await serialiseLibraryInSlices(state);
   if (!isDesktop) {
     try {
       pageStorage()?.setItem(LIBRARY_STORAGE_KEY, text);
@@ -221,6 +345,7 @@ async function writeLibrary(): Promise<void> {
     }
     return;
   }
+  if (bytes > LIBRARY_FILE_LIMIT) throw new LibraryTooLargeError(tooLargeMessage(bytes));
   await keepStoredFile();
   await files.writeText(TEMP_FILE, text);
   await files.rename(TEMP_FILE, LIBRARY_FILE);

@@ -1,7 +1,7 @@
 import { invokeDesktop, invokeQuiet, isDesktop, listenApp } from "../model/bridge";
 import { OVERLAY_READY_EVENT } from "../overlay/overlayEvents";
 import { ensureAdsInitialized, pollUnreadFeedback, trackFirstGame } from "../services";
-import { showToast } from "../ui/toasts";
+import { showErrorToast, showToast } from "../ui/toasts";
 import { loadLibrary } from "./library";
 import { flushPendingSaves, republishActive, startConfigSync } from "./publishing";
 import {
@@ -11,7 +11,7 @@ import {
   applySwitchBinding,
   stepSavedPosition,
 } from "./publishingReactions";
-import { settingsStore } from "./settings";
+import { onSaveError, settingsStore } from "./settings";
 
 let started: Promise<void> | undefined;
 
@@ -25,6 +25,8 @@ export const LIBRARY_READ_MARK = "tarvex:library-read";
 export function startMainWindow(): Promise<void> {
   started ??= loadLibrary().then(() => {
     globalThis.performance?.mark?.(LIBRARY_READ_MARK);
+    // A refused or failed save leaves the changes in memory only: the user must know.
+    onSaveError(showErrorToast);
     startConfigSync();
   }, (error: unknown) => {
     console.error("loading the library", error);

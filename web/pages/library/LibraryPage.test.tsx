@@ -3,6 +3,7 @@ import { act, configure, fireEvent, screen, within } from "@testing-library/reac
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { leaveMainWindow, mountMainWindow, shownPage } from "../../app/mainWindowTesting";
+import { UNMEASURED_CARDS } from "./cardWindow";
 import { expiryText } from "./ShareDialog";
 
 afterEach(leaveMainWindow);
@@ -118,6 +119,38 @@ describe("the library page", () => {
     await m.user.click(within(panel).getByRole("button", { name: "Reset quick settings" }));
     expect(m.library.activeCrosshair()?.adjust.halfPixel).toBe(false);
     expect(within(panel).queryByRole("button", { name: "Reset quick settings" })).toBeNull();
+  });
+});
+
+describe("the library page with a hundred thousand crosshairs", () => {
+  it("puts only a window of cards in the page, and selects, favours, searches and deletes among them", async () => {
+    const m = await openLibrary();
+    const model = m.library.libraryStore.get().crosshairs[0]!;
+    const crosshairs = Array.from({ length: 100_000 }, (_, n) => ({ ...model, id: `many-${n}`, name: `Many ${n}` }));
+    act(() => m.library.libraryStore.set((state) => ({ ...state, crosshairs, activeId: "many-0" })));
+    // Whatever the page does after the first frame has had its time.
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(chips().getByRole("button", { name: "All crosshairs100000" })).toBeTruthy();
+    const shown = cardNames();
+    expect(shown.length).toBeGreaterThan(0);
+    expect(shown.length).toBeLessThanOrEqual(UNMEASURED_CARDS);
+    expect(shown.slice(0, 2)).toEqual(["Many 0", "Many 1"]);
+
+    await m.user.click(card("Many 7"));
+    expect(active(m)).toBe("Many 7");
+    await m.user.click(within(card("Many 9")).getByRole("button", { name: "Add to favorites" }));
+    expect(m.library.libraryStore.get().crosshairs[9]!.favorite).toBe(true);
+    expect(chips().getByRole("button", { name: "Favorites1" })).toBeTruthy();
+
+    await m.user.click(head().getByRole("searchbox", { name: "Search crosshairs" }));
+    await m.user.paste("many 9999");
+    await vi.waitFor(() => expect(cardNames()).toEqual(["Many 9999", ...Array.from({ length: 10 }, (_, n) => `Many 9999${n}`)]));
+
+    card("Many 99990").focus();
+    await m.user.keyboard("{Delete}");
+    await m.user.click(within(screen.getByRole("dialog", { name: 'Delete "Many 99990"?' })).getByRole("button", { name: "Delete" }));
+    expect(m.library.libraryStore.get().crosshairs).toHaveLength(99_999);
+    expect(cardNames()).not.toContain("Many 99990");
   });
 });
 

@@ -1,8 +1,6 @@
 import {
-  startTransition,
   useCallback,
   useDeferredValue,
-  useEffect,
   useMemo,
   useRef,
   useState,
@@ -43,6 +41,7 @@ import { AiCreateDialog } from "./AiCreateDialog";
 import { CategoryDialog } from "./CategoryDialog";
 import { CrosshairCard } from "./CrosshairCard";
 import { CrosshairDetails } from "./CrosshairDetails";
+import { useCardWindow } from "./cardWindow";
 import { ImportDialog } from "./ImportDialog";
 import {
   ALL_FILTER,
@@ -72,8 +71,6 @@ type OpenDialog =
   | { readonly kind: "ai" };
 
 const CHIP_SCROLL_PX = 280;
-/** Cards in the first render of the page: more than a screenful of the largest window. */
-const FIRST_CARDS = 72;
 
 const SORT_CHOICES: readonly { readonly sort: LibrarySort; readonly label: string }[] = [
   { sort: "default", label: "Library order" },
@@ -113,15 +110,10 @@ export function LibraryPage({ onEdit }: LibraryPageProps) {
   const [search, setSearch] = useState("");
   const [dialog, setDialog] = useState<OpenDialog | null>(null);
   const [dragging, setDragging] = useState(false);
-  // The first screenful paints at once; the rest of a long library follows right after.
-  const [cardLimit, setCardLimit] = useState(FIRST_CARDS);
-  useEffect(() => {
-    const frame = requestAnimationFrame(() => startTransition(() => setCardLimit(Number.POSITIVE_INFINITY)));
-    return () => cancelAnimationFrame(frame);
-  }, []);
   // The field shows every key at once; the grid follows as soon as it can.
   const gridSearch = useDeferredValue(search);
   const chips = useRef<HTMLDivElement>(null);
+  const grid = useRef<HTMLDivElement>(null);
   const menu = useContextMenu();
 
   const categories = useMemo(() => categoryList(library.crosshairs, library.categories), [library.crosshairs, library.categories]);
@@ -131,6 +123,7 @@ export function LibraryPage({ onEdit }: LibraryPageProps) {
     () => visibleCrosshairs(library.crosshairs, filter, gridSearch, sort),
     [library.crosshairs, filter, gridSearch, sort],
   );
+  const inView = useCardWindow(grid, shown.length, compact);
   const favorites = useMemo(() => library.crosshairs.filter((c) => c.favorite).length, [library.crosshairs]);
   const active = library.crosshairs.find((c) => c.id === library.activeId) ?? null;
   const find = (id: string) => library.crosshairs.find((c) => c.id === id);
@@ -279,24 +272,23 @@ export function LibraryPage({ onEdit }: LibraryPageProps) {
           <TextButton onClick={() => setDialog({ kind: "category" })}>New category</TextButton>
         </div>
 
-        <div className={classes("card-grid", compact && "compact")} data-tour="grid">
-          {shown.length === 0 ? (
-            <p className="empty-state">{emptyGridText(filter, gridSearch)}</p>
-          ) : (
-            shown.slice(0, cardLimit).map((c) => (
-              <CrosshairCard
-                key={c.id}
-                c={c}
-                active={c.id === library.activeId}
-                compact={compact}
-                onActivate={libraryActions.setActive}
-                onEdit={onEdit}
-                onFavorite={libraryActions.toggleFavorite}
-                onDelete={askDelete}
-                onMenu={openMenu}
-              />
-            ))
-          )}
+        <div className={classes("card-grid", compact && "compact")} data-tour="grid" ref={grid}>
+          {shown.length === 0 && <p className="empty-state">{emptyGridText(filter, gridSearch)}</p>}
+          {inView.before > 0 && <div className="card-spacer" style={{ height: inView.before }} aria-hidden />}
+          {shown.slice(inView.start, inView.end).map((c) => (
+            <CrosshairCard
+              key={c.id}
+              c={c}
+              active={c.id === library.activeId}
+              compact={compact}
+              onActivate={libraryActions.setActive}
+              onEdit={onEdit}
+              onFavorite={libraryActions.toggleFavorite}
+              onDelete={askDelete}
+              onMenu={openMenu}
+            />
+          ))}
+          {inView.after > 0 && <div className="card-spacer" style={{ height: inView.after }} aria-hidden />}
         </div>
         {dragging && (
           <div className="drop-hint" aria-live="polite">

@@ -1,0 +1,129 @@
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
+
+/*
+ * The library grid puts only the rows in and near view into the page: a library of a
+ * hundred thousand crosshairs costs as much to show, and to change, as a screenful.
+ * Rows out of view are stood in for by two spacers of the height they would take.
+ */
+
+/** The grid as laid out: what decides which rows are in view. */
+export interface GridLayout {
+  readonly columns: number;
+  /** A row's height plus the gap under it, in CSS pixels. */
+  readonly rowPitch: number;
+  /** The gap between rows; the spacers leave it out, the grid puts one after each. */
+  readonly rowGap: number;
+  readonly viewport: number;
+  readonly scrollTop: number;
+}
+
+export interface CardWindow {
+  /** The cards put in the page: indexes start (included) to end (excluded). */
+  readonly start: number;
+  readonly end: number;
+  /** The heights of the spacers before and after them; 0 for none. */
+  readonly before: number;
+  readonly after: number;
+}
+
+/** Cards shown before the grid could be measured: more than a screenful of the largest window. */
+export const UNMEASURED_CARDS = 240;
+/** Rows kept in the page above and below the view, so a short scroll shows drawn cards. */
+const OVERSCAN_ROWS = 3;
+
+function spacer(rows: number, layout: GridLayout): number {
+  return rows > 0 ? Math.max(0, rows * layout.rowPitch - layout.rowGap) : 0;
+}
+
+/** The cards of `count` to put in the page for this layout (all of the first ones while unmeasured). */
+export function cardWindow(count: number, layout: GridLayout | null): CardWindow {
+  if (!layout || layout.columns < 1 || layout.rowPitch <= 0) {
+    return { start: 0, end: Math.min(count, UNMEASURED_CARDS), before: 0, after: 0 };
+  }
+  const rows = Math.ceil(count / layout.columns);
+  // A scroll position past the end (the list has just shrunk) shows the last rows.
+  const lastFirstRow = Math.max(0, rows - Math.ceil(layout.viewport / layout.rowPitch) - OVERSCAN_ROWS);
+  const firstRow = Math.min(lastFirstRow, Math.max(0, Math.floor(layout.scrollTop / layout.rowPitch) - OVERSCAN_ROWS));
+  const lastRow = Math.min(
+    rows,
+    Math.max(firstRow, Math.ceil((layout.scrollTop + layout.viewport) / layout.rowPitch) + OVERSCAN_ROWS),
+  );
+  return {
+    start: firstRow * layout.columns,
+    end: Math.min(count, lastRow * layout.columns),
+    before: spacer(firstRow, layout),
+    after: spacer(rows - lastRow, layout),
+  };
+}
+
+function sameLayout(a: GridLayout | null, b: GridLayout | null): boolean {
+  return (
+    a === b ||
+    (a !== null &&
+      b !== null &&
+      a.columns === b.columns &&
+      a.rowPitch === b.rowPitch &&
+      a.rowGap === b.rowGap &&
+      a.viewport === b.viewport &&
+      a.scrollTop === b.scrollTop)
+  );
+}
+
+/** The grid's layout as the page has it now; null while it has no card or no size to measure. */
+function measure(grid: HTMLElement): GridLayout | null {
+  const card = grid.querySelector<HTMLElement>(".card");
+  if (!card || card.offsetHeight <= 0 || grid.clientHeight <= 0) return null;
+  const style = getComputedStyle(grid);
+  const columns = style.gridTemplateColumns.split(" ").filter((track) => track.endsWith("px")).length;
+  const rowGap = Number.parseFloat(style.rowGap) || 0;
+  return {
+    columns,
+    rowPitch: card.offsetHeight + rowGap,
+    rowGap,
+    viewport: grid.clientHeight,
+    scrollTop: grid.scrollTop,
+  };
+}
+
+/**
+ * Which of `count` cards the grid element shows, followed through scrolling and resizing.
+ * `shape` names whatever changes the cards' size (compact cards), so that they are
+ * measured again.
+ */
+export function useCardWindow(grid: RefObject<HTMLElement>, count: number, shape: unknown): CardWindow {
+  const [layout, setLayout] = useState<GridLayout | null>(null);
+  const frame = useRef(0);
+
+  const remeasure = useCallback(() => {
+    const element = grid.current;
+    if (!element) return;
+    const next = measure(element);
+    setLayout((current) => (sameLayout(current, next) ? current : next));
+  }, [grid]);
+
+  // Once the first cards are in, and again whenever the cards change size.
+  useLayoutEffect(remeasure, [remeasure, shape, count > 0]);
+
+  useEffect(() => {
+    const element = grid.current;
+    if (!element) return;
+    const onScroll = () => {
+      if (frame.current !== 0) return;
+      frame.current = requestAnimationFrame(() => {
+        frame.current = 0;
+        remeasure();
+      });
+    };
+    element.addEventListener("scroll", onScroll, { passive: true });
+    const resizes = typeof ResizeObserver === "function" ? new ResizeObserver(() => remeasure()) : undefined;
+    resizes?.observe(element);
+    return () => {
+      element.removeEventListener("scroll", onScroll);
+      resizes?.disconnect();
+      cancelAnimationFrame(frame.current);
+      frame.current = 0;
+    };
+  }, [grid, remeasure]);
+
+  return cardWindow(count, layout);
+}
