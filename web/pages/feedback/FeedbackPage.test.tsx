@@ -6,7 +6,9 @@ import { spawn } from "node:child_process";
 import { once } from "node:events";
 import { resolve } from "node:path";
 import { createInterface } from "node:readline";
+import { fireEvent } from "@testing-library/react";
 import { leaveMainWindow, mountMainWindow } from "../../app/mainWindowTesting";
+import { SHOWN_BODY_LIMIT, THREAD_STEP, THREAD_WINDOW } from "./threadWindow";
 
 /*
  * The feedback page over the service stand-in: the fake host sends the page's HTTP
@@ -165,4 +167,60 @@ describe("feedback page", () => {
     expect(screen.getByRole("alert").textContent).toBe("Couldn't load your messages. Check your connection and try again.");
     await act(async () => {});
   });
+});
+
+describe("feedback page with a very long thread", () => {
+  /** The host's HTTP answering the conversation with this thread, and a device token. */
+  function threadAnswers(thread: unknown) {
+    const urls = new Map<number, string>();
+    let next = 1;
+    return {
+      "host.http.origins": { service: "https://service.example", attribution: "https://service.example" },
+      "host.http.fetch": (args: { url: string }) => {
+        urls.set(next, args.url);
+        return next++;
+      },
+      "host.http.fetch_send": () => ({ status: 200, headers: [["Content-Type", "application/json"]] }),
+      "host.http.fetch_read_body": ({ rid }: { rid: number }) =>
+        urls.get(rid)!.endsWith("/api/auth/device") ? JSON.stringify({ token: "device" }) : JSON.stringify({ thread }),
+    };
+  }
+
+  it("shows the newest messages first, older ones on scrolling up, never more than a window, and cuts a huge one", async () => {
+    const count = 100_000;
+    const messages = Array.from({ length: count }, (_, n) => ({
+      id: `m${n}`,
+      author: n % 2 === 0 ? "user" : "admin",
+      body: `message ${n}`,
+      created_at: "2024-05-01T12:00:00Z",
+    }));
+    // A message with no space in it, far longer than anyone reads.
+    messages[count - 2] = { ...messages[count - 2]!, body: "x".repeat(15 * 1024 * 1024) };
+    await mountMainWindow({ answers: threadAnswers({ status: "replied", messages }) });
+    const user = userEvent.setup();
+    await user.click(screen.getByRole("button", { name: /^Feedback/ }));
+    const log = await screen.findByRole("log", { name: "Conversation" });
+    await waitFor(() => expect(log.querySelectorAll(".feedback-bubble")).toHaveLength(THREAD_STEP));
+    const bodies = () => Array.from(log.querySelectorAll(".feedback-body"), (body) => body.textContent!);
+    expect(bodies().at(-1)).toBe(`message ${count - 1}`);
+    expect(bodies()[0]).toBe(`message ${count - THREAD_STEP}`);
+    const huge = bodies().at(-2)!;
+    expect(huge).toBe("x".repeat(SHOWN_BODY_LIMIT));
+    const left = (15 * 1024 * 1024 - SHOWN_BODY_LIMIT).toLocaleString("en-US");
+    expect(log.querySelector(".feedback-cut")!.textContent).toBe(
+      `This message is too long to show whole: ${left} more characters are left out.`,
+    );
+
+    act(() => {
+      fireEvent.scroll(log);
+    });
+    expect(bodies()[0]).toBe(`message ${count - 2 * THREAD_STEP}`);
+    for (let step = 0; step < 10; step += 1) {
+      act(() => {
+        fireEvent.scroll(log);
+      });
+    }
+    expect(log.querySelectorAll(".feedback-bubble")).toHaveLength(THREAD_WINDOW);
+    expect(bodies()[0]).toBe(`message ${count - 12 * THREAD_STEP}`);
+  }, 60_000);
 });

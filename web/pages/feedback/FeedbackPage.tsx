@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import { AlertTriangle, Loader2, MessageSquare, Send } from "lucide-react";
 import { appVersion, invokeQuiet, isDesktop } from "../../model/bridge";
 import { Button, Pill, ToggleSwitch } from "../../ui";
@@ -16,7 +16,25 @@ import {
   TYPED_LIMIT,
   type FeedbackKind,
 } from "./feedbackText";
+import {
+  cutNote,
+  newerWindow,
+  newestWindow,
+  olderWindow,
+  shownBody,
+  type ThreadWindow,
+} from "./threadWindow";
 import "./feedback.css";
+
+/** How close to an end of the conversation a scroll brings in more messages, in pixels. */
+const LOAD_MORE_PX = 120;
+
+/** The bubble of a message in the conversation, if it is in the page. */
+function messageElement(area: HTMLElement, id: string): HTMLElement | undefined {
+  return Array.from(area.children).find(
+    (child): child is HTMLElement => child instanceof HTMLElement && child.dataset.message === id,
+  );
+}
 
 /** The app and system line, from the settings, the screen and the overlay's status as it is now. */
 async function currentInformation(): Promise<string> {
@@ -47,6 +65,9 @@ export function FeedbackPage() {
   const shown = useRef(true);
   const sendingNow = useRef(false);
   const conversation = useRef<HTMLDivElement>(null);
+  const [range, setRange] = useState<ThreadWindow>({ start: 0, end: 0 });
+  // The message that should stay where it is on the screen while messages come and go around it.
+  const anchor = useRef<{ id: string; top: number } | null>(null);
 
   useEffect(() => {
     shown.current = true;
@@ -73,10 +94,35 @@ export function FeedbackPage() {
     };
   }, []);
 
-  useEffect(() => {
-    const area = conversation.current;
-    if (area) area.scrollTop = area.scrollHeight;
+  useLayoutEffect(() => {
+    anchor.current = null;
+    setRange(newestWindow(thread?.messages.length ?? 0));
   }, [thread]);
+
+  useLayoutEffect(() => {
+    const area = conversation.current;
+    if (!area) return;
+    const kept = anchor.current;
+    anchor.current = null;
+    const element = kept && messageElement(area, kept.id);
+    if (element) area.scrollTop += element.offsetTop - kept.top;
+    else area.scrollTop = area.scrollHeight;
+  }, [range]);
+
+  const onScroll = () => {
+    const area = conversation.current;
+    const count = thread?.messages.length ?? 0;
+    if (!area || anchor.current) return;
+    const nearTop = area.scrollTop < LOAD_MORE_PX && range.start > 0;
+    const nearBottom = area.scrollHeight - area.scrollTop - area.clientHeight < LOAD_MORE_PX && range.end < count;
+    if (!nearTop && !nearBottom) return;
+    const next = nearTop ? olderWindow(range) : newerWindow(range, count);
+    // Keep in place the message nearest the end that stays.
+    const keep = thread!.messages[nearTop ? Math.min(range.start, next.end - 1) : Math.max(range.end - 1, next.start)]!;
+    const element = messageElement(area, keep.id);
+    if (element) anchor.current = { id: keep.id, top: element.offsetTop };
+    setRange(next);
+  };
 
   const send = async () => {
     if (sendingNow.current || text.trim() === "") return;
@@ -124,7 +170,13 @@ export function FeedbackPage() {
           {chip && <span className={`feedback-chip ${chip.tone}`}>{chip.text}</span>}
         </header>
 
-        <div className="feedback-conversation" ref={conversation} aria-label="Conversation" role="log">
+        <div
+          className="feedback-conversation"
+          ref={conversation}
+          aria-label="Conversation"
+          role="log"
+          onScroll={onScroll}
+        >
           {loading ? (
             <div className="feedback-placeholder" role="status">
               <Loader2 aria-hidden size={20} className="spin" />
@@ -137,11 +189,17 @@ export function FeedbackPage() {
               <p>Send your first message below. We read every one.</p>
             </div>
           ) : (
-            messages.map((message) => {
+            messages.slice(range.start, range.end).map((message) => {
               const team = message.author === "admin";
+              const body = shownBody(message.body);
               return (
-                <div key={message.id} className={team ? "feedback-bubble team" : "feedback-bubble own"}>
-                  <div className="feedback-body">{message.body}</div>
+                <div
+                  key={message.id}
+                  className={team ? "feedback-bubble team" : "feedback-bubble own"}
+                  data-message={message.id}
+                >
+                  <div className="feedback-body">{body.text}</div>
+                  {body.left > 0 && <div className="feedback-cut">{cutNote(body.left)}</div>}
                   <div className="feedback-meta">
                     {team ? "Tarvex team" : "You"} · {messageTime(message.created_at)}
                   </div>

@@ -83,9 +83,17 @@ export function statusChip(status: string): { readonly text: string; readonly to
   return { text: "Waiting for a reply", tone: "muted" };
 }
 
+// Building a format is far dearer than using one, and a thread shows hundreds of times.
+const timeFormats = new Map<string | undefined, Intl.DateTimeFormat>();
+
 /** A message's time in the user's locale; empty when it does not parse. */
 export function messageTime(createdAt: string, locale?: string): string {
   const time = Date.parse(createdAt);
   if (!Number.isFinite(time)) return "";
-  return new Intl.DateTimeFormat(locale, { dateStyle: "medium", timeStyle: "short" }).format(time);
+  let format = timeFormats.get(locale);
+  if (!format) {
+    format = new Intl.DateTimeFormat(locale, { dateStyle: "medium", timeStyle: "short" });
+    timeFormats.set(locale, format);
+  }
+  return format.format(time);
 }
