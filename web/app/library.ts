@@ -229,12 +229,6 @@ export async function loadLibrary(): Promise<void> {
 
 // ---- Saving --------------------------------------------------------------------------
 
-interface Serialised {
-  readonly text: string;
-  /** The text's length in UTF-8, as it goes to disk. */
-  readonly bytes: number;
-}
-
 /** The length of a text in UTF-8, as it goes to disk. */
 function utf8Length(text: string): number {
   // eslint-disable-next-line no-control-regex
@@ -252,10 +246,6 @@ function utf8Length(text: string): number {
   return bytes;
 }
 
-function serialised(text: string): Serialised {
-  return { text, bytes: utf8Length(text) };
-}
-
 /** The `LibraryFile` text of a library: compact JSON, members in their order. */
 export function serialiseLibrary(state: LibraryState): string {
   const file: LibraryFile = {
@@ -269,29 +259,51 @@ export function serialiseLibrary(state: LibraryState): string {
 }
 
 /** Crosshairs written between two breaks in which the page answers the user. */
-const SERIALISE_SLICE = 2000;
+const SERIALISE_SLICE = 500;
+
+const letPageThrough = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 /**
- * `serialiseLibrary` with its length on disk, written a slice of crosshairs at a time
- * with the page let through in between: a library of a hundred thousand takes seconds
- * to write out, which the user must not feel. Records are replaced, never changed, so
- * the state taken at the start stays whole meanwhile.
+ * Each crosshair's length in the file, in UTF-8. Records are replaced, never changed, so a
+ * length stays right for as long as its record lives: a save that would be refused for its
+ * size is known as such without writing the library out again.
  */
-async function serialiseLibraryInSlices(state: LibraryState): Promise<Serialised> {
+const crosshairBytes = new WeakMap<Crosshair, number>();
+
+/** The length of the library's file, in UTF-8, with the page let through now and then. */
+async function fileLength(state: LibraryState): Promise<number> {
+  let bytes = utf8Length(serialiseLibrary({ ...state, crosshairs: [] })) + Math.max(0, state.crosshairs.length - 1);
+  let fresh = 0;
+  for (const crosshair of state.crosshairs) {
+    let length = crosshairBytes.get(crosshair);
+    if (length === undefined) {
+      length = utf8Length(JSON.stringify(crosshair));
+      crosshairBytes.set(crosshair, length);
+      fresh += 1;
+      if (fresh % SERIALISE_SLICE === 0) await letPageThrough();
+    }
+    bytes += length;
+  }
+  return bytes;
+}
+
+/**
+ * `serialiseLibrary` a slice of crosshairs at a time, with the page let through in
+ * between: a library of a hundred thousand takes seconds to write out, which the user
+ * must not feel. The state taken at the start stays whole meanwhile.
+ */
+async function serialiseLibraryInSlices(state: LibraryState): Promise<string> {
   const frame = serialiseLibrary({ ...state, crosshairs: [] });
   const cut = frame.length - 2; // before the crosshairs' closing "]}"
-  const head = serialised(frame.slice(0, cut));
-  const parts: string[] = [head.text];
-  let bytes = head.bytes + 2;
+  const parts: string[] = [frame.slice(0, cut)];
   const { crosshairs } = state;
   for (let start = 0; start < crosshairs.length; start += SERIALISE_SLICE) {
-    if (start > 0) await new Promise((resolve) => setTimeout(resolve, 0));
-    const slice = serialised(JSON.stringify(crosshairs.slice(start, start + SERIALISE_SLICE)).slice(1, -1));
-    parts.push(start > 0 ? `,${slice.text}` : slice.text);
-    bytes += slice.bytes + (start > 0 ? 1 : 0);
+    if (start > 0) await letPageThrough();
+    const slice = JSON.stringify(crosshairs.slice(start, start + SERIALISE_SLICE)).slice(1, -1);
+    parts.push(start > 0 ? `,${slice}` : slice);
   }
   parts.push(frame.slice(cut));
-  return { text: parts.join(""), bytes };
+  return parts.join("");
 }
 
 /** A name beside the library file that no other save will take. */
@@ -336,7 +348,11 @@ async function writeLibrary(): Promise<void> {
   const state = libraryStore.get();
   // An unloaded store is empty; writing it would wipe the user's library.
   if (!state.loaded) return;
-  const { text, bytes } = await serialiseLibraryInSlices(state);
+  if (isDesktop) {
+    const bytes = await fileLength(state);
+    if (bytes > LIBRARY_FILE_LIMIT) throw new LibraryTooLargeError(tooLargeMessage(bytes));
+  }
+  const text = await serialiseLibraryInSlices(state);
   if (!isDesktop) {
     try {
       pageStorage()?.setItem(LIBRARY_STORAGE_KEY, text);
@@ -345,7 +361,6 @@ async function writeLibrary(): Promise<void> {
     }
     return;
   }
-  if (bytes > LIBRARY_FILE_LIMIT) throw new LibraryTooLargeError(tooLargeMessage(bytes));
   await keepStoredFile();
   await files.writeText(TEMP_FILE, text);
   await files.rename(TEMP_FILE, LIBRARY_FILE);

@@ -64,6 +64,19 @@ export function effectiveFilter(filter: string, categories: readonly CategoryEnt
 
 const nameCollator = new Intl.Collator(undefined, { sensitivity: "base" });
 
+// Lower-cased once per record (records are replaced, never changed): every key typed in
+// the search field goes through the whole library.
+const lowerCased = new WeakMap<Crosshair, { readonly name: string; readonly category: string }>();
+
+function searchedText(crosshair: Crosshair): { readonly name: string; readonly category: string } {
+  let text = lowerCased.get(crosshair);
+  if (!text) {
+    text = { name: crosshair.name.toLowerCase(), category: crosshair.category.toLowerCase() };
+    lowerCased.set(crosshair, text);
+  }
+  return text;
+}
+
 /**
  * The grid's crosshairs: the library order narrowed by the filter and the search text
  * (trimmed, any case, in the name or the category), then sorted (both sorts stable).
@@ -79,11 +92,9 @@ export function visibleCrosshairs(
     if (filter === FAVORITES_FILTER ? !crosshair.favorite : filter !== ALL_FILTER && crosshair.category !== filter) {
       return false;
     }
-    return (
-      needle === "" ||
-      crosshair.name.toLowerCase().includes(needle) ||
-      crosshair.category.toLowerCase().includes(needle)
-    );
+    if (needle === "") return true;
+    const { name, category } = searchedText(crosshair);
+    return name.includes(needle) || category.includes(needle);
   });
   if (sort === "name") return shown.sort((a, b) => nameCollator.compare(a.name, b.name));
   if (sort === "modified") return shown.sort((a, b) => b.modified - a.modified);
@@ -180,8 +191,16 @@ export function unassignCrosshair(entries: readonly AppCrosshair[], crosshairId:
   return entries.filter((entry) => entry.crosshairId !== crosshairId);
 }
 
+// Building a format is far dearer than using one; the details ask on every change.
+const modifiedFormats = new Map<string | undefined, Intl.DateTimeFormat>();
+
 /** The modification time in the user's locale, or "Never" for an untouched built-in. */
 export function modifiedText(modified: number, locale?: string): string {
   if (modified === 0) return "Never";
-  return new Date(modified).toLocaleString(locale, { dateStyle: "short", timeStyle: "short" });
+  let format = modifiedFormats.get(locale);
+  if (!format) {
+    format = new Intl.DateTimeFormat(locale, { dateStyle: "short", timeStyle: "short" });
+    modifiedFormats.set(locale, format);
+  }
+  return format.format(modified);
 }
