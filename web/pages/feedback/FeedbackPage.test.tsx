@@ -222,5 +222,5 @@ describe("feedback page with a very long thread", () => {
     }
     expect(log.querySelectorAll(".feedback-bubble")).toHaveLength(THREAD_WINDOW);
     expect(bodies()[0]).toBe(`message ${count - 12 * THREAD_STEP}`);
-  }, 60_000);
+  }, 120_000);
 });

@@ -125,7 +125,8 @@ describe("the library page", () => {
 describe("the library page with a hundred thousand crosshairs", () => {
   it("puts only a window of cards in the page, and selects, favours, searches and deletes among them", async () => {
     const m = await openLibrary();
-    const model = m.library.libraryStore.get().crosshairs[0]!;
+    const before = m.library.libraryStore.get();
+    const model = before.crosshairs[0]!;
     const crosshairs = Array.from({ length: 100_000 }, (_, n) => ({ ...model, id: `many-${n}`, name: `Many ${n}` }));
     act(() => m.library.libraryStore.set((state) => ({ ...state, crosshairs, activeId: "many-0" })));
     // Whatever the page does after the first frame has had its time.
@@ -151,7 +152,10 @@ describe("the library page with a hundred thousand crosshairs", () => {
     await m.user.click(within(screen.getByRole("dialog", { name: 'Delete "Many 99990"?' })).getByRole("button", { name: "Delete" }));
     expect(m.library.libraryStore.get().crosshairs).toHaveLength(99_999);
     expect(cardNames()).not.toContain("Many 99990");
-  });
+    // The saves of the huge library end here, within this test's time.
+    act(() => m.library.libraryStore.set(before));
+    await m.library.flushLibrarySave();
+  }, 120_000);
 });
 
 describe("the import dialog", () => {

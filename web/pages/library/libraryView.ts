@@ -37,6 +37,24 @@ export function categoryList(
   crosshairs: readonly Crosshair[],
   customCategories: readonly string[],
 ): readonly CategoryEntry[] {
+  // The page asks again each time it opens; the library is most often the one it saw.
+  if (lastCategories?.crosshairs === crosshairs && lastCategories.custom === customCategories) {
+    return lastCategories.entries;
+  }
+  const entries = countCategories(crosshairs, customCategories);
+  lastCategories = { crosshairs, custom: customCategories, entries };
+  return entries;
+}
+
+let lastCategories:
+  | {
+      readonly crosshairs: readonly Crosshair[];
+      readonly custom: readonly string[];
+      readonly entries: readonly CategoryEntry[];
+    }
+  | undefined;
+
+function countCategories(crosshairs: readonly Crosshair[], customCategories: readonly string[]): readonly CategoryEntry[] {
   const counts = new Map<string, number>();
   for (const crosshair of crosshairs) counts.set(crosshair.category, (counts.get(crosshair.category) ?? 0) + 1);
   const custom = new Set(customCategories);
@@ -88,6 +106,8 @@ export function visibleCrosshairs(
   sort: LibrarySort,
 ): readonly Crosshair[] {
   const needle = search.trim().toLowerCase();
+  // The whole library in its order needs no pass over it (and no copy of it).
+  if (filter === ALL_FILTER && needle === "" && sort === "default") return crosshairs;
   const shown = crosshairs.filter((crosshair) => {
     if (filter === FAVORITES_FILTER ? !crosshair.favorite : filter !== ALL_FILTER && crosshair.category !== filter) {
       return false;
