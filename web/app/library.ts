@@ -259,7 +259,7 @@ export function serialiseLibrary(state: LibraryState): string {
 }
 
 /** Crosshairs written between two breaks in which the page answers the user. */
-const SERIALISE_SLICE = 500;
+const SERIALISE_SLICE = 250;
 
 const letPageThrough = () => new Promise((resolve) => setTimeout(resolve, 0));
 
