@@ -64,8 +64,11 @@ export interface Pixels {
 
 /** What the store needs from the page's engine; tests give their own. */
 export interface PicturePlatform {
-  /** An image element loading `src`; exactly one of the callbacks runs, later. */
-  loadImage(src: string, onLoad: () => void, onError: () => void): HTMLImageElement;
+  /**
+   * An image element loading `src`; exactly one of the callbacks runs, later. With
+   * `decoded`, the load is reported once the pixels are decoded too.
+   */
+  loadImage(src: string, onLoad: () => void, onError: () => void, decoded?: boolean): HTMLImageElement;
   /** The WebCodecs decoder where the engine has one. */
   readonly imageDecoder: typeof ImageDecoder | undefined;
   /** A drawable copy of the pixels at width × height. */
@@ -77,9 +80,11 @@ export interface PicturePlatform {
 }
 
 const domPlatform: PicturePlatform = {
-  loadImage(src, onLoad, onError) {
+  loadImage(src, onLoad, onError, decoded) {
     const img = new Image();
-    img.onload = () => onLoad();
+    // Decoded ahead, off the page thread where the engine can: the first draw of a large
+    // picture would otherwise decode it in the middle of a frame.
+    img.onload = decoded ? () => void img.decode().then(onLoad, onLoad) : () => onLoad();
     img.onerror = () => onError();
     img.src = src;
     return img;
@@ -377,6 +382,7 @@ export class PictureStore {
         if (entry) void this.decode(url, entry);
       },
       () => {},
+      true,
     );
     entry = { img, total: 0 };
     this.cache.set(url, entry);
