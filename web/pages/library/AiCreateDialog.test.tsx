@@ -3,6 +3,8 @@ import { cleanup, fireEvent, render, screen, within } from "@testing-library/rea
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { AiCreateDialog } from "./AiCreateDialog";
+import { dataUrl, pngBytes } from "../../model/pictureFixture";
+import { pictureRefusals } from "../../model/pictures";
 import { AI_REPLY_LIMIT, aiReplyMessages } from "./aiPrompt";
 
 afterEach(cleanup);
@@ -56,5 +58,14 @@ describe("the AI reply box", () => {
     expect(within(dialog).getByRole("alert").textContent).toBe(aiReplyMessages.tooLong);
     await user.type(box, " ");
     expect(within(dialog).getByText("1 layer")).toBeTruthy();
+  });
+
+  it("reads a reply whose picture is over the limits and says the picture is not shown", async () => {
+    const { dialog, box } = await replyStep();
+    const image = dataUrl("image/png", pngBytes(16000, 16000));
+    const reply = JSON.stringify({ crosshair: { name: "Huge", layers: [{ kind: "image", image }, { kind: "dot" }] } });
+    fireEvent.change(box, { target: { value: reply } });
+    expect(within(dialog).getByText("2 layers")).toBeTruthy();
+    expect(within(dialog).getByText(`Picture not shown. ${pictureRefusals.tooLarge}`)).toBeTruthy();
   });
 });

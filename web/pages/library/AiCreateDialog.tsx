@@ -3,7 +3,7 @@ import { AlertTriangle, Check, ClipboardCopy, ClipboardPaste, Sparkles } from "l
 import type { Crosshair } from "../../model/crosshair";
 import { Button, classes, LivePreview, Modal, PillToggle, showToast, TextButton } from "../../ui";
 import { AI_DESCRIPTION_LIMIT, AI_IDEAS, AI_REPLY_LIMIT, aiReplyMessages, buildAiPrompt, parseAiReply } from "./aiPrompt";
-import { plural } from "./libraryView";
+import { plural, refusedPictureText } from "./libraryView";
 
 export interface AiCreateDialogProps {
   /** Gets the crosshair read from the reply; the caller closes the dialog. */
@@ -162,6 +162,7 @@ export function AiCreateDialog({ onAdd, onClose }: AiCreateDialogProps) {
 
 function AiResult({ crosshair, onAdd }: { readonly crosshair: Crosshair; readonly onAdd: (c: Crosshair) => void }) {
   const animated = crosshair.layers.some((layer) => layer.anim !== undefined);
+  const refused = refusedPictureText(crosshair);
   return (
     <div className="ai-found">
       <LivePreview className="ai-preview" crosshair={crosshair} />
@@ -171,6 +172,7 @@ function AiResult({ crosshair, onAdd }: { readonly crosshair: Crosshair; readonl
           {plural(crosshair.layers.length, "layer")}
           {animated ? " · animated" : ""}
         </span>
+        {refused && <span className="hint details-refused">Picture not shown. {refused}</span>}
       </div>
       <Button variant="primary" icon={Sparkles} onClick={() => onAdd(crosshair)}>
         Add to my library
