@@ -17,6 +17,8 @@ export interface MainWindowOptions {
   readonly browser?: boolean;
   /** Command answers beyond the publishing ones. */
   readonly answers?: Record<string, unknown>;
+  /** Files in the application-data folder, by name. */
+  readonly files?: Record<string, string>;
 }
 
 // The last window's saves still waiting: written when it is left, so that they cannot
@@ -31,6 +33,7 @@ export async function mountMainWindow(options: MainWindowOptions = {}) {
     desktop.answers.set(command, null);
   }
   for (const [command, answer] of Object.entries(options.answers ?? {})) desktop.answers.set(command, answer);
+  for (const [name, text] of Object.entries(options.files ?? {})) desktop.files.set(name, text);
   if (options.browser) delete window.__TARVEX__;
   else window.__TARVEX__ = desktop.host;
   localStorage.clear();
