@@ -18,6 +18,7 @@ import type { Crosshair } from "../../model/crosshair";
 import { useStore } from "../../model/store";
 import { Button, CrosshairThumbnail, HotkeyField, IconButton, SegmentedControl, SelectMenu, SettingsList, SettingsRow } from "../../ui";
 import { libraryStore, type LibraryState } from "../../app/library";
+import { usePlatformText } from "../../app/platformTexts";
 import { settingsStore, updateHotkeys, updateSettings, type Settings, type SwitchBinding } from "../../app/settings";
 import { CrosshairPicker } from "./CrosshairPicker";
 import {
@@ -77,6 +78,7 @@ export function HotkeysPage() {
   const hotkeys = settings.hotkeys;
   const crosshairs = new Map(library.crosshairs.map((crosshair) => [crosshair.id, crosshair]));
   const active = library.activeId === null ? undefined : crosshairs.get(library.activeId);
+  const lead = usePlatformText("hotkeysLead");
   const aimModeTitle = AIM_MODE_CARDS.find((card) => card.mode === hotkeys.aimMode)?.title;
 
   const changeSwitches = (change: (switches: readonly SwitchBinding[]) => SwitchBinding[]) =>
@@ -90,8 +92,7 @@ export function HotkeysPage() {
         <h1 className="page-title">Hotkeys</h1>
         <p className="page-intro">
           <ShieldCheck aria-hidden size={16} />
-          Tarvex only checks which keys are down, the same way the system reports them to every app. No hooks,
-          nothing injected: your game still gets every key and click.
+          {lead}
         </p>
 
         <h2 className="section-title">Universal</h2>

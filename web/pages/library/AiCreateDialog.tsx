@@ -2,6 +2,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { AlertTriangle, Check, ClipboardCopy, ClipboardPaste, Sparkles } from "lucide-react";
 import type { Crosshair } from "../../model/crosshair";
 import { Button, classes, LivePreview, Modal, PillToggle, showToast, TextButton } from "../../ui";
+import { usePlatformText } from "../../app/platformTexts";
 import { AI_DESCRIPTION_LIMIT, AI_IDEAS, buildAiPrompt, parseAiReply } from "./aiPrompt";
 import { plural } from "./libraryView";
 
@@ -20,7 +21,8 @@ export function AiCreateDialog({ onAdd, onClose }: AiCreateDialogProps) {
   const [description, setDescription] = useState("");
   const [copied, setCopied] = useState(false);
   const [reply, setReply] = useState("");
-  const prompt = useMemo(() => buildAiPrompt(description), [description]);
+  const intro = usePlatformText("aiPromptIntro");
+  const prompt = useMemo(() => buildAiPrompt(description, intro), [description, intro]);
   const reading = useMemo(() => (reply.trim() === "" ? null : parseAiReply(reply)), [reply]);
 
   const timer = useRef<ReturnType<typeof setTimeout>>();
