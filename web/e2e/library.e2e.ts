@@ -179,6 +179,44 @@ describe("library page in Chromium", () => {
     await page.close();
   });
 
+  it("labels the secondary header buttons unless the page is narrower than 860 px", async () => {
+    const page = await open({ settings: { theme: "dark" } }, { library: largeLibraryFile(40) });
+    const pageWidth = () => page.locator(".library-page").evaluate((element) => element.getBoundingClientRect().width);
+    const labelled = () =>
+      page.locator(".head-secondary .head-label").evaluateAll((labels) => labels.map((label) => label.getClientRects().length > 0));
+    // A header button cut by the header or pushed past it.
+    const cutButtons = () =>
+      page.locator(".library-head").evaluate((head) => {
+        const box = head.getBoundingClientRect();
+        return [...head.querySelectorAll("button, input")].filter((control) => {
+          const own = control.getBoundingClientRect();
+          return own.left < box.left - 0.5 || own.right > box.right + 0.5 || control.scrollWidth > control.clientWidth + 1;
+        }).length;
+      });
+    for (const [width, height] of [
+      [1240, 860],
+      [1000, 680],
+    ] as const) {
+      await page.setViewportSize({ width, height });
+      expect(await pageWidth()).toBeGreaterThanOrEqual(860);
+      expect(await labelled()).toEqual([true, true]);
+      for (const theme of ["dark", "light"]) {
+        await page.evaluate((value) => document.documentElement.setAttribute("data-theme", value), theme);
+        expect(await cutButtons()).toBe(0);
+        await page.screenshot({ path: `${artifacts}library-head-${theme}-${width}x${height}.png`, animations: "disabled" });
+      }
+    }
+    // The window around the page, then the page one pixel either side of 860.
+    const frame = 1000 - (await pageWidth());
+    await page.setViewportSize({ width: Math.round(860 + frame), height: 680 });
+    expect(await pageWidth()).toBe(860);
+    expect(await labelled()).toEqual([true, true]);
+    await page.setViewportSize({ width: Math.round(859 + frame), height: 680 });
+    expect(await labelled()).toEqual([false, false]);
+    expect(await cutButtons()).toBe(0);
+    await page.close();
+  });
+
   it("draws 1000 crosshairs in both themes, normal and compact, with the dialogs", async () => {
     const page = await open({ settings: { theme: "dark" } }, { library: largeLibraryFile(1000) });
     expect(await page.locator(".chip").first().textContent()).toBe("All crosshairs1000");

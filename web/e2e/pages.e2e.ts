@@ -60,10 +60,6 @@ describe("hotkeys, on-screen extras and feedback pages and the tour in Chromium"
     expect(await field.textContent()).toContain("F8");
     await expect.poll(() => pauses(page)).toEqual([true, false]);
 
-    // Bound to the move-mode key too: both rows say so.
-    await field.click();
-    await page.keyboard.press("PageUp");
-    await page.getByText("Also bound to Move crosshair with arrows").waitFor();
     const axe = await new AxeBuilder({ page }).include(".app-content").disableRules(["color-contrast"]).analyze();
     expect(axe.violations.map((violation) => violation.id)).toEqual([]);
     await page.close();

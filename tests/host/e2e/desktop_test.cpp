@@ -144,7 +144,7 @@ TEST_F(Desktop, PagesInvokeCommands) {
         EXPECT_EQ(relaunch, (Json{{"value", nullptr}}));
     } else {
         EXPECT_EQ(relaunch["error"],
-                  "Windows did not start Tarvex as administrator (the prompt was declined or "
+                  "The system did not start Tarvex as administrator (the prompt was declined or "
                   "failed).");
     }
     EXPECT_TRUE(program->running());

@@ -142,7 +142,7 @@ describe("apps and games page", () => {
   it("offers no running apps outside the desktop app", async () => {
     const m = await openApps({ browser: true });
     const blocked = section("Blocked games and apps");
-    expect(within(blocked).getByRole("button", { name: "Add a program file" }).hasAttribute("disabled")).toBe(true);
+    expect(within(blocked).getByRole("button", { name: "Add a program file (.exe)" }).hasAttribute("disabled")).toBe(true);
     await m.user.click(within(blocked).getByRole("button", { name: "Add a running app" }));
     expect(await screen.findByText("Available in the desktop app.")).toBeTruthy();
   });

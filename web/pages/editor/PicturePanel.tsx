@@ -2,16 +2,10 @@ import { AlertTriangle, ImagePlus } from "lucide-react";
 import { useLayoutEffect, useReducer } from "react";
 import { isDesktop } from "../../model/bridge";
 import type { CrosshairLayer } from "../../model/crosshair";
-import {
-  isAnimatedPicture,
-  onPictureCacheChange,
-  pictureFitScale,
-  pictureNaturalSize,
-  pictureRefusal,
-} from "../../model/pictures";
+import { isAnimatedPicture, onPictureCacheChange, pictureNaturalSize, pictureRefusal } from "../../model/pictures";
 import { Button, Pill } from "../../ui";
 import type { LayerPatch } from "./handles";
-import { PICTURE_SIZES, shownPictureSize } from "./layerProps";
+import { PICTURE_SIZES, pictureSizeMatches, pictureSizeScale, shownPictureSize } from "./layerProps";
 
 export interface PicturePanelProps {
   readonly layer: CrosshairLayer;
@@ -51,10 +45,10 @@ export function PicturePanel({ layer, begin, patch, onPicture }: PicturePanelPro
             {PICTURE_SIZES.map((size) => (
               <Pill
                 key={size}
-                on={Math.abs(shown - size) <= 1}
+                on={pictureSizeMatches(shown, size)}
                 onClick={() => {
                   begin();
-                  patch({ scale: pictureFitScale(natural, size) });
+                  patch({ scale: pictureSizeScale(natural, size) });
                 }}
               >
                 {size} px

@@ -2,6 +2,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { AlertTriangle, Check, ClipboardCopy, ClipboardPaste, Sparkles } from "lucide-react";
 import type { Crosshair } from "../../model/crosshair";
 import { Button, classes, LivePreview, Modal, PillToggle, showToast, TextButton } from "../../ui";
+import { usePlatformText } from "../../app/platformTexts";
 import { AI_DESCRIPTION_LIMIT, AI_IDEAS, AI_REPLY_LIMIT, aiReplyMessages, buildAiPrompt, parseAiReply } from "./aiPrompt";
 import { plural, refusedPictureText } from "./libraryView";
 
@@ -22,7 +23,8 @@ export function AiCreateDialog({ onAdd, onClose }: AiCreateDialogProps) {
   const [reply, setReply] = useState("");
   // A reply over the limit is refused whole, never cut: a cut answer would only read as broken.
   const [tooLong, setTooLong] = useState(false);
-  const prompt = useMemo(() => buildAiPrompt(description), [description]);
+  const intro = usePlatformText("aiPromptIntro");
+  const prompt = useMemo(() => buildAiPrompt(description, intro), [description, intro]);
   const reading = useMemo(
     () => (tooLong ? { error: aiReplyMessages.tooLong } : reply.trim() === "" ? null : parseAiReply(reply)),
     [reply, tooLong],

@@ -1,3 +1,4 @@
+import { platformText } from "../../app/platformTexts";
 import { buildBuiltinPresets } from "../../app/presets";
 import { newId } from "../../model/bridge";
 import { ANIM_PARAMS, type Crosshair } from "../../model/crosshair";
@@ -88,11 +89,11 @@ function example(): string {
   return exampleText;
 }
 
-/** The whole prompt for a description. */
-export function buildAiPrompt(description: string): string {
+/** The whole prompt for a description, opening with `intro`, the line that says what Tarvex is. */
+export function buildAiPrompt(description: string, intro: string = platformText("aiPromptIntro")): string {
   const wanted = description.trim() || "(describe it here)";
   return [
-    "You are designing a crosshair for Tarvex, a Windows crosshair overlay app.\nReply with ONLY one JSON code block in the format below. No explanation.",
+    `${intro}\nReply with ONLY one JSON code block in the format below. No explanation.`,
     FORMAT,
     EACH_LAYER,
     RULES,
