@@ -19,8 +19,11 @@ const SIZES = [
 ] as const;
 const THEMES = ["dark", "light"] as const;
 
+const FLOATING = ".popover, .modal";
+
 const RULES: LayoutRules = {
   sidewaysScrollers: [".chips"],
+  floatingPanels: FLOATING,
 };
 
 /** A crosshair of the user's own in a category of their own, active, beside the built-ins. */
@@ -71,8 +74,6 @@ const escape = (page: Page) => page.keyboard.press("Escape");
 const button = (page: Page, name: string | RegExp, exact = true) => page.getByRole("button", { name, exact }).first();
 const rail = (label: string) => (page: Page) => page.getByRole("navigation", { name: "Pages" }).getByRole("button", { name: label, exact: true }).click();
 const waitFor = (page: Page, selector: string) => page.locator(selector).first().waitFor();
-
-const FLOATING = ".popover, .modal";
 
 /** A menu, popover or dialog opened by a click and closed with Escape. */
 function floating(name: string, open: (page: Page) => Promise<void>, shown = "[role=menu], [role=dialog]"): Surface {

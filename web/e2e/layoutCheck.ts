@@ -4,13 +4,16 @@ import type { Page } from "playwright-core";
  * Finds what a user sees as broken layout in what the window shows now:
  * - an element whose content is wider than it, where it is not a sideways scroller;
  * - a text that runs outside its box, or sits on a border of it with no room to breathe;
- * - a control (button, field, switch, slider, tab) cut by a container that clips it.
+ * - a control (button, field, switch, slider, tab) cut by a container that clips it;
+ * - a popover, menu or dialog that runs past the window's edge.
  * Each fault names the element by a short path of tags and classes with its text or label.
  */
 
 export interface LayoutRules {
   /** Elements made to scroll sideways (a row of chips with arrows, a timeline). */
   readonly sidewaysScrollers: readonly string[];
+  /** Panels that float over the page (popovers, menus, dialogs): each must lie inside the window. */
+  readonly floatingPanels: string;
   /** Only what lies inside these (a dialog or popover over a page checked before). */
   readonly within?: string;
 }
@@ -212,6 +215,13 @@ function inspectLayout(rules: LayoutRules): LayoutFault[] {
     }
     if (cut) report(element, `cut by ${tagOf(cut)}`);
     else if (!pastX && (rect.right > window.innerWidth + SLACK || rect.left < -SLACK)) report(element, "cut by the window's edge");
+  }
+  for (const panel of elements) {
+    if (!panel.matches(rules.floatingPanels)) continue;
+    const rect = panel.getBoundingClientRect();
+    const outside =
+      rect.left < -SLACK || rect.top < -SLACK || rect.right > window.innerWidth + SLACK || rect.bottom > window.innerHeight + SLACK;
+    if (outside) report(panel, "runs past the window's edge");
   }
   return faults;
 
