@@ -9,7 +9,8 @@ import { SERVICE_ANSWERS } from "./serviceAnswers";
 /*
  * Every page of the main window and every dialog, popover and menu it opens, at the
  * smallest and the default window size in both themes, checked for content wider than
- * its box, text outside its box or on its border, and controls cut by their container.
+ * its box, text outside its box or on its border, controls cut by their container and
+ * popovers or dialogs that run past the window's edge.
  * Each surface is also kept as a screenshot under build/<flavour>/artifacts/ui/.
  */
 
@@ -203,6 +204,17 @@ const SURFACES: readonly Surface[] = [
       await page.getByRole("menuitemradio", { name: /Allowed list/ }).click();
     },
   },
+  {
+    name: "apps-filled",
+    open: async (page) => {
+      // A running program in the list, and one with a crosshair of its own.
+      for (const list of [0, 1]) {
+        await page.getByRole("button", { name: "Add a running app" }).nth(list).click();
+        await page.getByRole("dialog", { name: "Add an app" }).getByRole("button", { name: /cs2\.exe/ }).click();
+      }
+      await page.locator(".app-row").nth(1).waitFor();
+    },
+  },
 ];
 
 /** Ends every fade and slide under way; endless animations (a spinner) go on. */
@@ -212,7 +224,8 @@ function settleAnimations(): void {
   }
 }
 
-// The four looks run side by side, each in a browser context of its own.
+// The four looks run side by side, each in a browser context of its own; the time limit
+// leaves room for a machine busy with builds.
 describe.concurrent("the main window's layout in Chromium", () => {
   const served = useServedBundle();
 
@@ -228,7 +241,7 @@ describe.concurrent("the main window's layout in Chromium", () => {
         } finally {
           await context.close();
         }
-      }, 180_000);
+      }, 600_000);
     }
   }
 });
