@@ -101,6 +101,9 @@ void run(int argc, char** argv) {
     const auto open_display = [&] {
         if (!gtk_init_check(&argc, &argv))
             fatal_running("cannot open the X11 display");
+        // Docks group the windows under the installed entry by this class (its
+        // StartupWMClass), whatever name the program was started by.
+        gdk_set_program_class(std::string(config.product_name).c_str());
     };
     // The copy that replaces a running one takes its place only once it can show itself:
     // the other copy ends when it has.
