@@ -79,10 +79,10 @@ class GtkHost final : public AppHost {
     // Test builds: the automation channel reaches into the host through these.
     WebWindow* find_window(std::string_view label);
     const TrayIcon* tray() const { return tray_.get(); }
-#if TARVEX_TEST_HOOKS
-    // The names of the events sent so far, in order (names only, never payloads).
+    // Test builds: the names of the events sent so far, in order (names only, never
+    // payloads). Declared in every build, so that the files including this header compile
+    // alike with and without the hooks.
     std::vector<std::string> sent_events();
-#endif
 
     // AppHost
     HostStatus create_window(const WindowSpec& spec) override;
@@ -158,9 +158,7 @@ class GtkHost final : public AppHost {
     std::mutex state_mutex_;
     std::map<std::string, WindowVisibility, std::less<>> visibility_;
     std::map<WindowHandle, bool> capture_excluded_;
-#if TARVEX_TEST_HOOKS
-    std::vector<std::string> sent_events_;
-#endif
+    std::vector<std::string> sent_events_;  // test builds only
 };
 
 }  // namespace tarvex::gtk
