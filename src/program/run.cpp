@@ -101,6 +101,9 @@ void run(int argc, char** argv) {
     const auto open_display = [&] {
         if (!gtk_init_check(&argc, &argv))
             fatal_running("cannot open the X11 display");
+        // Docks group the windows under the installed entry by this class (its
+        // StartupWMClass), whatever name the program was started by.
+        gdk_set_program_class(std::string(config.product_name).c_str());
     };
     // The copy that replaces a running one takes its place only once it can show itself:
     // the other copy ends when it has.
@@ -141,11 +144,21 @@ void run(int argc, char** argv) {
     }
     if (const char* defaults = std::getenv("TARVEX_WEBKIT_DEFAULTS"))
         tuning = gtk::WebTuning::without(defaults);
+    // The automation channel and the stand-in service follow an elevated copy.
+    std::vector<std::string> elevated_environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        if (text.starts_with("TARVEX_") && text.find('=') != std::string_view::npos)
+            elevated_environment.emplace_back(text);
+    }
+#else
+    const std::vector<std::string> elevated_environment;
 #endif
     gtk::GtkHost host({.config = config,
                        .icon_png = tray_picture_png(),
                        .web_processes = web_processes,
-                       .tuning = tuning});
+                       .tuning = tuning,
+                       .elevated_environment = elevated_environment});
     x11::X11System system;
     App app{config, overlay, host, system};
     ArcadeWindow arcade(host, system);
