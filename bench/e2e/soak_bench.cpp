@@ -2,7 +2,7 @@
 // fixed cycle of a user's journeys again and again, and the memory of every process is
 // printed after each cycle. Memory that still grows once the caches are warm is a leak a
 // player would meet after an evening of play.
-//   scripts/with-desktop --compositor -- build/app/bench/e2e/soak_bench [cycles]
+//   scripts/with-desktop --compositor -- build/app/bench/e2e/soak_bench [cycles [journey...]]
 // One cycle: the editor on a crosshair (a layer added and removed, undone and redone),
 // every page of the rail, every dialog of the library opened and closed, the arcade opened
 // over the game, played a few seconds and closed, the overlay toggled off and on and fire
@@ -16,6 +16,8 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "editor_page.h"
 #include "proc_figures.h"
@@ -132,7 +134,8 @@ double mib(long kib) {
 
 class Soak {
   public:
-    Soak() : desktop_({"--minimized"}) {}
+    explicit Soak(std::vector<std::string> journeys)
+        : journeys_(std::move(journeys)), desktop_({"--minimized"}) {}
 
     void run(int cycles) {
         std::printf("soak: %d cycles of the journeys, memory after each (PSS in MiB)\n", cycles);
@@ -176,10 +179,19 @@ class Soak {
     }
 
     void one_cycle(int cycle) {
-        journey("main", "the editor", kEditorJourney, cycle);
-        journey("main", "the pages and dialogs", kPagesJourney, cycle);
-        play_arcade(cycle);
-        toggle_and_fire(cycle);
+        if (takes("editor"))
+            journey("main", "the editor", kEditorJourney, cycle);
+        if (takes("pages"))
+            journey("main", "the pages and dialogs", kPagesJourney, cycle);
+        if (takes("arcade"))
+            play_arcade(cycle);
+        if (takes("overlay"))
+            toggle_and_fire(cycle);
+    }
+
+    bool takes(const std::string& journey) const {
+        return journeys_.empty() ||
+               std::find(journeys_.begin(), journeys_.end(), journey) != journeys_.end();
     }
 
     void play_arcade(int cycle) {
@@ -221,14 +233,22 @@ class Soak {
             ProgramOverGame::fail(where + "the program ended");
         const Json file = desktop_.automation->invoke("main", "plugin:fs|read_text_file",
                                                       {{"path", "library.json"}});
-        if (!file.contains("value") || !Json::accept(file["value"].get<std::string>()))
-            ProgramOverGame::fail(where + "library.json does not read back");
+        // A library nobody has changed yet is the built-ins alone and was never written.
+        if (file.contains("value")) {
+            library_written_ = true;
+            if (!Json::accept(file["value"].get<std::string>()))
+                ProgramOverGame::fail(where + "library.json does not read back");
+        } else if (library_written_) {
+            ProgramOverGame::fail(where + "library.json is gone");
+        }
         const Json settings = desktop_.automation->eval(
             "main", "return JSON.parse(localStorage.getItem('tarvex.settings.v1') ?? 'null')");
         if (!settings.is_object())
             ProgramOverGame::fail(where + "the stored settings do not read back");
     }
 
+    std::vector<std::string> journeys_;  // all of them when empty
+    bool library_written_ = false;
     ProgramOverGame desktop_;
     CentreReader screen_;
 };
@@ -238,7 +258,12 @@ class Soak {
 
 int main(int argc, char** argv) {
     try {
-        tarvex::e2e::Soak soak;
+        // A second argument names the journeys to repeat (editor, pages, arcade, overlay),
+        // to find which one holds on to memory.
+        std::vector<std::string> journeys;
+        for (int i = 2; i < argc; ++i)
+            journeys.emplace_back(argv[i]);
+        tarvex::e2e::Soak soak(journeys);
         soak.run(argc > 1 ? std::atoi(argv[1]) : 50);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "soak_bench: %s\n", error.what());
