@@ -126,11 +126,12 @@ void run(int argc, char** argv) {
     if (!flags.elevated_relaunch)
         open_display();
 
-    // The overlay's page has a web process of its own: it draws over the screen while
+    // Every page has a web process of its own. The overlay's draws over the screen while
     // the main window is in use (the editor's changes show on it at once), and a page
-    // busy in the main window would hold up its frames. The arcade's page shares the
-    // main page's process.
-    gtk::WebProcesses web_processes = gtk::WebProcesses::kOverlayApart;
+    // busy in the main window would hold up its frames. The arcade's ends with its
+    // window and takes all its games' memory with it: a closed arcade page in the main
+    // page's process left a megabyte or two behind for every game played.
+    gtk::WebProcesses web_processes = gtk::WebProcesses::kOnePerWindow;
     gtk::WebTuning tuning;
 #if TARVEX_TEST_HOOKS
     // Lets the benchmarks compare the process models, and say what each part of the
@@ -139,8 +140,8 @@ void run(int argc, char** argv) {
         const std::string_view name = processes;
         if (name == "shared")
             web_processes = gtk::WebProcesses::kShared;
-        else if (name == "per-window")
-            web_processes = gtk::WebProcesses::kOnePerWindow;
+        else if (name == "overlay-apart")
+            web_processes = gtk::WebProcesses::kOverlayApart;
     }
     if (const char* defaults = std::getenv("TARVEX_WEBKIT_DEFAULTS"))
         tuning = gtk::WebTuning::without(defaults);
