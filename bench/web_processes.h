@@ -12,10 +12,11 @@ struct WebProcessModel {
     const char* setting;  // empty: the program's own choice
 };
 
+inline constexpr WebProcessModel kOnePerWindow{"one web process per window (as the program runs)",
+                                               ""};
 inline constexpr WebProcessModel kOverlayApart{
-    "the overlay's page in a web process of its own (as the program runs)", ""};
+    "only the overlay's page in a web process of its own", "overlay-apart"};
 inline constexpr WebProcessModel kAllShared{"one web process for all windows", "shared"};
-inline constexpr WebProcessModel kOnePerWindow{"one web process per window", "per-window"};
 
 inline void choose(std::map<std::string, std::string>& environment, const WebProcessModel& model) {
     if (*model.setting != '\0')

@@ -72,7 +72,7 @@ void start_up(const bench::WebProcessModel& processes) {
 }
 
 void round_trip() {
-    Run run(bench::kOverlayApart);
+    Run run(bench::kOnePerWindow);
     // performance.now() is coarse in WebKit, so calls are timed in batches of ten.
     const Json batches = run.automation->eval("main", R"JS(
         const host = window.__TARVEX__;
@@ -192,7 +192,7 @@ void print_memory(const char* title, int samples, const MemoryFigures& figures) 
 // out): the private memory second by second (a page that draws frames makes garbage,
 // collected in steps), and where each process's memory lies at the last sample.
 void memory_detail(int samples) {
-    const MemoryFigures program = memory(bench::kOverlayApart, {}, samples);
+    const MemoryFigures program = memory(bench::kOnePerWindow, {}, samples);
     print_memory("as the program runs", samples, program);
     std::printf("  private by second (MiB):");
     for (const double sample : program.private_samples)
@@ -216,7 +216,7 @@ void memory_by_setting() {
         "three trivial pages in one web process, WebKit's defaults: PSS %.0f MiB, at most "
         "%.0f MiB alone, private %.0f MiB\n",
         floor.pss, floor.pss_alone, floor.private_memory);
-    const MemoryFigures program = memory(bench::kOverlayApart);
+    const MemoryFigures program = memory(bench::kOnePerWindow);
     print_memory("as the program runs", 30, program);
     const auto without = [&](const char* what, const MemoryFigures& figures) {
         std::printf("  %-44s PSS %+5.0f MiB, alone %+5.0f MiB, private %+5.0f MiB\n", what,
@@ -225,10 +225,10 @@ void memory_by_setting() {
     };
     std::printf("  left out, one at a time (what each setting buys):\n");
     without(bench::kAllShared.description, memory(bench::kAllShared));
-    without(bench::kOnePerWindow.description, memory(bench::kOnePerWindow));
+    without(bench::kOverlayApart.description, memory(bench::kOverlayApart));
     for (const char* part : {"small-caches", "unused-features-off", "memory-limit",
                              "no-memory-monitor", "no-painting-thread"}) {
-        without(part, memory(bench::kOverlayApart, {{"TARVEX_WEBKIT_DEFAULTS", part}}));
+        without(part, memory(bench::kOnePerWindow, {{"TARVEX_WEBKIT_DEFAULTS", part}}));
     }
     without("all of them (WebKit's defaults)",
             memory(bench::kOnePerWindow,
@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
         memory_detail(argc > 2 ? std::max(1, std::atoi(argv[2])) : 30);
         return 0;
     }
-    start_up(tarvex::bench::kOverlayApart);
+    start_up(tarvex::bench::kOnePerWindow);
     start_up(tarvex::bench::kAllShared);
     round_trip();
     memory_by_setting();

@@ -288,7 +288,7 @@ int main() {
     using namespace tarvex::e2e;
     try {
         const tarvex::Json crosshairs = bench_crosshairs();
-        run(tarvex::bench::kOverlayApart, crosshairs);
+        run(tarvex::bench::kOnePerWindow, crosshairs);
         run(tarvex::bench::kAllShared, crosshairs);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "overlay_frames_bench: %s\n", error.what());

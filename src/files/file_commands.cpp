@@ -18,6 +18,12 @@ const FileFilter kProgramsFilter{"Programs", {"exe"}, true};
 const FileFilter kPicturesFilter{"Pictures", {"png", "jpg", "jpeg", "gif", "webp"}};
 const FileFilter kCrosshairFilter{"Tarvex crosshair", {"json"}};
 
+// The dialogs' titles, in the words of the page that opens each.
+constexpr std::string_view kProgramTitle = "Add a program file";
+constexpr std::string_view kPictureTitle = "Choose a picture";
+constexpr std::string_view kImportTitle = "Import a crosshair";
+constexpr std::string_view kExportTitle = "Export to a file";
+
 struct OpenedFileTexts {
     std::string_view too_large;
     std::string_view read_failed;
@@ -51,7 +57,7 @@ std::string base64(std::string_view bytes) {
 }
 
 CommandResult pick_exe(FileDialogs& dialogs, const Invocation& call) {
-    const auto chosen = dialogs.open_file(call.window_label, kProgramsFilter);
+    const auto chosen = dialogs.open_file(call.window_label, kProgramTitle, kProgramsFilter);
     if (!chosen)
         return Json(nullptr);
     const auto name = chosen->filename();
@@ -61,7 +67,7 @@ CommandResult pick_exe(FileDialogs& dialogs, const Invocation& call) {
 }
 
 CommandResult pick_image(FileDialogs& dialogs, const Invocation& call) {
-    const auto chosen = dialogs.open_file(call.window_label, kPicturesFilter);
+    const auto chosen = dialogs.open_file(call.window_label, kPictureTitle, kPicturesFilter);
     if (!chosen)
         return Json(nullptr);
     auto read = read_chosen(
@@ -75,7 +81,7 @@ CommandResult pick_image(FileDialogs& dialogs, const Invocation& call) {
 }
 
 CommandResult import_text_file(FileDialogs& dialogs, const Invocation& call) {
-    const auto chosen = dialogs.open_file(call.window_label, kCrosshairFilter);
+    const auto chosen = dialogs.open_file(call.window_label, kImportTitle, kCrosshairFilter);
     if (!chosen)
         return Json(nullptr);
     constexpr std::string_view read_failed = "Could not read the file: ";
@@ -91,8 +97,8 @@ CommandResult import_text_file(FileDialogs& dialogs, const Invocation& call) {
 CommandResult export_text_file(FileDialogs& dialogs, const Invocation& call) {
     const std::string name = arg_string(call, "name");
     const std::string contents = arg_string(call, "contents");
-    const auto chosen =
-        dialogs.save_file(call.window_label, kCrosshairFilter, export_file_name(name));
+    const auto chosen = dialogs.save_file(call.window_label, kExportTitle, kCrosshairFilter,
+                                          export_file_name(name));
     if (!chosen)
         return Json(false);
     if (auto error = replace_file_contents(*chosen, contents, FileAccess::usual)) {

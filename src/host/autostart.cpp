@@ -45,6 +45,7 @@ std::optional<std::string> autostart_entry(const std::filesystem::path& program,
     if (!exec)
         return std::nullopt;
     return "[Desktop Entry]\nType=Application\nName=" + std::string(name) + "\nExec=" + *exec +
+           "\nIcon=" + std::string(kAppIdentifier) +
            "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
 }
 

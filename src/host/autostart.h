@@ -16,7 +16,8 @@ std::filesystem::path autostart_entry_path();
 // format cannot carry (a line break or a control character).
 std::optional<std::string> autostart_exec_line(const std::filesystem::path& program);
 
-// The whole entry file for `program`.
+// The whole entry file for `program`, shown with the icon the installed program's own
+// entry names (the application identifier).
 std::optional<std::string> autostart_entry(const std::filesystem::path& program,
                                            std::string_view name);
 

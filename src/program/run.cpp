@@ -101,6 +101,9 @@ void run(int argc, char** argv) {
     const auto open_display = [&] {
         if (!gtk_init_check(&argc, &argv))
             fatal_running("cannot open the X11 display");
+        // Docks group the windows under the installed entry by this class (its
+        // StartupWMClass), whatever name the program was started by.
+        gdk_set_program_class(std::string(config.product_name).c_str());
     };
     // The copy that replaces a running one takes its place only once it can show itself:
     // the other copy ends when it has.
@@ -123,11 +126,12 @@ void run(int argc, char** argv) {
     if (!flags.elevated_relaunch)
         open_display();
 
-    // The overlay's page has a web process of its own: it draws over the screen while
+    // Every page has a web process of its own. The overlay's draws over the screen while
     // the main window is in use (the editor's changes show on it at once), and a page
-    // busy in the main window would hold up its frames. The arcade's page shares the
-    // main page's process.
-    gtk::WebProcesses web_processes = gtk::WebProcesses::kOverlayApart;
+    // busy in the main window would hold up its frames. The arcade's ends with its
+    // window and takes all its games' memory with it: a closed arcade page in the main
+    // page's process left a megabyte or two behind for every game played.
+    gtk::WebProcesses web_processes = gtk::WebProcesses::kOnePerWindow;
     gtk::WebTuning tuning;
 #if TARVEX_TEST_HOOKS
     // Lets the benchmarks compare the process models, and say what each part of the
@@ -136,16 +140,26 @@ void run(int argc, char** argv) {
         const std::string_view name = processes;
         if (name == "shared")
             web_processes = gtk::WebProcesses::kShared;
-        else if (name == "per-window")
-            web_processes = gtk::WebProcesses::kOnePerWindow;
+        else if (name == "overlay-apart")
+            web_processes = gtk::WebProcesses::kOverlayApart;
     }
     if (const char* defaults = std::getenv("TARVEX_WEBKIT_DEFAULTS"))
         tuning = gtk::WebTuning::without(defaults);
+    // The automation channel and the stand-in service follow an elevated copy.
+    std::vector<std::string> elevated_environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        if (text.starts_with("TARVEX_") && text.find('=') != std::string_view::npos)
+            elevated_environment.emplace_back(text);
+    }
+#else
+    const std::vector<std::string> elevated_environment;
 #endif
     gtk::GtkHost host({.config = config,
                        .icon_png = tray_picture_png(),
                        .web_processes = web_processes,
-                       .tuning = tuning});
+                       .tuning = tuning,
+                       .elevated_environment = elevated_environment});
     x11::X11System system;
     App app{config, overlay, host, system};
     ArcadeWindow arcade(host, system);

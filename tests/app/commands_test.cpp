@@ -123,7 +123,12 @@ TEST_F(Commands, RelaunchAsAdmin) {
     host.path = std::filesystem::path("/opt/tarvex/tarvex");
     host.elevated_start = ElevatedStart::not_started;
     EXPECT_EQ(error_of(invoke("relaunch_as_admin")),
+#if defined(_WIN32)
               "Windows did not start Tarvex as administrator (the prompt was declined or failed).");
+#else
+              "The system did not start Tarvex as administrator (the prompt was declined or "
+              "failed).");
+#endif
     EXPECT_FALSE(host.exit_code);
 
     host.elevated_start = ElevatedStart::started;

@@ -391,7 +391,7 @@ TEST_F(Autostart, EnableWritesTheEntryAndDisableRemovesIt) {
     EXPECT_EQ(value_of(page_call("host.autostart.is_enabled", Json::object())), true);
     EXPECT_EQ(read_whole(entry),
               "[Desktop Entry]\nType=Application\nName=Tarvex\n"
-              "Exec=\"/opt/tarvex/tarvex\" --minimized\nTerminal=false\n"
+              "Exec=\"/opt/tarvex/tarvex\" --minimized\nIcon=io.tarvex.desktop\nTerminal=false\n"
               "X-GNOME-Autostart-enabled=true\n");
     // Turned off by the desktop's own startup settings: off here too, and on again when enabled.
     scratch.write("autostart/io.tarvex.desktop.desktop", read_whole(entry) + "Hidden=true\n");

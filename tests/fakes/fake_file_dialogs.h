@@ -16,6 +16,7 @@ class FakeFileDialogs : public FileDialogs {
   public:
     struct Shown {
         std::string window_label;
+        std::string title;
         std::string filter_name;
         std::vector<std::string> extensions;
         bool extensionless_programs = false;
@@ -34,22 +35,24 @@ class FakeFileDialogs : public FileDialogs {
     }
 
     std::optional<std::filesystem::path> open_file(std::string_view window_label,
+                                                   std::string_view title,
                                                    const FileFilter& filter) override {
-        return next(window_label, filter, std::nullopt);
+        return next(window_label, title, filter, std::nullopt);
     }
 
     std::optional<std::filesystem::path> save_file(std::string_view window_label,
-                                                   const FileFilter& filter,
+                                                   std::string_view title, const FileFilter& filter,
                                                    std::string_view suggested_name) override {
-        return next(window_label, filter, std::string(suggested_name));
+        return next(window_label, title, filter, std::string(suggested_name));
     }
 
   private:
-    std::optional<std::filesystem::path> next(std::string_view window_label,
+    std::optional<std::filesystem::path> next(std::string_view window_label, std::string_view title,
                                               const FileFilter& filter,
                                               std::optional<std::string> suggested_name) {
         std::lock_guard lock(mutex_);
         shown_.push_back({std::string(window_label),
+                          std::string(title),
                           std::string(filter.name),
                           {filter.extensions.begin(), filter.extensions.end()},
                           filter.extensionless_programs,

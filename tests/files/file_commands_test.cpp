@@ -46,7 +46,7 @@ std::string error(const CommandResult& result) {
     return failed ? failed->message : "<answered " + std::get<Json>(result).dump() + ">";
 }
 
-TEST_F(FileCommandsTest, EveryDialogShowsItsFilterInTheCallingWindow) {
+TEST_F(FileCommandsTest, EveryDialogShowsItsTitleAndFilterInTheCallingWindow) {
     for (const char* name : {"pick_exe", "pick_image", "import_text_file"}) {
         EXPECT_EQ(value(pick(name, std::nullopt)), Json(nullptr)) << name;
     }
@@ -56,6 +56,10 @@ TEST_F(FileCommandsTest, EveryDialogShowsItsFilterInTheCallingWindow) {
     const auto shown = dialogs_.shown();
     ASSERT_EQ(shown.size(), 4u);
     using Names = std::vector<std::string>;
+    EXPECT_EQ(shown[0].title, "Add a program file");
+    EXPECT_EQ(shown[1].title, "Choose a picture");
+    EXPECT_EQ(shown[2].title, "Import a crosshair");
+    EXPECT_EQ(shown[3].title, "Export to a file");
     EXPECT_EQ(shown[0].filter_name, "Programs");
     EXPECT_EQ(shown[0].extensions, Names{"exe"});
     EXPECT_TRUE(shown[0].extensionless_programs);

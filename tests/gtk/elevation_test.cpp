@@ -18,12 +18,7 @@ Command command_for(const Variables& variables,
         const auto found = variables.find(name);
         return found == variables.end() ? std::nullopt : std::optional(found->second);
     };
-    Command command = pkexec_command(program, "--elevated-relaunch", lookup, 4242);
-#if TARVEX_TEST_HOOKS
-    // Test builds also hand on the test's own TARVEX_ variables; they are not looked at here.
-    std::erase_if(command, [](const std::string& arg) { return arg.starts_with("TARVEX_"); });
-#endif
-    return command;
+    return pkexec_command(program, "--elevated-relaunch", lookup, {}, 4242);
 }
 
 TEST(PkexecCommand, HandsOnTheUsersFoldersDisplayAndSessionBus) {

@@ -25,9 +25,9 @@ export function MainApp() {
   const [unread, setUnread] = useState(false);
 
   useEffect(() => {
+    void loadRuntimePlatform();
     void startMainWindow();
     void relaunchAsAdminIfAsked();
-    loadRuntimePlatform();
     return listenMainEvents();
   }, []);
 

@@ -51,12 +51,16 @@ describe("start as administrator", () => {
     expect(b.desktop.takeNames()).toEqual([]);
   });
 
-  it("says so when the relaunch is refused, and keeps the setting for the next start", async () => {
+  it.each([
+    ["windows", "Tarvex isn't running as administrator: Windows didn't allow it."],
+    ["linux", "Tarvex isn't running as administrator: the system didn't allow it."],
+  ])("says so on %s when the relaunch is refused, and keeps the setting for the next start", async (platform, text) => {
     const b = await bootStarted({ settings: { startAsAdmin: true } });
     b.desktop.answers.set("is_elevated", false);
+    b.desktop.answers.set("runtime_info", { platform, architecture: "x86_64" });
     // Not answered: the fake throws "unknown command", as a refused prompt rejects.
     await b.m.relaunchAsAdminIfAsked();
-    expect(await toastTexts()).toEqual(["error: Tarvex isn't running as administrator: the system didn't allow it."]);
+    expect(await toastTexts()).toEqual([`error: ${text}`]);
     expect(b.m.settingsStore.get().startAsAdmin).toBe(true);
   });
 });

@@ -3,6 +3,8 @@ import { OVERLAY_READY_EVENT } from "../overlay/overlayEvents";
 import { ensureAdsInitialized, pollUnreadFeedback, trackFirstGame } from "../services";
 import { showErrorToast, showToast } from "../ui/toasts";
 import { loadLibrary } from "./library";
+import { platformText } from "./platformTexts";
+import { loadRuntimePlatform } from "./runtimePlatform";
 import { flushPendingSaves, republishActive, startConfigSync } from "./publishing";
 import {
   applyEnabled,
@@ -34,8 +36,6 @@ export function startMainWindow(): Promise<void> {
   return started;
 }
 
-export const RELAUNCH_REFUSED_MESSAGE = "Tarvex isn't running as administrator: the system didn't allow it.";
-
 /**
  * Ends this process and starts the program again with administrator rights, once the
  * last edits are written. Resolves only when that failed; rejects with the native error.
@@ -60,7 +60,7 @@ export function relaunchAsAdminIfAsked(): Promise<void> {
     try {
       await relaunchAsAdmin();
     } catch {
-      showToast(RELAUNCH_REFUSED_MESSAGE, "error");
+      showToast(platformText("adminRefused", await loadRuntimePlatform()), "error");
     }
   })();
   return relaunchChecked;

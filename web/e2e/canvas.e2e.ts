@@ -150,10 +150,14 @@ describe("picking and panning", () => {
     expect(await begins()).toBe(0);
   });
 
-  it("a press on empty canvas with a locked selection pans, and so does an Alt-drag", async () => {
-    await load(layers, { selectedId: "l2", zoom: 4, pan: { x: 0, y: 0 } });
-    await drag([150, 120], [180, 130]);
-    expect((await state()).pan).toEqual({ x: 30, y: 10 });
+  it("a press on empty canvas with a locked or hidden selection pans, and so does an Alt-drag", async () => {
+    for (const selectedId of ["l2", "l3"]) {
+      await load(layers, { selectedId, zoom: 4, pan: { x: 0, y: 0 } });
+      await drag([150, 120], [180, 130]);
+      expect((await state()).pan).toEqual({ x: 30, y: 10 });
+      expect((await layer(selectedId)).x).toBe(selectedId === "l2" ? -30 : 30);
+    }
+    expect(await begins()).toBe(0);
     await load(layers, { selectedId: "l0", zoom: 4, pan: { x: 0, y: 0 } });
     await drag([-28, 0], [-58, -20], { alt: true });
     expect(await state()).toMatchObject({ pan: { x: -30, y: -20 } });

@@ -11,6 +11,8 @@ export interface FakeHostOptions {
   readonly settings?: Record<string, unknown>;
   /** Answers by command name; commands without one answer null. */
   readonly answers?: Record<string, unknown>;
+  /** Files in the application-data folder by path ("library.json"). */
+  readonly files?: Record<string, string>;
 }
 
 export const FAKE_HOST_ANSWERS: Record<string, unknown> = {
@@ -42,12 +44,12 @@ export const FAKE_HOST_ANSWERS: Record<string, unknown> = {
 export async function installFakeHost(page: Page, options: FakeHostOptions = {}): Promise<void> {
   const answers = { ...FAKE_HOST_ANSWERS, ...options.answers };
   await page.addInitScript(
-    ({ answers, settings }) => {
+    ({ answers, settings, stored }) => {
       if (settings) localStorage.setItem("tarvex.settings.v1", JSON.stringify({ tutorialDone: true, ...settings }));
       else if (!localStorage.getItem("tarvex.settings.v1")) {
         localStorage.setItem("tarvex.settings.v1", JSON.stringify({ tutorialDone: true }));
       }
-      const files = new Map<string, string>();
+      const files = new Map<string, string>(Object.entries(stored));
       const handlers = new Map<string, Set<(payload: unknown) => void>>();
       const calls: { command: string; args: unknown }[] = [];
       const file = (op: string, args: Record<string, unknown>): unknown => {
@@ -94,6 +96,6 @@ export async function installFakeHost(page: Page, options: FakeHostOptions = {})
         },
       });
     },
-    { answers, settings: options.settings },
+    { answers, settings: options.settings, stored: options.files ?? {} },
   );
 }

@@ -61,7 +61,9 @@ describe("main window frame in Chromium", () => {
   });
 
   it("draws the frame and the settings pages in both themes at two widths", async () => {
-    const page = await open({ settings: { filter: ["game.exe"] } });
+    const page = await open({
+      settings: { filter: ["game.exe"], appCrosshairs: [{ exe: "game.exe", crosshairId: "builtin-001" }] },
+    });
     const rail = (label: string) => page.getByRole("button", { name: label, exact: true }).click();
     for (const theme of ["Dark", "Light"]) {
       await rail("Settings");
@@ -78,15 +80,19 @@ describe("main window frame in Chromium", () => {
         await page.locator(".settings-page").evaluate((element) => element.scrollTo(0, element.scrollHeight));
         await page.screenshot({ path: `${artifacts}frame-settings-end-${suffix}.png` });
         await page.getByRole("button", { name: "Configure" }).click();
-        await page.getByText("game.exe", { exact: true }).waitFor();
+        await page.getByText("game.exe", { exact: true }).first().waitFor();
         await page.getByRole("button", { name: "Add a running app" }).first().click();
         await page.getByText("Counter-Strike 2").waitFor();
         await page.screenshot({ path: `${artifacts}frame-apps-${suffix}.png` });
+        await page.keyboard.press("Escape");
+        await page.getByRole("button", { name: /^Crosshair for game.exe/ }).click();
+        await page.getByRole("listbox", { name: "Crosshairs" }).waitFor();
+        await page.screenshot({ path: `${artifacts}frame-apps-picker-${suffix}.png` });
         await page.keyboard.press("Escape");
         // Nothing scrolls sideways at either width.
         expect(await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth)).toBe(0);
       }
     }
     await page.close();
-  });
+  }, 120_000);
 });

@@ -6,6 +6,7 @@ import { startStandIn, type StandIn } from "../../tests/service/standin.mjs";
 import { useServedBundle } from "./browser";
 import { installFakeHost, type FakeHostOptions } from "./fakeHost";
 import { largeLibraryFile } from "./libraryFixture";
+import { dataUrl, gifBytes } from "../model/pictureFixture";
 
 const artifacts = fileURLToPath(
   new URL(`../../build/${process.env.TARVEX_FLAVOUR ?? "app"}/artifacts/ui/`, import.meta.url),
@@ -141,6 +142,78 @@ describe("library page in Chromium", () => {
     // Export through the file command.
     await page.locator(".details-foot").getByRole("button", { name: "Export" }).click();
     await page.getByText("Crosshair saved to a file.").waitFor();
+    await page.close();
+  });
+
+  it("starts with a picture over the limits stored: its other layers show and the picture is marked", async () => {
+    // 80 frames of 8192 x 8192, described in a few hundred bytes.
+    const hostile = dataUrl("image/gif", gifBytes(8192, 8192, Array(80).fill({ width: 8192, height: 8192 })));
+    const library = JSON.stringify({
+      version: 1,
+      activeId: "huge",
+      categories: [],
+      seenBuiltins: [],
+      crosshairs: [
+        {
+          id: "huge",
+          name: "Huge picture",
+          layers: [
+            { kind: "image", image: hostile },
+            { kind: "dot", thickness: 6, fill: { color: "#ff5fd2", opacity: 1, blur: 0 } },
+          ],
+        },
+      ],
+    });
+    const page = await open({}, { library });
+    const card = page.locator('.card[aria-label="Huge picture"]');
+    const badge = card.locator(".card-badge.refused");
+    await badge.waitFor();
+    expect(await badge.getAttribute("title")).toBe("Picture not shown. Pictures can be at most 4096 × 4096 pixels.");
+    expect(await page.locator(".details-info").textContent()).toContain("Not shown. Pictures can be at most 4096 × 4096 pixels.");
+    // The dot is drawn on the card.
+    await page.waitForFunction(() => {
+      const canvas = document.querySelector<HTMLCanvasElement>('.card[aria-label="Huge picture"] canvas');
+      const data = canvas?.getContext("2d")?.getImageData(0, 0, canvas.width, canvas.height).data;
+      return data !== undefined && data.some((value, i) => i % 4 === 3 && value > 0);
+    });
+    await page.close();
+  });
+
+  it("labels the secondary header buttons unless the page is narrower than 860 px", async () => {
+    const page = await open({ settings: { theme: "dark" } }, { library: largeLibraryFile(40) });
+    const pageWidth = () => page.locator(".library-page").evaluate((element) => element.getBoundingClientRect().width);
+    const labelled = () =>
+      page.locator(".head-secondary .head-label").evaluateAll((labels) => labels.map((label) => label.getClientRects().length > 0));
+    // A header button cut by the header or pushed past it.
+    const cutButtons = () =>
+      page.locator(".library-head").evaluate((head) => {
+        const box = head.getBoundingClientRect();
+        return [...head.querySelectorAll("button, input")].filter((control) => {
+          const own = control.getBoundingClientRect();
+          return own.left < box.left - 0.5 || own.right > box.right + 0.5 || control.scrollWidth > control.clientWidth + 1;
+        }).length;
+      });
+    for (const [width, height] of [
+      [1240, 860],
+      [1000, 680],
+    ] as const) {
+      await page.setViewportSize({ width, height });
+      expect(await pageWidth()).toBeGreaterThanOrEqual(860);
+      expect(await labelled()).toEqual([true, true]);
+      for (const theme of ["dark", "light"]) {
+        await page.evaluate((value) => document.documentElement.setAttribute("data-theme", value), theme);
+        expect(await cutButtons()).toBe(0);
+        await page.screenshot({ path: `${artifacts}library-head-${theme}-${width}x${height}.png`, animations: "disabled" });
+      }
+    }
+    // The window around the page, then the page one pixel either side of 860.
+    const frame = 1000 - (await pageWidth());
+    await page.setViewportSize({ width: Math.round(860 + frame), height: 680 });
+    expect(await pageWidth()).toBe(860);
+    expect(await labelled()).toEqual([true, true]);
+    await page.setViewportSize({ width: Math.round(859 + frame), height: 680 });
+    expect(await labelled()).toEqual([false, false]);
+    expect(await cutButtons()).toBe(0);
     await page.close();
   });
 

@@ -5,26 +5,11 @@ import type { Page } from "playwright-core";
 import { beforeAll, describe, expect, it } from "vitest";
 import { useServedBundle } from "./browser";
 import { installFakeHost, type FakeHostOptions } from "./fakeHost";
+import { SERVICE_ANSWERS } from "./serviceAnswers";
 
 const artifacts = fileURLToPath(
   new URL(`../../build/${process.env.TARVEX_FLAVOUR ?? "app"}/artifacts/ui/`, import.meta.url),
 );
-
-const THREAD = {
-  status: "replied",
-  messages: [
-    { id: "1", author: "user", body: "[Bug] The crosshair flickers in borderless mode.\n\n— Tarvex 1.2.3 · Windows", created_at: "2026-03-05T14:07:00Z" },
-    { id: "2", author: "admin", body: "Thanks! Could you try turning off the screen capture option?", created_at: "2026-03-05T16:30:00Z" },
-  ],
-};
-
-// The service as the host's HTTP commands would carry it: one answer fits every request.
-const SERVICE_ANSWERS = {
-  "host.http.origins": { service: "https://service.test", attribution: "https://attribution.test" },
-  "host.http.fetch": 1,
-  "host.http.fetch_send": { status: 200, headers: [["content-type", "application/json"]] },
-  "host.http.fetch_read_body": JSON.stringify({ token: "device-token", thread: THREAD }),
-};
 
 describe("hotkeys, on-screen extras and feedback pages and the tour in Chromium", () => {
   const served = useServedBundle();
@@ -60,10 +45,6 @@ describe("hotkeys, on-screen extras and feedback pages and the tour in Chromium"
     expect(await field.textContent()).toContain("F8");
     await expect.poll(() => pauses(page)).toEqual([true, false]);
 
-    // Bound to the move-mode key too: both rows say so.
-    await field.click();
-    await page.keyboard.press("PageUp");
-    await page.getByText("Also bound to Move crosshair with arrows").waitFor();
     const axe = await new AxeBuilder({ page }).include(".app-content").disableRules(["color-contrast"]).analyze();
     expect(axe.violations.map((violation) => violation.id)).toEqual([]);
     await page.close();

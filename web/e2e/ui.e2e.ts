@@ -226,16 +226,26 @@ describe("the controls gallery in Chromium", () => {
     await page.keyboard.press("Control+Shift+K");
     expect(await key.textContent()).toBe("CtrlShiftK");
 
-    await page.getByRole("button", { name: /^Fill color:/ }).click();
+    // The popover opens ready for a typed code; Enter applies what was typed.
+    const fill = page.getByRole("button", { name: /^Fill color:/ });
+    await fill.click();
     await shot("color-popover");
+    await page.keyboard.type("FFFF00");
+    await page.keyboard.press("Enter");
+    expect(await fill.getAttribute("aria-label")).toBe("Fill color: #FFFF00");
     await escape();
 
-    await page.getByRole("button", { name: "Preview background" }).click();
+    // While its popover is open, a control's tooltip would stand over it: it is withheld.
+    const backdrop = page.getByRole("button", { name: "Preview background" });
+    expect(await backdrop.getAttribute("title")).toBe("Preview background");
+    await backdrop.click();
+    expect(await backdrop.getAttribute("title")).toBeNull();
     await page.getByRole("button", { name: "Night" }).click();
     const preview = page.getByTestId("preview");
     expect(await preview.evaluate((e) => getComputedStyle(e).backgroundImage)).toContain("rgb(7, 9, 18)");
     await shot("backdrop-chooser");
     await escape();
+    expect(await backdrop.getAttribute("title")).toBe("Preview background");
 
     for (const name of ["Ok toast", "Error toast", "Toast"]) await page.getByRole("button", { name, exact: true }).click();
     await page.locator(".toast.error").waitFor();

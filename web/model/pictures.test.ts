@@ -1,13 +1,18 @@
 import { GIFEncoder } from "gifenc";
+import { parseGIF } from "gifuct-js";
 import { describe, expect, it, vi } from "vitest";
+import { dataUrl, gifBytes, jpegBytes, pngBytes, webpBytes } from "./pictureFixture";
 import {
   MAX_FRAMES,
   MAX_PICTURE_BYTES,
   MAX_PICTURE_PIXELS,
   PictureStore,
+  composeGifFrames,
   isAnimatedPicture,
   pictureCache,
   pictureFitScale,
+  pictureRefusals,
+  pictureUrlRefusal,
   planFrames,
   readPictureFile,
   type PicturePlatform,
@@ -30,6 +35,10 @@ interface FixtureFrame {
 }
 
 function gifUrl(frames: readonly FixtureFrame[], size = 2): string {
+  return `data:image/gif;base64,${Buffer.from(gifFile(frames, size)).toString("base64")}`;
+}
+
+function gifFile(frames: readonly FixtureFrame[], size = 2): Uint8Array<ArrayBuffer> {
   const gif = GIFEncoder();
   frames.forEach((frame, i) =>
     gif.writeFrame(Uint8Array.from(frame.pixels), size, size, {
@@ -41,8 +50,14 @@ function gifUrl(frames: readonly FixtureFrame[], size = 2): string {
     }),
   );
   gif.finish();
-  return `data:image/gif;base64,${Buffer.from(gif.bytes()).toString("base64")}`;
+  return gif.bytes().slice();
 }
+
+const PNG = dataUrl("image/png", pngBytes(30, 20));
+const OTHER_PNG = dataUrl("image/png", pngBytes(31, 20));
+/** Headers the store accepts; the fake platform never decodes them. */
+const ANIMATED_WEBP = dataUrl("image/webp", webpBytes(2, 2, { frames: 4 }));
+const ANIMATED_GIF = dataUrl("image/gif", gifBytes(2, 2, [{ width: 2, height: 2 }, { width: 2, height: 2 }]));
 
 /** Red, then blue over a hole that shows the red (cleared after), then green in one corner. */
 const THREE_FRAMES = gifUrl([
@@ -68,6 +83,8 @@ interface Bitmap {
 function fakePlatform(imageDecoder?: typeof ImageDecoder) {
   const loads: { src: string; img: FakeImage; onLoad: () => void; onError: () => void }[] = [];
   const bitmapSizes: [number, number][] = [];
+  /** What the store did, in order: "yield" for each turn it gave the page, "bitmap" for each frame kept. */
+  const steps: string[] = [];
   const platform: PicturePlatform = {
     loadImage(src, onLoad, onError) {
       const img: FakeImage = { complete: false, naturalWidth: 0, naturalHeight: 0 };
@@ -77,11 +94,18 @@ function fakePlatform(imageDecoder?: typeof ImageDecoder) {
     imageDecoder,
     async bitmapFromPixels(pixels, width, height) {
       bitmapSizes.push([width, height]);
-      return { pixels, width, height } as Bitmap as unknown as CanvasImageSource;
+      steps.push("bitmap");
+      // A bitmap is a copy, as the engine's is.
+      const copy = { ...pixels, data: pixels.data.slice() };
+      return { pixels: copy, width, height } as Bitmap as unknown as CanvasImageSource;
     },
     async bitmapFromFrame(frame, width, height) {
       bitmapSizes.push([width, height]);
+      steps.push("bitmap");
       return { frame, width, height } as Bitmap as unknown as CanvasImageSource;
+    },
+    async nextTask() {
+      steps.push("yield");
     },
   };
   const load = (src: string, w = 2, h = 2) => {
@@ -96,7 +120,7 @@ function fakePlatform(imageDecoder?: typeof ImageDecoder) {
       entry.onError();
     }
   };
-  return { platform, loads, load, fail, bitmapSizes };
+  return { platform, loads, load, fail, bitmapSizes, steps };
 }
 
 /** The RGBA of each pixel of a decoded fixture frame. */
@@ -122,7 +146,7 @@ describe("picture store", () => {
     const store = new PictureStore(fake.platform);
     const notices = vi.fn();
     const unsubscribe = store.onChange(notices);
-    const url = "data:image/png;base64,AAAA";
+    const url = PNG;
     expect(store.frameAt(url)).toBeUndefined();
     expect(store.naturalSize(url)).toBeUndefined();
     expect(store.isAnimated(url)).toBe(false);
@@ -134,8 +158,8 @@ describe("picture store", () => {
     expect(store.naturalSize(url)).toEqual({ w: 30, h: 20 });
     expect(store.cache.size).toBe(1);
     unsubscribe();
-    store.naturalSize("data:image/png;base64,BBBB");
-    fake.load("data:image/png;base64,BBBB");
+    store.naturalSize(OTHER_PNG);
+    fake.load(OTHER_PNG);
     expect(notices).toHaveBeenCalledTimes(1);
   });
 
@@ -144,7 +168,7 @@ describe("picture store", () => {
     const store = new PictureStore(fake.platform);
     const notices = vi.fn();
     store.onChange(notices);
-    const url = "data:image/png;base64,broken";
+    const url = OTHER_PNG;
     store.frameAt(url);
     fake.fail(url);
     expect(store.frameAt(url)).toBeUndefined();
@@ -213,8 +237,8 @@ describe("GIF frames without a native decoder", () => {
   it.each([
     ["a single-frame GIF", gifUrl([{ pixels: [1, 1, 1, 1], delay: 100 }])],
     ["a GIF that cannot be decoded", "data:image/gif;base64,R0lGODlhAgACAPAAAP8AAAAAACwAAAAAAgACAAAC"],
-    ["a WebP without a native decoder", "data:image/webp;base64,UklGRg=="],
-    ["a PNG", "data:image/png;base64,iVBORw0KGgo="],
+    ["a WebP without a native decoder", ANIMATED_WEBP],
+    ["a PNG", PNG],
   ])("keeps %s a still picture", async (_, url) => {
     const fake = fakePlatform();
     const store = new PictureStore(fake.platform);
@@ -258,7 +282,7 @@ describe("frames from the native decoder", () => {
 
   it("times frames from their durations and releases every frame and the decoder", async () => {
     const { Decoder, closed, types } = decoderClass({ animated: true, frameCount: 4 }, [null, 0, 5_000, 250_000]);
-    const url = "data:image/webp;base64,UklGRg==";
+    const url = ANIMATED_WEBP;
     const { store } = await animatedStore(url, Decoder);
     expect(types).toEqual(["image/webp"]);
     expect(store.cache.get(url)!.frames!.map((f) => f.until)).toEqual([100, 200, 300, 550]);
@@ -267,7 +291,7 @@ describe("frames from the native decoder", () => {
 
   it("keeps a large animation within the pixel budget by keeping its frames smaller", async () => {
     const { Decoder } = decoderClass({ animated: true, frameCount: 500 }, [40_000]);
-    const url = "data:image/gif;base64,R0lGODlh";
+    const url = dataUrl("image/webp", webpBytes(1000, 1000, { frames: 500 }));
     const { store, fake } = await animatedStore(url, Decoder, 1000, 1000);
     expect(store.cache.get(url)!.frames).toHaveLength(MAX_FRAMES);
     const [width, height] = fake.bitmapSizes[0]!;
@@ -285,7 +309,7 @@ describe("frames from the native decoder", () => {
     const { Decoder, closed } = decoderClass(track, [100_000]);
     const fake = fakePlatform(Decoder);
     const store = new PictureStore(fake.platform);
-    const url = "data:image/gif;base64,R0lGODlh";
+    const url = ANIMATED_GIF;
     store.frameAt(url);
     fake.load(url);
     await vi.waitFor(() => expect(closed).toEqual(["decoder"]));
@@ -311,10 +335,10 @@ describe("loadPictureSize", () => {
   it("loads its own element and gives the size, or the open message", async () => {
     const fake = fakePlatform();
     const store = new PictureStore(fake.platform);
-    const good = store.loadSize("data:image/png;base64,AAAA");
-    const bad = store.loadSize("data:image/png;base64,BBBB");
-    fake.load("data:image/png;base64,AAAA", 64, 32);
-    fake.fail("data:image/png;base64,BBBB");
+    const good = store.loadSize(PNG);
+    const bad = store.loadSize(OTHER_PNG);
+    fake.load(PNG, 64, 32);
+    fake.fail(OTHER_PNG);
     await expect(good).resolves.toEqual({ w: 64, h: 32 });
     await expect(bad).rejects.toThrow(new Error("That picture couldn't be opened."));
     expect(store.cache.size).toBe(0);
@@ -323,13 +347,15 @@ describe("loadPictureSize", () => {
 
 describe("readPictureFile", () => {
   it("reads an accepted file as a data URL of its type", async () => {
-    const file = new Blob([Uint8Array.from([0x47, 0x49, 0x46, 0xff])], { type: "image/gif" });
-    await expect(readPictureFile(file)).resolves.toBe("data:image/gif;base64,R0lG/w==");
+    const bytes = gifFile([{ pixels: [1, 1, 1, 1], delay: 10 }]);
+    const file = new Blob([bytes.slice()], { type: "image/gif" });
+    await expect(readPictureFile(file)).resolves.toBe(`data:image/gif;base64,${Buffer.from(bytes).toString("base64")}`);
   });
 
   it("accepts exactly 4 MB and rejects one byte more", async () => {
-    const exact = new Blob([new Uint8Array(MAX_PICTURE_BYTES)], { type: "image/png" });
-    expect(await readPictureFile(exact)).toMatch(/^data:image\/png;base64,A{100}/);
+    const exact = new Uint8Array(MAX_PICTURE_BYTES);
+    exact.set(pngBytes(100, 100));
+    expect(await readPictureFile(new Blob([exact], { type: "image/png" }))).toMatch(/^data:image\/png;base64,iVBORw0KGgo.*A{100}/);
     const over = new Blob([new Uint8Array(MAX_PICTURE_BYTES + 1)], { type: "image/png" });
     await expect(readPictureFile(over)).rejects.toThrow(new Error("Pictures can be at most 4 MB."));
   });
@@ -356,5 +382,94 @@ describe("pictureFitScale", () => {
     [300, 200, 96, 0.32],
   ])("%d x %d into %d is %d", (w, h, target, scale) => {
     expect(pictureFitScale({ w, h }, target)).toBe(scale);
+  });
+});
+
+describe("what a picture may cost", () => {
+  const frames = (count: number, width: number, height: number) => Array(count).fill({ width, height });
+  it.each<[string, string, string | undefined]>([
+    ["a GIF of 4 frames of 8192 x 8192", dataUrl("image/gif", gifBytes(8192, 8192, frames(4, 8192, 8192))), pictureRefusals.tooLarge],
+    ["a PNG of 16000 x 16000", dataUrl("image/png", pngBytes(16000, 16000)), pictureRefusals.tooLarge],
+    ["a JPEG one pixel too wide", dataUrl("image/jpeg", jpegBytes(4097, 10)), pictureRefusals.tooLarge],
+    ["a GIF whose small screen hides a huge frame", dataUrl("image/gif", gifBytes(2, 2, [{ left: 0, top: 4095, width: 2, height: 2 }])), pictureRefusals.tooLarge],
+    ["a WebP canvas over the side limit", dataUrl("image/webp", webpBytes(5000, 10, { frames: 2 })), pictureRefusals.tooLarge],
+    ["a GIF of 1001 tiny frames", dataUrl("image/gif", gifBytes(1, 1, frames(1001, 1, 1))), pictureRefusals.tooManyFrames],
+    ["16 frames of 4096 x 4096", dataUrl("image/gif", gifBytes(4096, 4096, frames(16, 4096, 4096))), pictureRefusals.tooManyPixels],
+    ["a picture the engines cannot read", "data:image/png;base64,AAAA", pictureRefusals.unreadable],
+    ["a still of 4096 x 4096", dataUrl("image/png", pngBytes(4096, 4096)), undefined],
+    ["15 frames of 4096 x 4096", dataUrl("image/gif", gifBytes(4096, 4096, frames(15, 4096, 4096))), undefined],
+    // Only the first 240 frames are decoded, so only they are counted.
+    ["1000 frames of 1024 x 1024", dataUrl("image/webp", webpBytes(1024, 1024, { frames: 1000 })), undefined],
+    ["a typed URL that holds another format", dataUrl("image/gif", pngBytes(64, 64)), undefined],
+  ])("%s", (_, url, refusal) => {
+    expect(pictureUrlRefusal(url)).toBe(refusal);
+  });
+
+  it("never hands a refused picture to the engine and says why it is not shown", async () => {
+    const fake = fakePlatform();
+    const store = new PictureStore(fake.platform);
+    const url = dataUrl("image/gif", gifBytes(8192, 8192, frames(80, 8192, 8192)));
+    expect(store.frameAt(url)).toBeUndefined();
+    expect(store.naturalSize(url)).toBeUndefined();
+    expect(store.isAnimated(url)).toBe(false);
+    expect(store.refusal(url)).toBe(pictureRefusals.tooLarge);
+    expect(await store.loadSize(url).catch((error: Error) => error.message)).toBe(pictureRefusals.tooLarge);
+    expect(fake.loads).toHaveLength(0);
+    expect(store.refusal(PNG)).toBeUndefined();
+  });
+
+  it("refuses a chosen file over the limits with the limit's message", async () => {
+    const file = new Blob([Uint8Array.from(gifBytes(8192, 8192, frames(4, 8192, 8192)))], { type: "image/gif" });
+    await expect(readPictureFile(file)).rejects.toThrow(new Error(pictureRefusals.tooLarge));
+    const unreadable = new Blob([new Uint8Array(10)], { type: "image/png" });
+    await expect(readPictureFile(unreadable)).rejects.toThrow(new Error(pictureRefusals.unreadable));
+  });
+});
+
+describe("decoding without holding up the page", () => {
+  it("gives the page a turn before each frame, with either decoder", async () => {
+    const script = await animatedStore(THREE_FRAMES);
+    expect(script.fake.steps.join(" ")).toBe("yield bitmap yield bitmap yield bitmap yield");
+    const { Decoder } = (() => {
+      class FakeDecoder {
+        tracks = { ready: Promise.resolve(), selectedTrack: { animated: true, frameCount: 2 } };
+        completed = Promise.resolve();
+        async decode() {
+          return { image: { duration: 50_000, close() {} } };
+        }
+        close() {}
+      }
+      return { Decoder: FakeDecoder as unknown as typeof ImageDecoder };
+    })();
+    const native = await animatedStore(ANIMATED_WEBP, Decoder);
+    expect(native.fake.steps.join(" ")).toBe("yield bitmap yield bitmap");
+  });
+
+  it("composes frames at the planned size in one buffer, keeping disposal", () => {
+    // A 4 x 4 red picture, then a blue quarter in the lower right, cleared after it shows.
+    const gif = GIFEncoder();
+    gif.writeFrame(new Uint8Array(16).fill(1), 4, 4, { palette: PALETTE, transparent: true, transparentIndex: 0, delay: 10, dispose: 1 });
+    const quarter = Uint8Array.from([0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 0, 0, 2, 2]);
+    gif.writeFrame(quarter, 4, 4, { transparent: true, transparentIndex: 0, delay: 10, dispose: 2 });
+    gif.writeFrame(new Uint8Array(16), 4, 4, { transparent: true, transparentIndex: 0, delay: 10, dispose: 1 });
+    gif.finish();
+    const parsed = parseGIF(gif.bytes().slice().buffer);
+    const seen: number[][][] = [];
+    const buffers = new Set<unknown>();
+    for (const { pixels } of composeGifFrames(parsed, { count: 3, width: 2, height: 2 })) {
+      expect([pixels.width, pixels.height]).toEqual([2, 2]);
+      buffers.add(pixels.data);
+      seen.push(colours({ pixels } as unknown as CanvasImageSource));
+    }
+    const red = [255, 0, 0, 255];
+    const blue = [0, 0, 255, 255];
+    const clear = [0, 0, 0, 0];
+    expect(seen).toEqual([
+      [red, red, red, red],
+      [red, red, red, blue],
+      // Disposal 2 cleared the blue frame's rectangle (the whole picture), scaled to the plan.
+      [clear, clear, clear, clear],
+    ]);
+    expect(buffers.size).toBe(1);
   });
 });

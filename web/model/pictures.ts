@@ -1,4 +1,5 @@
 import { decompressFrame, parseGIF, type ParsedGif } from "gifuct-js";
+import { base64Bytes, readPictureInfo, type PictureBytes, type PictureInfo } from "./pictureHeader";
 
 /** Accepted picture media types, in this order. */
 export const PICTURE_TYPES = ["image/png", "image/jpeg", "image/gif", "image/webp"] as const;
@@ -13,6 +14,24 @@ export const MAX_FRAMES = 240;
  * frames; beyond this the frames are kept smaller (and drawn stretched).
  */
 export const MAX_PICTURE_PIXELS = 64 * 1024 * 1024;
+/*
+ * What a picture may cost, checked on its header before anything is decoded. A few KB of
+ * file can describe gigabytes of pixels; these limits are far above any crosshair picture
+ * (a layer is fitted to 96 px) and keep one picture's decoding to tens of MB at a time.
+ */
+/** The longest side accepted: a still of 4096 x 4096 decodes to 64 MB. */
+export const MAX_PICTURE_SIDE = 4096;
+/** The most frames an animated picture may have; of these, `MAX_FRAMES` are decoded. */
+export const MAX_PICTURE_FRAMES = 1000;
+/** The most pixels composed for one animated picture: decoded frames x width x height. */
+export const MAX_COMPOSED_PIXELS = 256_000_000;
+
+export const pictureRefusals = {
+  unreadable: "That picture couldn't be opened.",
+  tooLarge: `Pictures can be at most ${MAX_PICTURE_SIDE} × ${MAX_PICTURE_SIDE} pixels.`,
+  tooManyFrames: `Animated pictures can have at most ${MAX_PICTURE_FRAMES} frames.`,
+  tooManyPixels: `Animated pictures can be at most ${MAX_COMPOSED_PIXELS / 1_000_000} megapixels over all their frames.`,
+} as const;
 
 export interface PictureFrame {
   /** The decoded frame, ready to draw. */
@@ -22,7 +41,10 @@ export interface PictureFrame {
 }
 
 export interface PictureEntry {
-  readonly img: HTMLImageElement;
+  /** Absent for a refused picture, which is never handed to the engine. */
+  readonly img?: HTMLImageElement;
+  /** Why the picture is not shown: it would cost more than the limits allow. */
+  readonly refused?: string;
   frames?: readonly PictureFrame[];
   /** Sum of all frame durations in ms; 0 until decoded. */
   total: number;
@@ -42,20 +64,27 @@ export interface Pixels {
 
 /** What the store needs from the page's engine; tests give their own. */
 export interface PicturePlatform {
-  /** An image element loading `src`; exactly one of the callbacks runs, later. */
-  loadImage(src: string, onLoad: () => void, onError: () => void): HTMLImageElement;
+  /**
+   * An image element loading `src`; exactly one of the callbacks runs, later. With
+   * `decoded`, the load is reported once the pixels are decoded too.
+   */
+  loadImage(src: string, onLoad: () => void, onError: () => void, decoded?: boolean): HTMLImageElement;
   /** The WebCodecs decoder where the engine has one. */
   readonly imageDecoder: typeof ImageDecoder | undefined;
   /** A drawable copy of the pixels at width × height. */
   bitmapFromPixels(pixels: Pixels, width: number, height: number): Promise<CanvasImageSource>;
   /** A drawable copy of a decoded frame at width × height. */
   bitmapFromFrame(frame: VideoFrame, width: number, height: number): Promise<CanvasImageSource>;
+  /** Resolves once the page has had a turn: input and drawing run between decoded frames. */
+  nextTask(): Promise<void>;
 }
 
 const domPlatform: PicturePlatform = {
-  loadImage(src, onLoad, onError) {
+  loadImage(src, onLoad, onError, decoded) {
     const img = new Image();
-    img.onload = () => onLoad();
+    // Decoded ahead, off the page thread where the engine can: the first draw of a large
+    // picture would otherwise decode it in the middle of a frame.
+    img.onload = decoded ? () => void img.decode().then(onLoad, onLoad) : () => onLoad();
     img.onerror = () => onError();
     img.src = src;
     return img;
@@ -74,7 +103,39 @@ const domPlatform: PicturePlatform = {
       ? createImageBitmap(frame)
       : createImageBitmap(frame, { resizeWidth: width, resizeHeight: height, resizeQuality: "medium" });
   },
+  nextTask() {
+    // A message, not a timer: timers of a hidden page are throttled to one a second.
+    return new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        channel.port1.close();
+        resolve();
+      };
+      channel.port2.postMessage(null);
+    });
+  },
 };
+
+/** Why a picture with this header may not be decoded, or undefined when it may. */
+export function pictureCostRefusal(info: PictureInfo | undefined): string | undefined {
+  if (!info) return pictureRefusals.unreadable;
+  if (info.width > MAX_PICTURE_SIDE || info.height > MAX_PICTURE_SIDE) return pictureRefusals.tooLarge;
+  if (info.frames > MAX_PICTURE_FRAMES) return pictureRefusals.tooManyFrames;
+  if (info.frames > 1 && Math.min(info.frames, MAX_FRAMES) * info.width * info.height > MAX_COMPOSED_PIXELS) {
+    return pictureRefusals.tooManyPixels;
+  }
+  return undefined;
+}
+
+function bytesRefusal(bytes: PictureBytes | undefined): string | undefined {
+  return pictureCostRefusal(bytes && readPictureInfo(bytes, MAX_PICTURE_FRAMES));
+}
+
+/** Why the picture of a data URL may not be decoded, read from its header alone. */
+export function pictureUrlRefusal(url: string): string | undefined {
+  const comma = url.indexOf(",");
+  return bytesRefusal(comma < 0 ? undefined : base64Bytes(url.slice(comma + 1)));
+}
 
 /** How many frames of a picture are kept, and at what size. */
 export interface FramePlan {
@@ -141,44 +202,69 @@ function isImageFrame(frame: ParsedGif["frames"][number]): frame is GifImageFram
   return "image" in frame;
 }
 
+interface Rect {
+  readonly left: number;
+  readonly top: number;
+  readonly width: number;
+  readonly height: number;
+}
+
 /**
- * The composed frames of a GIF, as browsers show them: each frame drawn over what
- * the previous one's disposal left. Each yielded buffer is a fresh copy.
+ * The composed frames of a GIF, as browsers show them: each frame drawn over what the
+ * previous one's disposal left. Frames are composed straight at the plan's size, never
+ * at the full canvas, into one buffer that every step yields again: the consumer copies
+ * what it keeps before it asks for the next frame.
  */
 export function* composeGifFrames(
   gif: ParsedGif,
-  limit: number,
+  plan: FramePlan,
 ): Generator<{ pixels: Pixels; ms: number | undefined }> {
-  const width = gif.lsd.width;
-  const height = gif.lsd.height;
+  const { width, height } = plan;
+  const scaleX = width / Math.max(1, gif.lsd.width);
+  const scaleY = height / Math.max(1, gif.lsd.height);
   const screen = new Uint8ClampedArray(width * height * 4);
-  let restore: Uint8ClampedArray | undefined;
-  let clearRect: { left: number; top: number; width: number; height: number } | undefined;
+  const pixels: Pixels = { data: screen, width, height };
+  // The picture under a frame that restores it, allocated once for the whole animation.
+  let saved: Uint8ClampedArray | undefined;
+  let restore = false;
+  let clearRect: Rect | undefined;
   let produced = 0;
   for (const frame of gif.frames) {
-    if (produced >= limit) return;
+    if (produced >= plan.count) return;
     if (!isImageFrame(frame)) continue;
     const { descriptor } = frame.image;
     // The decoder allocates per pixel of the frame's own rectangle.
-    if (descriptor.width * descriptor.height > width * height) throw new Error("frame too large");
-    if (restore) screen.set(restore);
+    if (descriptor.width * descriptor.height > MAX_PICTURE_SIDE * MAX_PICTURE_SIDE) throw new Error("frame too large");
+    if (restore) screen.set(saved!);
     if (clearRect) fillRect(screen, width, height, clearRect);
     const disposal = frame.gce?.extras.disposal ?? 0;
-    restore = disposal === 3 ? screen.slice() : undefined;
-    const decoded = decompressFrame(frame, gif.gct, true);
-    blit(screen, width, height, decoded.patch, decoded.dims);
-    clearRect = disposal === 2 ? decoded.dims : undefined;
+    restore = disposal === 3;
+    if (restore) {
+      saved ??= new Uint8ClampedArray(screen.length);
+      saved.set(screen);
+    }
+    const decoded = decompressFrame(frame, gif.gct, false);
+    const target = scaledRect(decoded.dims, scaleX, scaleY);
+    blit(screen, width, height, decoded, target, scaleX, scaleY);
+    clearRect = disposal === 2 ? target : undefined;
     produced++;
-    yield { pixels: { data: screen.slice(), width, height }, ms: frame.gce ? decoded.delay : undefined };
+    yield { pixels, ms: frame.gce ? decoded.delay : undefined };
   }
 }
 
-function fillRect(
-  screen: Uint8ClampedArray,
-  width: number,
-  height: number,
-  rect: { left: number; top: number; width: number; height: number },
-): void {
+/** The rectangle on the composed canvas that a frame's rectangle covers. */
+function scaledRect(dims: Rect, scaleX: number, scaleY: number): Rect {
+  const left = Math.floor(dims.left * scaleX);
+  const top = Math.floor(dims.top * scaleY);
+  return {
+    left,
+    top,
+    width: Math.ceil((dims.left + dims.width) * scaleX) - left,
+    height: Math.ceil((dims.top + dims.height) * scaleY) - top,
+  };
+}
+
+function fillRect(screen: Uint8ClampedArray, width: number, height: number, rect: Rect): void {
   const x1 = Math.min(width, rect.left + rect.width);
   const y1 = Math.min(height, rect.top + rect.height);
   for (let y = Math.max(0, rect.top); y < y1; y++) {
@@ -186,25 +272,34 @@ function fillRect(
   }
 }
 
+/** Draws a frame's palette pixels on the canvas, each canvas pixel taking the nearest frame pixel. */
 function blit(
   screen: Uint8ClampedArray,
   width: number,
   height: number,
-  patch: Uint8ClampedArray,
-  dims: { left: number; top: number; width: number; height: number },
+  frame: { readonly pixels: ArrayLike<number>; readonly dims: Rect; readonly colorTable: readonly (readonly number[])[]; readonly transparentIndex?: number },
+  target: Rect,
+  scaleX: number,
+  scaleY: number,
 ): void {
-  for (let y = 0; y < dims.height; y++) {
-    const sy = dims.top + y;
-    if (sy < 0 || sy >= height) continue;
-    for (let x = 0; x < dims.width; x++) {
-      const sx = dims.left + x;
-      if (sx < 0 || sx >= width) continue;
-      const from = (y * dims.width + x) * 4;
-      if (patch[from + 3] === 0) continue;
-      const to = (sy * width + sx) * 4;
-      screen[to] = patch[from]!;
-      screen[to + 1] = patch[from + 1]!;
-      screen[to + 2] = patch[from + 2]!;
+  const { dims, pixels, colorTable, transparentIndex } = frame;
+  const x0 = Math.max(0, target.left);
+  const x1 = Math.min(width, target.left + target.width);
+  const columns = new Int32Array(Math.max(0, x1 - x0));
+  for (let x = x0; x < x1; x++) columns[x - x0] = Math.floor((x + 0.5) / scaleX) - dims.left;
+  for (let y = Math.max(0, target.top); y < Math.min(height, target.top + target.height); y++) {
+    const row = Math.floor((y + 0.5) / scaleY) - dims.top;
+    if (row < 0 || row >= dims.height) continue;
+    for (let i = 0; i < columns.length; i++) {
+      const column = columns[i]!;
+      if (column < 0 || column >= dims.width) continue;
+      const index = pixels[row * dims.width + column]!;
+      if (index === transparentIndex) continue;
+      const colour = colorTable[index];
+      const to = (y * width + x0 + i) * 4;
+      screen[to] = colour?.[0] ?? 0;
+      screen[to + 1] = colour?.[1] ?? 0;
+      screen[to + 2] = colour?.[2] ?? 0;
       screen[to + 3] = 255;
     }
   }
@@ -235,7 +330,8 @@ export class PictureStore {
       const phase = ((clock % entry.total) + entry.total) % entry.total;
       return (frames.find((frame) => frame.until > phase) ?? frames[frames.length - 1]!).bitmap;
     }
-    return entry.img.complete && entry.img.naturalWidth > 0 ? entry.img : undefined;
+    const img = entry.img;
+    return img && img.complete && img.naturalWidth > 0 ? img : undefined;
   }
 
   isAnimated(url: string | undefined): boolean {
@@ -246,16 +342,23 @@ export class PictureStore {
 
   naturalSize(url: string): PictureSize | undefined {
     const img = this.entry(url).img;
-    return img.naturalWidth > 0 ? { w: img.naturalWidth, h: img.naturalHeight } : undefined;
+    return img && img.naturalWidth > 0 ? { w: img.naturalWidth, h: img.naturalHeight } : undefined;
+  }
+
+  /** Why the picture is not shown, or undefined when it is (or may still be loading). */
+  refusal(url: string): string | undefined {
+    return this.entry(url).refused;
   }
 
   /** The size of a picture, loaded on its own without the cache. */
   loadSize(url: string): Promise<PictureSize> {
+    const refused = pictureUrlRefusal(url);
+    if (refused) return Promise.reject(new Error(refused));
     return new Promise((resolve, reject) => {
       const img = this.platform.loadImage(
         url,
         () => resolve({ w: img.naturalWidth, h: img.naturalHeight }),
-        () => reject(new Error("That picture couldn't be opened.")),
+        () => reject(new Error(pictureRefusals.unreadable)),
       );
     });
   }
@@ -263,6 +366,14 @@ export class PictureStore {
   private entry(url: string): PictureEntry {
     const existing = this.cache.get(url);
     if (existing) return existing;
+    // The engine decodes a picture it is given in full, so a picture over the limits is
+    // never given to it: the layer draws nothing and says why.
+    const refused = pictureUrlRefusal(url);
+    if (refused) {
+      const entry: PictureEntry = { refused, total: 0 };
+      this.cache.set(url, entry);
+      return entry;
+    }
     let entry: PictureEntry | undefined;
     const img = this.platform.loadImage(
       url,
@@ -271,6 +382,7 @@ export class PictureStore {
         if (entry) void this.decode(url, entry);
       },
       () => {},
+      true,
     );
     entry = { img, total: 0 };
     this.cache.set(url, entry);
@@ -286,7 +398,7 @@ export class PictureStore {
     if (type !== "image/gif" && type !== "image/webp") return;
     try {
       const bytes = base64ToBytes(url.slice(url.indexOf(",") + 1));
-      const { naturalWidth: w, naturalHeight: h } = entry.img;
+      const { naturalWidth: w, naturalHeight: h } = entry.img!;
       const Decoder = this.platform.imageDecoder;
       let decoded: DecodedFrame[] | undefined;
       if (Decoder) decoded = await this.decodeNative(Decoder, bytes, type, w, h);
@@ -324,6 +436,7 @@ export class PictureStore {
       if (!plan) return undefined;
       const frames: DecodedFrame[] = [];
       for (let frameIndex = 0; frameIndex < plan.count; frameIndex++) {
+        await this.platform.nextTask();
         const { image } = await decoder.decode({ frameIndex });
         try {
           const bitmap = await this.platform.bitmapFromFrame(image, plan.width, plan.height);
@@ -347,7 +460,13 @@ export class PictureStore {
     );
     if (!plan) return undefined;
     const frames: DecodedFrame[] = [];
-    for (const { pixels, ms } of composeGifFrames(gif, plan.count)) {
+    const composed = composeGifFrames(gif, plan);
+    for (;;) {
+      // Each frame is composed in a task of its own.
+      await this.platform.nextTask();
+      const next = composed.next();
+      if (next.done) break;
+      const { pixels, ms } = next.value;
       frames.push({ bitmap: await this.platform.bitmapFromPixels(pixels, plan.width, plan.height), ms });
     }
     return frames;
@@ -381,6 +500,11 @@ export function loadPictureSize(url: string): Promise<PictureSize> {
   return pageStore.loadSize(url);
 }
 
+/** Why the picture is not shown (it would cost more than the limits allow), or undefined. */
+export function pictureRefusal(url: string | undefined): string | undefined {
+  return url ? pageStore.refusal(url) : undefined;
+}
+
 /** A picture file chosen by the user, as a data URL. */
 export async function readPictureFile(file: Blob): Promise<string> {
   if (!(PICTURE_TYPES as readonly string[]).includes(file.type)) {
@@ -393,6 +517,8 @@ export async function readPictureFile(file: Blob): Promise<string> {
   } catch {
     throw new Error("That picture couldn't be read.");
   }
+  const refused = bytesRefusal(bytes);
+  if (refused) throw new Error(refused);
   return `data:${file.type};base64,${bytesToBase64(bytes)}`;
 }
 

@@ -13,9 +13,9 @@ const crosshair: Crosshair = normaliseCrosshair(
   "local",
 )!;
 
-function setup(reply: Reply | (() => Reply), inDesktop = true) {
+function setup(reply: Reply | (() => Reply), inDesktop = true, serviceOrigin = async () => ORIGIN) {
   const http = new FakeHttp(() => (typeof reply === "function" ? reply() : reply));
-  const client = createShareClient({ fetch: http.fetch, serviceOrigin: async () => ORIGIN, inDesktop });
+  const client = createShareClient({ fetch: http.fetch, serviceOrigin, inDesktop });
   return { http, client };
 }
 
@@ -66,6 +66,19 @@ describe("createShareCode", () => {
   it("works only in the desktop app", async () => {
     const { http, client } = setup(answer(200, { code: "ABCD" }), false);
     await expect(client.createShareCode(crosshair)).rejects.toThrow("Share codes work in the desktop app.");
+    expect(http.sent).toEqual([]);
+  });
+});
+
+describe("a desktop app whose host cannot name the service", () => {
+  const UNREACHABLE = "Couldn't reach the Tarvex service. Check your connection and try again.";
+  it.each([
+    ["no origin", () => Promise.reject(new Error("the host named no service origins"))],
+    ["an origin that is no address", async () => "not an origin"],
+  ])("with %s says the service could not be reached, sending nothing", async (_, serviceOrigin) => {
+    const { http, client } = setup(answer(200, { code: "ABCD" }), true, serviceOrigin);
+    await expect(client.createShareCode(crosshair)).rejects.toThrow(new Error(UNREACHABLE));
+    await expect(client.loadShareCode("ABCD")).rejects.toThrow(new Error(UNREACHABLE));
     expect(http.sent).toEqual([]);
   });
 });

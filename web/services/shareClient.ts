@@ -13,6 +13,9 @@ export const SHARE_CODE_PATTERN = /^[A-Z0-9]{4,12}$/;
 /** The longest code; the import field takes this many characters after normalising. */
 export const SHARE_CODE_MAX_LENGTH = 12;
 
+/** What the texts call the service when the host cannot say where it is. */
+const UNNAMED_SERVICE = "the Tarvex service";
+
 export const shareMessages = {
   desktopOnly: "Share codes work in the desktop app.",
   unreachable: (host: string) => `Couldn't reach ${host}. Check your connection and try again.`,
@@ -62,14 +65,13 @@ export function createShareClient(options: ShareClientOptions): ShareClient {
 
   async function service(): Promise<{ origin: string; host: string }> {
     if (!inDesktop) throw new Error(shareMessages.desktopOnly);
-    let origin: string;
     try {
-      origin = await options.serviceOrigin();
+      const origin = await options.serviceOrigin();
+      return { origin, host: new URL(origin).hostname };
     } catch {
-      // Only the desktop app's main window is given the service.
-      throw new Error(shareMessages.desktopOnly);
+      // In the desktop app a service the host cannot name is one that cannot be reached.
+      throw new Error(shareMessages.unreachable(UNNAMED_SERVICE));
     }
-    return { origin, host: new URL(origin).hostname };
   }
 
   async function send(host: string, url: string, request: Parameters<HttpFetch>[1]): Promise<HttpResponse> {

@@ -126,6 +126,16 @@ describe("ColorField", () => {
     expect(hexInput().value).toBe(expected.length ? expected[1]!.slice(1).toUpperCase() : "38F28B");
   });
 
+  it("opens ready for a typed code, even with recent colours before the palette", async () => {
+    localStorage.setItem(RECENT_COLORS_KEY, '["#ff3b4a"]');
+    const log = await open();
+    expect(document.activeElement).toBe(hexInput());
+    await userEvent.keyboard("FFFF00{Enter}");
+    expect(log).toEqual(["begin", "#ffff00"]);
+    expect(hexInput().value).toBe("FFFF00");
+    expect(screen.getByRole("dialog")).toBeTruthy();
+  });
+
   it("a typed hex is applied by a press outside and dropped by Escape", async () => {
     const log = await open();
     await userEvent.clear(hexInput());

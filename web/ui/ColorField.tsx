@@ -132,6 +132,9 @@ const ColorPanel = forwardRef<PanelHandle, PanelProps>(function ColorPanel(
           aria-label="Hex color"
           maxLength={6}
           spellCheck={false}
+          // The popover opens ready for a typed code: the first keystroke replaces the shown one.
+          autoFocus
+          onFocus={(event) => event.currentTarget.select()}
           value={draft}
           onChange={(event) => setDraft(event.target.value)}
           onBlur={applyDraft}

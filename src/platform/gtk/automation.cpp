@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <list>
+#include <mutex>
 
 namespace tarvex::gtk {
 namespace {
@@ -27,6 +28,8 @@ struct Channel {
     AutomationExtension extension;
     GSocketService* service = nullptr;
     std::list<Session> sessions;
+    std::mutex events_mutex;
+    std::vector<std::string> sent_events;  // names, in the order they were sent
 };
 
 void read_next(Session& session);
@@ -133,8 +136,10 @@ void handle(Session& session, const std::string& line) {
         }
         return answer(session, ok(std::move(list)));
     }
-    if (op == "events")
-        return answer(session, ok(host.sent_events()));
+    if (op == "events") {
+        std::lock_guard lock(session.channel->events_mutex);
+        return answer(session, ok(session.channel->sent_events));
+    }
     if (op == "open-window") {
         WindowSpec spec;
         spec.label = label;
@@ -206,7 +211,11 @@ bool start_automation_channel(GtkHost& host, AutomationExtension extension) {
         return true;
     // Lives as long as the process, like the host it serves.
     static std::list<Channel> channels;
-    Channel& channel = channels.emplace_back(Channel{host, std::move(extension), nullptr, {}});
+    Channel& channel = channels.emplace_back(host, std::move(extension));
+    host.observe_sent_events([&channel](std::string_view event) {
+        std::lock_guard lock(channel.events_mutex);
+        channel.sent_events.emplace_back(event);
+    });
     channel.service = g_socket_service_new();
     ::unlink(path);  // left by an earlier run of the tests
     GSocketAddress* address = g_unix_socket_address_new(path);

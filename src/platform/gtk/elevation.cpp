@@ -43,7 +43,8 @@ std::variant<std::filesystem::path, HostError> own_program_path() {
 
 std::vector<std::string> pkexec_command(const std::filesystem::path& program,
                                         const std::string& argument,
-                                        const EnvironmentLookup& environment, pid_t own_pid) {
+                                        const EnvironmentLookup& environment,
+                                        const std::vector<std::string>& passed_on, pid_t own_pid) {
     std::vector<std::string> command = {"pkexec", "/usr/bin/env"};
     auto pass = [&](const std::string& name, const std::string& value) {
         if (!value.empty())
@@ -72,14 +73,7 @@ std::vector<std::string> pkexec_command(const std::filesystem::path& program,
             authority = usual.string();
     }
     pass("XAUTHORITY", authority);
-#if TARVEX_TEST_HOOKS
-    // The automation channel and the stand-in service follow the program.
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string_view text(*entry);
-        if (text.starts_with("TARVEX_") && text.find('=') != std::string_view::npos)
-            command.emplace_back(text);
-    }
-#endif
+    command.insert(command.end(), passed_on.begin(), passed_on.end());
     const bool taken_for_assignment = program.string().find('=') != std::string::npos;
     command.push_back(taken_for_assignment ? "/proc/" + std::to_string(own_pid) + "/exe"
                                            : program.string());

@@ -24,11 +24,12 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const std::st
 // explicitly through env: the copy then reads the user's library and settings, shares
 // the user's single instance and can open the display. The XDG folders are passed
 // resolved, so both copies use the same ones; the X authority file is named even where
-// XAUTHORITY is not set. `own_pid` stands in for a program path env would take for an
-// assignment (one holding '=').
+// XAUTHORITY is not set. `passed_on` ("NAME=value" entries) follow them. `own_pid` stands
+// in for a program path env would take for an assignment (one holding '=').
 std::vector<std::string> pkexec_command(const std::filesystem::path& program,
                                         const std::string& argument,
-                                        const EnvironmentLookup& environment, pid_t own_pid);
+                                        const EnvironmentLookup& environment,
+                                        const std::vector<std::string>& passed_on, pid_t own_pid);
 
 // What the running copy does with its single instance while an elevated copy starts.
 struct InstanceHandover {

@@ -19,26 +19,29 @@ struct PendingDialog {
 }  // namespace
 
 std::optional<std::filesystem::path> GtkFileDialogs::open_file(std::string_view window_label,
+                                                               std::string_view title,
                                                                const FileFilter& filter) {
-    return choose(std::string(window_label), filter, std::nullopt);
+    return choose(std::string(window_label), std::string(title), filter, std::nullopt);
 }
 
 std::optional<std::filesystem::path> GtkFileDialogs::save_file(std::string_view window_label,
+                                                               std::string_view title,
                                                                const FileFilter& filter,
                                                                std::string_view suggested_name) {
-    return choose(std::string(window_label), filter, std::string(suggested_name));
+    return choose(std::string(window_label), std::string(title), filter,
+                  std::string(suggested_name));
 }
 
-Choice GtkFileDialogs::choose(std::string window_label, const FileFilter& filter,
+Choice GtkFileDialogs::choose(std::string window_label, std::string title, const FileFilter& filter,
                               std::optional<std::string> suggested_name) {
     auto pending = std::make_shared<PendingDialog>();
     std::future<Choice> chosen = pending->choice.get_future();
-    post_to_main([this, pending, label = std::move(window_label), filter,
+    post_to_main([this, pending, label = std::move(window_label), title = std::move(title), filter,
                   suggested = std::move(suggested_name)] {
         WebWindow* owner = host_.find_window(label);
         const bool saving = suggested.has_value();
         pending->dialog = gtk_file_chooser_native_new(
-            nullptr, owner ? owner->window() : nullptr,
+            title.c_str(), owner ? owner->window() : nullptr,
             saving ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(pending->dialog);
         gtk_file_chooser_add_filter(chooser, new_file_filter(filter));

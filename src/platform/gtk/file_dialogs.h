@@ -12,13 +12,15 @@ class GtkFileDialogs final : public FileDialogs {
     explicit GtkFileDialogs(GtkHost& host) : host_(host) {}
 
     std::optional<std::filesystem::path> open_file(std::string_view window_label,
+                                                   std::string_view title,
                                                    const FileFilter& filter) override;
     std::optional<std::filesystem::path> save_file(std::string_view window_label,
-                                                   const FileFilter& filter,
+                                                   std::string_view title, const FileFilter& filter,
                                                    std::string_view suggested_name) override;
 
   private:
-    std::optional<std::filesystem::path> choose(std::string window_label, const FileFilter& filter,
+    std::optional<std::filesystem::path> choose(std::string window_label, std::string title,
+                                                const FileFilter& filter,
                                                 std::optional<std::string> suggested_name);
 
     GtkHost& host_;

@@ -125,7 +125,9 @@ std::optional<std::string> string_at(JSCValue* array, unsigned index) {
 }  // namespace
 
 GtkHost::GtkHost(const GtkHostOptions& options)
-    : config_(options.config), web_processes_(options.web_processes) {
+    : config_(options.config),
+      web_processes_(options.web_processes),
+      elevated_environment_(options.elevated_environment) {
     const std::string data =
         (xdg_folder("XDG_DATA_HOME", ".local/share") / config_.identifier).string();
     cache_folder_ = xdg_folder("XDG_CACHE_HOME", ".cache") / config_.identifier;
@@ -500,24 +502,22 @@ ElevatedStart GtkHost::start_elevated(const std::filesystem::path& program,
         const char* value = std::getenv(name.c_str());
         return value ? std::optional<std::string>(value) : std::nullopt;
     };
-    return start_with_pkexec(pkexec_command(program, argument, environment, ::getpid()),
-                             instance_handover_);
+    return start_with_pkexec(
+        pkexec_command(program, argument, environment, elevated_environment_, ::getpid()),
+        instance_handover_);
 }
 
-#if TARVEX_TEST_HOOKS
-std::vector<std::string> GtkHost::sent_events() {
+void GtkHost::observe_sent_events(std::function<void(std::string_view)> observer) {
     std::lock_guard lock(state_mutex_);
-    return sent_events_;
+    sent_event_observer_ = std::move(observer);
 }
-#endif
 
 void GtkHost::emit_to(std::string_view label, std::string_view event, const Json& payload) {
-#if TARVEX_TEST_HOOKS
     {
         std::lock_guard lock(state_mutex_);
-        sent_events_.emplace_back(event);
+        if (sent_event_observer_)
+            sent_event_observer_(event);
     }
-#endif
     post_to_main([this, label = std::string(label), event = std::string(event),
                   text = json_text(payload)] { deliver(label, event, text); });
 }

@@ -47,6 +47,9 @@ struct GtkHostOptions {
     std::span<const std::uint8_t> icon_png;  // every window's icon
     WebProcesses web_processes = WebProcesses::kOnePerWindow;
     WebTuning tuning;
+    // "NAME=value" entries an elevated copy is started with beyond the user's own
+    // (test builds: the automation channel and the stand-in service follow the program).
+    std::vector<std::string> elevated_environment;
 };
 
 // The desktop web-app host on GTK 3 and WebKitGTK: windows by label, the tarvex://
@@ -79,10 +82,9 @@ class GtkHost final : public AppHost {
     // Test builds: the automation channel reaches into the host through these.
     WebWindow* find_window(std::string_view label);
     const TrayIcon* tray() const { return tray_.get(); }
-#if TARVEX_TEST_HOOKS
-    // The names of the events sent so far, in order (names only, never payloads).
-    std::vector<std::string> sent_events();
-#endif
+    // Test builds: the automation channel is told the name of every event sent (names
+    // only, never payloads), from the sending thread.
+    void observe_sent_events(std::function<void(std::string_view)> observer);
 
     // AppHost
     HostStatus create_window(const WindowSpec& spec) override;
@@ -139,6 +141,7 @@ class GtkHost final : public AppHost {
 
     const AppConfig& config_;
     WebProcesses web_processes_;
+    std::vector<std::string> elevated_environment_;
     std::filesystem::path cache_folder_;
     WebKitWebContext* context_ = nullptr;
     // Declared before windows_, so released after the views that use them.
@@ -158,9 +161,7 @@ class GtkHost final : public AppHost {
     std::mutex state_mutex_;
     std::map<std::string, WindowVisibility, std::less<>> visibility_;
     std::map<WindowHandle, bool> capture_excluded_;
-#if TARVEX_TEST_HOOKS
-    std::vector<std::string> sent_events_;
-#endif
+    std::function<void(std::string_view)> sent_event_observer_;
 };
 
 }  // namespace tarvex::gtk

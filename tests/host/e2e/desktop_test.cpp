@@ -32,8 +32,9 @@ struct Desktop : ::testing::Test {
     std::optional<Program> program;
     std::optional<Automation> automation;
 
-    void start(const std::vector<std::string>& arguments = {}) {
-        program.emplace(arguments, environment);
+    void start(const std::vector<std::string>& arguments = {},
+               const std::optional<std::filesystem::path>& stderr_file = std::nullopt) {
+        program.emplace(arguments, environment, stderr_file);
         automation.emplace(home.root / "automation.sock");
         // Setup has run once the tray exists; the pages are usable once they have loaded.
         ASSERT_TRUE(eventually([&] {
@@ -144,7 +145,7 @@ TEST_F(Desktop, PagesInvokeCommands) {
         EXPECT_EQ(relaunch, (Json{{"value", nullptr}}));
     } else {
         EXPECT_EQ(relaunch["error"],
-                  "Windows did not start Tarvex as administrator (the prompt was declined or "
+                  "The system did not start Tarvex as administrator (the prompt was declined or "
                   "failed).");
     }
     EXPECT_TRUE(program->running());
@@ -353,6 +354,50 @@ TEST_F(Desktop, TheProgramPickerListsProgramsWhateverTheirLetterCase) {
         return false;
     }));
     EXPECT_EQ(automation->eval("main", "return picked"), "shootergame.exe");
+}
+
+// Every file dialog says in its title what it is for, and using one leaves nothing in the
+// log: no GTK warning about events for a window that is gone or not yet shown.
+TEST_F(Desktop, FileDialogsSayWhatTheyAreForAndLeaveTheLogClean) {
+    const auto log = home.root / "stderr.txt";
+    start({}, log);
+    struct Case {
+        std::string command;
+        Json args;
+        std::string title;
+        Json cancelled;
+    };
+    const Case cases[] = {
+        {"pick_exe", Json::object(), "Add a program file", nullptr},
+        {"pick_image", Json::object(), "Choose a picture", nullptr},
+        {"import_text_file", Json::object(), "Import a crosshair", nullptr},
+        {"export_text_file", {{"name", "Red Dot"}, {"contents", "{}"}}, "Export to a file", false},
+    };
+    for (const auto& c : cases) {
+        automation->eval("main", "window.answer = 'pending'; window.__TARVEX__.invoke('" +
+                                     c.command + "', " + c.args.dump() +
+                                     ").then((v) => answer = v, (e) => answer = 'failed: ' + e);");
+        const std::uint32_t dialog = window_titled(c.title);
+        ASSERT_NE(dialog, 0u) << c.command;
+        ASSERT_TRUE(eventually([&] { return x.active_window() == dialog; })) << c.command;
+        // A click inside the dialog, as a user's first one, then Escape to cancel it.
+        const auto [left, top] = x.position(dialog);
+        const std::string click = "xdotool mousemove " + std::to_string(left + 40) + " " +
+                                  std::to_string(top + 40) + " click 1";
+        ASSERT_EQ(std::system(click.c_str()), 0);
+        EXPECT_TRUE(eventually([&] {
+            if (automation->eval("main", "return answer") != "pending")
+                return true;
+            std::system("xdotool key Escape");
+            return false;
+        })) << c.command;
+        EXPECT_EQ(automation->eval("main", "return answer"), c.cancelled) << c.command;
+    }
+    // The log is written as it happens: a warning from the last dialog is there by now.
+    ASSERT_TRUE(settle());
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.find("Gtk-"), std::string::npos) << text;
 }
 
 TEST_F(Desktop, PageStorageIsSharedByTheWindowsAndOutlivesTheProcess) {

@@ -15,7 +15,7 @@ namespace tarvex::e2e {
 namespace {
 
 constexpr std::string_view kDeclined =
-    "Windows did not start Tarvex as administrator (the prompt was declined or failed).";
+    "The system did not start Tarvex as administrator (the prompt was declined or failed).";
 constexpr uid_t kNobody = 65534;
 
 struct Relaunch : ::testing::Test {

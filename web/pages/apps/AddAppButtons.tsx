@@ -1,12 +1,14 @@
 import { FolderOpen, Plus } from "lucide-react";
 import { isDesktop } from "../../model/bridge";
 import { IconButton } from "../../ui";
+import { usePlatformText } from "../../app/platformTexts";
 import { RunningAppsPopover } from "./RunningAppsPopover";
 import { useAddApp } from "./useAddApp";
 
 /** A list head's two add buttons: a running app (or a typed name), and a program file. */
 export function AddAppButtons({ onAdd }: { readonly onAdd: (exe: string) => void }) {
   const { anchor, popoverOpen, setPopoverOpen, add, pickFile } = useAddApp(onAdd);
+  const addProgramFile = usePlatformText("addProgramFile");
   return (
     <>
       <IconButton
@@ -16,7 +18,7 @@ export function AddAppButtons({ onAdd }: { readonly onAdd: (exe: string) => void
         on={popoverOpen}
         onClick={() => setPopoverOpen(!popoverOpen)}
       />
-      <IconButton icon={FolderOpen} title="Add a program file" disabled={!isDesktop} onClick={() => void pickFile()} />
+      <IconButton icon={FolderOpen} title={addProgramFile} disabled={!isDesktop} onClick={() => void pickFile()} />
       {popoverOpen && (
         <RunningAppsPopover anchor={anchor.current} onAdd={add} onClose={() => setPopoverOpen(false)} />
       )}

@@ -1,20 +1,18 @@
 import { Gamepad2, Trash2 } from "lucide-react";
 import { useStore } from "../../model/store";
-import { IconButton, SelectMenu } from "../../ui";
-import { libraryStore, type LibraryState } from "../../app/library";
+import { IconButton } from "../../ui";
+import { libraryStore } from "../../app/library";
 import { settingsStore, updateSettings, type Settings } from "../../app/settings";
+import { CrosshairPicker } from "../hotkeys/CrosshairPicker";
 import { addAppCrosshair, assignAppCrosshair } from "./appLists";
 import { AddAppButtons } from "./AddAppButtons";
 import { AppAvatar } from "./RunningAppsPopover";
 
 const selectEntries = (settings: Settings) => settings.appCrosshairs;
-const selectCrosshairs = (state: LibraryState) => state.crosshairs;
 
 /** Programs that switch in a crosshair of their own while they are in front. */
 export function AppCrosshairList() {
   const entries = useStore(settingsStore, selectEntries);
-  const crosshairs = useStore(libraryStore, selectCrosshairs);
-  const choices = crosshairs.map((crosshair) => ({ value: crosshair.id, label: crosshair.name }));
 
   const add = (exe: string) =>
     updateSettings((current) => ({
@@ -44,16 +42,17 @@ export function AppCrosshairList() {
             <li key={entry.exe} className="app-row">
               <AppAvatar exe={entry.exe} />
               <span className="app-row-name">{entry.exe}</span>
-              <SelectMenu
+              <CrosshairPicker
+                single
                 label={`Crosshair for ${entry.exe}`}
-                width={200}
-                value={entry.crosshairId}
-                options={choices}
-                onChange={(id) =>
+                selected={[entry.crosshairId]}
+                onChange={([id]) => {
+                  // A choice of nothing keeps the crosshair the program has.
+                  if (id === undefined) return;
                   updateSettings((current) => ({
                     appCrosshairs: assignAppCrosshair(current.appCrosshairs, entry.exe, id),
-                  }))
-                }
+                  }));
+                }}
               />
               <IconButton
                 icon={Trash2}

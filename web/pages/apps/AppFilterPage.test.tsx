@@ -101,16 +101,35 @@ describe("apps and games page", () => {
     const m = await openApps({ answers: { list_running_apps: RUNNING } });
     const perApp = section("Crosshair per app");
     expect(perApp.textContent).toContain("No app has its own crosshair yet.");
-    const active = m.library.libraryStore.get().activeId!;
+    const crosshairs = m.library.libraryStore.get().crosshairs;
+    const active = crosshairs.find((c) => c.id === m.library.libraryStore.get().activeId)!;
     for (let i = 0; i < 2; i += 1) {
       await m.user.click(within(perApp).getByRole("button", { name: "Add a running app" }));
       await m.user.click(within(screen.getByRole("dialog", { name: "Add an app" })).getByTitle("C:\\Games\\cs2.exe"));
     }
-    expect(m.settings.settingsStore.get().appCrosshairs).toEqual([{ exe: "cs2.exe", crosshairId: active }]);
-    const other = m.library.libraryStore.get().crosshairs.find((c) => c.id !== active)!;
-    await m.user.click(within(perApp).getByRole("button", { name: /^Crosshair for cs2.exe/ }));
-    await m.user.click(screen.getByRole("menuitemradio", { name: other.name }));
+    expect(m.settings.settingsStore.get().appCrosshairs).toEqual([{ exe: "cs2.exe", crosshairId: active.id }]);
+
+    // The row's picker: one choice with thumbnails and a search; a new choice replaces, none keeps.
+    const picker = () => within(perApp).getByRole("button", { name: /^Crosshair for cs2.exe/ });
+    expect(picker().getAttribute("aria-label")).toBe(`Crosshair for cs2.exe: ${active.name}`);
+    expect(picker().querySelectorAll(".picker-thumb")).toHaveLength(1);
+    await m.user.click(picker());
+    const list = screen.getByRole("listbox", { name: "Crosshairs" });
+    expect(list.getAttribute("aria-multiselectable")).toBe("false");
+    expect(within(list).getAllByRole("option")).toHaveLength(crosshairs.length);
+    expect(within(list).getByRole("option", { selected: true }).textContent).toBe(active.name);
+    expect(list.querySelector(".picker-number")).toBeNull();
+    await m.user.keyboard("{Escape}");
+    await m.user.click(picker());
+    await m.user.click(screen.getByRole("option", { name: active.name }));
+    expect(m.settings.settingsStore.get().appCrosshairs).toEqual([{ exe: "cs2.exe", crosshairId: active.id }]);
+    const other = crosshairs.find((c) => c.id !== active.id)!;
+    await m.user.click(picker());
+    await m.user.type(screen.getByRole("textbox", { name: "Search crosshairs" }), other.name.toUpperCase());
+    await m.user.click(screen.getByRole("option", { name: other.name }));
+    expect(screen.queryByRole("listbox")).toBeNull();
     expect(m.settings.settingsStore.get().appCrosshairs).toEqual([{ exe: "cs2.exe", crosshairId: other.id }]);
+    expect(picker().getAttribute("aria-label")).toBe(`Crosshair for cs2.exe: ${other.name}`);
 
     act(() => m.library.libraryStore.set((state) => ({ ...state, activeId: null })));
     await m.user.click(within(perApp).getByRole("button", { name: "Add a running app" }));
@@ -123,7 +142,7 @@ describe("apps and games page", () => {
   it("offers no running apps outside the desktop app", async () => {
     const m = await openApps({ browser: true });
     const blocked = section("Blocked games and apps");
-    expect(within(blocked).getByRole("button", { name: "Add a program file" }).hasAttribute("disabled")).toBe(true);
+    expect(within(blocked).getByRole("button", { name: "Add a program file (.exe)" }).hasAttribute("disabled")).toBe(true);
     await m.user.click(within(blocked).getByRole("button", { name: "Add a running app" }));
     expect(await screen.findByText("Available in the desktop app.")).toBeTruthy();
   });

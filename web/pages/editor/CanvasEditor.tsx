@@ -28,7 +28,7 @@ import "./editor.css";
 export interface CanvasEditorProps {
   /** The layers as drawn now, top layer first. */
   readonly posed: readonly LayerPose[];
-  /** The posed selected layer. */
+  /** The posed selected layer, or null when it is not drawn (another layer is shown alone). */
   readonly selected: LayerPose | null;
   /** CSS pixels per crosshair unit, 1..32. */
   readonly zoom: number;
@@ -204,7 +204,8 @@ export function CanvasEditor(props: CanvasEditorProps) {
     const index = pickAt(device, view);
     const hit = index >= 0 ? current.posed[index] : undefined;
     if (hit && hit.id !== layer?.id) current.onSelect(hit.id);
-    const moved = hit ?? (layer && !layer.locked ? layer : undefined);
+    // A press on empty canvas moves the selected layer only where it is drawn.
+    const moved = hit ?? (layer && !layer.locked && layer.visible ? layer : undefined);
     if (!moved) return startPan();
     startGesture({ type: "move", start: css, from: { x: moved.x, y: moved.y }, begun: false });
   };

@@ -290,12 +290,13 @@ function EditorBody({ crosshair, onBack, onOpen }: BodyProps) {
     writeStageView(pageStorage(), next);
   };
 
-  const posedAll = stagePose({ layers, selected, tab, time: playback.time, clock, testPose: playback.testPose, soloId: null });
-  const posed = soloId === null ? posedAll : posedAll.filter((layer) => layer.id === soloId);
-  const posedSelected = posedAll.find((layer) => layer.id === selectedId) ?? null;
+  const posed = stagePose({ layers, selected, tab, time: playback.time, clock, testPose: playback.testPose, soloId });
+  // A selected layer that another one's solo keeps off the canvas has nothing there to grab.
+  const posedSelected = posed.find((layer) => layer.id === selectedId) ?? null;
   const editable = playback.testPose === undefined && !(tab === "animation" && selected?.anim !== undefined);
-  const soloLayers = soloId === null ? undefined : layers.filter((layer) => layer.id === soloId);
-  const extent = crosshairExtent(soloLayers ?? layers, crosshair.adjust);
+  const soloLayers = useSoloLayers(layers, soloId);
+  // The size readouts are the crosshair's, whichever layer the stage shows alone.
+  const extent = crosshairExtent(layers, crosshair.adjust);
 
   return (
     <div className="editor-page">
@@ -366,7 +367,7 @@ function EditorBody({ crosshair, onBack, onOpen }: BodyProps) {
               onChange={(patch) => patchSelected(patch)}
             />
           }
-          minimap={<MiniMap crosshair={crosshair} layers={soloLayers} />}
+          minimap={<MiniMap crosshair={crosshair} layers={soloLayers} input={playback.testInput} />}
           actualSize={(className) => (
             <LivePreview
               className={className}
@@ -433,6 +434,15 @@ function EditorBody({ crosshair, onBack, onOpen }: BodyProps) {
       </div>
     </div>
   );
+}
+
+/**
+ * The layers the actual-size views show: the solo layer alone, else (undefined) the
+ * crosshair's. The same array while neither changes, so that their players keep running
+ * through the renders that the rainbow clock and the playhead cause.
+ */
+function useSoloLayers(layers: readonly CrosshairLayer[], soloId: string | null): readonly CrosshairLayer[] | undefined {
+  return useMemo(() => (soloId === null ? undefined : layers.filter((layer) => layer.id === soloId)), [layers, soloId]);
 }
 
 /** A getter of the value from the latest render, for listeners that live longer than one. */

@@ -5,6 +5,8 @@ import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { newLayer, type CrosshairLayer, type LayerKind } from "../../model/crosshair";
+import { dataUrl, gifBytes, pngBytes } from "../../model/pictureFixture";
+import { pictureRefusals } from "../../model/pictures";
 
 // The picture's natural size is whatever the test says has loaded.
 const loaded = { size: undefined as { w: number; h: number } | undefined, listeners: new Set<() => void>() };
@@ -211,9 +213,10 @@ describe("LayerPropsPanel rays", () => {
 describe("PicturePanel", () => {
   it("shows the size and the size pills once the picture has loaded", async () => {
     loaded.size = undefined;
-    const { layer } = mount("image", { image: "data:image/png;base64,AAAA", scale: 0.48 });
+    const { layer } = mount("image", { image: dataUrl("image/png", pngBytes(200, 100)), scale: 0.48 });
     expect(screen.getByRole("button", { name: "Replace picture…" })).toBeTruthy();
     expect(screen.queryByRole("button", { name: "96 px" })).toBeNull();
+    expect(screen.queryByRole("alert")).toBeNull();
     loaded.size = { w: 200, h: 100 };
     act(() => loaded.listeners.forEach((listener) => listener()));
     expect(screen.getByText(/200 × 100 px · shown at 96 px\. Tip: drop or paste/)).toBeTruthy();
@@ -226,5 +229,12 @@ describe("PicturePanel", () => {
     ]);
     fireEvent.click(pills[0]!);
     expect(layer().scale).toBe(0.12);
+  });
+
+  it("says why a picture over the limits is not shown, and still offers to replace it", () => {
+    loaded.size = undefined;
+    mount("image", { image: dataUrl("image/gif", gifBytes(1, 1, Array(1001).fill({ width: 1, height: 1 }))) });
+    expect(screen.getByRole("alert").textContent).toBe(`This picture isn't shown. ${pictureRefusals.tooManyFrames}`);
+    expect(screen.getByRole("button", { name: "Replace picture…" })).toBeTruthy();
   });
 });

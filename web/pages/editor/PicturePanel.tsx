@@ -1,11 +1,11 @@
-import { ImagePlus } from "lucide-react";
+import { AlertTriangle, ImagePlus } from "lucide-react";
 import { useLayoutEffect, useReducer } from "react";
 import { isDesktop } from "../../model/bridge";
 import type { CrosshairLayer } from "../../model/crosshair";
-import { isAnimatedPicture, onPictureCacheChange, pictureFitScale, pictureNaturalSize } from "../../model/pictures";
+import { isAnimatedPicture, onPictureCacheChange, pictureNaturalSize, pictureRefusal } from "../../model/pictures";
 import { Button, Pill } from "../../ui";
 import type { LayerPatch } from "./handles";
-import { PICTURE_SIZES, shownPictureSize } from "./layerProps";
+import { PICTURE_SIZES, pictureSizeMatches, pictureSizeScale, shownPictureSize } from "./layerProps";
 
 export interface PicturePanelProps {
   readonly layer: CrosshairLayer;
@@ -21,6 +21,7 @@ export function PicturePanel({ layer, begin, patch, onPicture }: PicturePanelPro
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   useLayoutEffect(() => onPictureCacheChange(redraw), []);
   const natural = layer.image ? pictureNaturalSize(layer.image) : undefined;
+  const refused = pictureRefusal(layer.image);
   const shown = natural ? shownPictureSize(natural, layer.scale) : 0;
 
   return (
@@ -28,6 +29,12 @@ export function PicturePanel({ layer, begin, patch, onPicture }: PicturePanelPro
       <Button small icon={ImagePlus} className="wide" disabled={!isDesktop} onClick={onPicture}>
         {layer.image ? "Replace picture…" : "Choose picture…"}
       </Button>
+      {refused && (
+        <p className="picture-refused" role="alert">
+          <AlertTriangle aria-hidden size={14} />
+          This picture isn't shown. {refused}
+        </p>
+      )}
       {natural && (
         <>
           <p className="hint">
@@ -38,10 +45,10 @@ export function PicturePanel({ layer, begin, patch, onPicture }: PicturePanelPro
             {PICTURE_SIZES.map((size) => (
               <Pill
                 key={size}
-                on={Math.abs(shown - size) <= 1}
+                on={pictureSizeMatches(shown, size)}
                 onClick={() => {
                   begin();
-                  patch({ scale: pictureFitScale(natural, size) });
+                  patch({ scale: pictureSizeScale(natural, size) });
                 }}
               >
                 {size} px

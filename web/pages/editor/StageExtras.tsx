@@ -1,6 +1,6 @@
 import { useRef, useState, type DragEvent, type ReactNode } from "react";
 import type { Crosshair, CrosshairLayer } from "../../model/crosshair";
-import { LivePreview, classes } from "../../ui";
+import { LivePreview, classes, type PreviewInput } from "../../ui";
 import "./editor.css";
 
 export interface MiniMapProps {
@@ -8,14 +8,16 @@ export interface MiniMapProps {
   readonly crosshair?: Crosshair;
   /** The layers as the stage shows them (a solo layer alone); the crosshair's unless stated. */
   readonly layers?: readonly CrosshairLayer[];
+  /** The trigger held while a test runs, as in the other actual-size views. */
+  readonly input?: PreviewInput;
   readonly className?: string;
 }
 
 /** The stage's corner view of the crosshair at actual size, as the game shows it. */
-export function MiniMap({ crosshair, layers, className }: MiniMapProps) {
+export function MiniMap({ crosshair, layers, input, className }: MiniMapProps) {
   return (
     <div className={classes("stage-minimap", className)} title="Actual size, as in game">
-      <LivePreview crosshair={crosshair} layers={layers} pixelPerfect />
+      <LivePreview crosshair={crosshair} layers={layers} input={input} pixelPerfect />
       <span className="stage-minimap-caption">1:1</span>
     </div>
   );

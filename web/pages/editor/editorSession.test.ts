@@ -64,6 +64,29 @@ describe("editor session", () => {
     expect(past.every((snapshot) => snapshot.layers[1] === past[0]!.layers[1])).toBe(true);
   });
 
+  it("records no step for a gesture that changes nothing, and records its first actual change", () => {
+    const editor = session();
+    const start = shown();
+    const color = start.layers[0]!.fill.color;
+    // The colour the layer already has, chosen again.
+    editor.begin();
+    editor.patchLayer("a", (layer) => ({ ...layer, fill: { ...layer.fill, color } }));
+    expect(editor.history.get().past).toEqual([]);
+    expect(shown()).toBe(start);
+    clock += 2000;
+    editor.begin();
+    editor.patchLayer("a", { gap: 4 });
+    editor.patchLayer("a", { gap: 9 });
+    expect(editor.history.get().past).toEqual([start]);
+    editor.undo();
+    expect(shown()).toBe(start);
+    // An undone gesture owes no step to a later change.
+    editor.begin();
+    editor.undo();
+    editor.patchLayer("b", { gap: 1 });
+    expect(editor.history.get().past).toEqual([]);
+  });
+
   it("removes the members a patch sets to undefined", () => {
     const editor = session();
     editor.patchLayer("a", { rayOverrides: { "0": { extra: 2 } } });

@@ -1,6 +1,7 @@
 import { libraryActions, libraryStore } from "../../app/library";
 import type { Crosshair, CrosshairLayer } from "../../model/crosshair";
 import { createStore, type Store } from "../../model/store";
+import { sameData } from "../../model/valueRules";
 import { EMPTY_HISTORY, recordStep, redoStep, undoStep, type EditHistory } from "./editHistory";
 
 /** Members to merge into a layer (an undefined member removes it), or a change of the whole layer. */
@@ -21,9 +22,12 @@ export interface EditorSession {
   readonly id: string;
   readonly history: Store<EditHistory>;
   crosshair(): Crosshair | undefined;
-  /** Records an undo step; call it once at the start of each change gesture. */
+  /**
+   * Starts a change gesture; call it once at its start. The gesture's first actual change
+   * records the undo step, so a gesture that changes nothing leaves no empty step.
+   */
   begin(): void;
-  /** Changes the crosshair without recording a step (inside a gesture). */
+  /** Changes the crosshair, recording the step a begun gesture owes; a change to equal data does nothing. */
   change(change: (crosshair: Crosshair) => Crosshair): void;
   setLayers(layers: readonly CrosshairLayer[]): void;
   patchLayer(layerId: string, patch: LayerPatch): void;
@@ -34,10 +38,20 @@ export interface EditorSession {
 export function createEditorSession(id: string, now: () => number = Date.now): EditorSession {
   const history = createStore<EditHistory>(EMPTY_HISTORY);
   const crosshair = () => libraryStore.get().crosshairs.find((entry) => entry.id === id);
+  let stepOwed = false;
   const change = (edit: (crosshair: Crosshair) => Crosshair) => {
-    if (crosshair()) libraryActions.update(id, edit);
+    const current = crosshair();
+    if (!current) return;
+    const next = edit(current);
+    if (sameData(next, current)) return;
+    if (stepOwed) {
+      stepOwed = false;
+      history.set(recordStep(history.get(), current, now()));
+    }
+    libraryActions.update(id, () => next);
   };
   const move = (step: typeof undoStep) => {
+    stepOwed = false;
     const shown = crosshair();
     const moved = shown && step(history.get(), shown);
     if (!moved) return;
@@ -49,8 +63,7 @@ export function createEditorSession(id: string, now: () => number = Date.now): E
     history,
     crosshair,
     begin() {
-      const current = crosshair();
-      if (current) history.set(recordStep(history.get(), current, now()));
+      stepOwed = true;
     },
     change,
     setLayers: (layers) => change((current) => ({ ...current, layers })),

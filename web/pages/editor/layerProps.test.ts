@@ -1,11 +1,13 @@
 import { describe, expect, it } from "vitest";
 import { newLayer, type CrosshairLayer, type LayerKind } from "../../model/crosshair";
-import { pictureFitScale } from "../../model/pictures";
 import {
   contrastOutlineColor,
   geometryFields,
   listedRays,
   paramRange,
+  PICTURE_SIZES,
+  pictureSizeMatches,
+  pictureSizeScale,
   rayOverridePatch,
   relativeLuminance,
   shapeFields,
@@ -120,7 +122,18 @@ describe("outline auto-contrast", () => {
 describe("picture sizes", () => {
   it("a 200 × 100 picture at scale 0.48 shows at 96 px; the 24 px size sets scale 0.12", () => {
     expect(shownPictureSize({ w: 200, h: 100 }, 0.48)).toBe(96);
-    expect(pictureFitScale({ w: 200, h: 100 }, 24)).toBe(0.12);
-    expect(pictureFitScale({ w: 2000, h: 100 }, 24)).toBe(0.05);
+    expect(pictureSizeScale({ w: 200, h: 100 }, 24)).toBe(0.12);
+  });
+
+  // Each pill's scale, and whether the pill then lights, for pictures small and large.
+  it.each([
+    ["a 16 px icon grows up to 8 times", { w: 16, h: 16 }, [1.5, 3, 6, 8], [true, true, true, false]],
+    ["a 20 px icon reaches 160 px at 8 times", { w: 12, h: 20 }, [1.2, 2.4, 4.8, 8], [true, true, true, true]],
+    ["a 40 px picture goes past 4 times", { w: 40, h: 30 }, [0.6, 1.2, 2.4, 4], [true, true, true, true]],
+    ["a large picture shrinks no further than 0.05", { w: 2000, h: 100 }, [0.05, 0.05, 0.05, 0.08], [false, false, false, true]],
+  ])("%s", (_name, natural, scales, lit) => {
+    const chosen = PICTURE_SIZES.map((size) => pictureSizeScale(natural, size));
+    expect(chosen).toEqual(scales);
+    expect(PICTURE_SIZES.map((size, index) => pictureSizeMatches(shownPictureSize(natural, chosen[index]!), size))).toEqual(lit);
   });
 });

@@ -5,6 +5,7 @@
  */
 import { newLayer, type CrosshairLayer, type LayerKind, type RayOverride } from "../../model/crosshair";
 import { layerParamLabels, RAY_OVERRIDE_KINDS, type ShapeParam } from "../../model/labels";
+import { LAYER_SCALE } from "../../model/normalise";
 import type { PictureSize } from "../../model/pictures";
 import type { LayerPatch } from "./handles";
 
@@ -153,4 +154,15 @@ export const PICTURE_SIZES = [24, 48, 96, 160] as const;
 /** The pixels the picture's larger side is shown at. */
 export function shownPictureSize(natural: PictureSize, scale: number): number {
   return Math.round(Math.max(natural.w, natural.h) * scale);
+}
+
+/** The layer scale that shows the picture's larger side at `size` pixels, as far as a layer may scale. */
+export function pictureSizeScale(natural: PictureSize, size: number): number {
+  const exact = Math.round((size / Math.max(natural.w, natural.h, 1)) * 100) / 100;
+  return Math.min(LAYER_SCALE.max, Math.max(LAYER_SCALE.min, exact));
+}
+
+/** Whether a size pill is lit: the picture shows at its size, give or take a pixel. */
+export function pictureSizeMatches(shown: number, size: number): boolean {
+  return Math.abs(shown - size) <= 1;
 }

@@ -4,6 +4,8 @@ import { appVersion, invokeQuiet, isDesktop } from "../../model/bridge";
 import { Button, Pill, ToggleSwitch } from "../../ui";
 import { settingsStore } from "../../app/settings";
 import { readOverlayStatus } from "../../app/useOverlayStatus";
+import { usePlatformText } from "../../app/platformTexts";
+import { loadRuntimePlatform } from "../../app/runtimePlatform";
 import { feedbackMessages, loadFeedbackThread, sendFeedback, type FeedbackThread } from "../../services";
 import {
   composeMessage,
@@ -45,6 +47,7 @@ async function currentInformation(): Promise<string> {
   return informationLine({
     version,
     userAgent: navigator.userAgent,
+    platform: await loadRuntimePlatform(),
     screenWidth: screen.width,
     screenHeight: screen.height,
     pixelRatio: window.devicePixelRatio || 1,
@@ -61,6 +64,7 @@ export function FeedbackPage() {
   const [kind, setKind] = useState<FeedbackKind>("Bug");
   const [attachInfo, setAttachInfo] = useState(true);
   const [sending, setSending] = useState(false);
+  const attachInfoHint = usePlatformText("attachInfoHint");
   const [error, setError] = useState("");
   const shown = useRef(true);
   const sendingNow = useRef(false);
@@ -228,7 +232,7 @@ export function FeedbackPage() {
             </div>
             <label
               className="feedback-attach"
-              title="Adds the Tarvex version, Windows version, screen size and overlay state to your message"
+              title={attachInfoHint}
             >
               <ToggleSwitch label="Attach app and system info" checked={attachInfo} onChange={setAttachInfo} />
               Attach app and system info

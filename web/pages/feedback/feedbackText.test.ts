@@ -14,6 +14,7 @@ import {
 const FACTS: SystemFacts = {
   version: "1.4.2",
   userAgent: "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36",
+  platform: "windows",
   screenWidth: 2048,
   screenHeight: 1152,
   pixelRatio: 1.25,
@@ -40,6 +41,12 @@ describe("information line", () => {
       "Tarvex 1.4.2 · Windows · 2560×1440 @ 125% · overlay on, hidden · screen 1 · allowed list · as admin",
     ],
     ["no version", { ...FACTS, version: "" }, "Windows NT 10.0 · 2560×1440 @ 125% · overlay on, showing · screen auto · blocked list"],
+    [
+      "another system, named as the native side names it",
+      { ...FACTS, platform: "linux", userAgent: "Mozilla/5.0 (X11; Linux x86_64)" },
+      "Tarvex 1.4.2 · Linux · 2560×1440 @ 125% · overlay on, showing · screen auto · blocked list",
+    ],
+    ["a system not yet known counts as Windows", { ...FACTS, platform: null }, "Tarvex 1.4.2 · Windows NT 10.0 · 2560×1440 @ 125% · overlay on, showing · screen auto · blocked list"],
   ])("%s", (_name, facts, line) => {
     expect(informationLine(facts)).toBe(line);
   });

@@ -1,6 +1,7 @@
 import { Bug, CircleHelp, Lightbulb, type LucideIcon } from "lucide-react";
 import type { OverlayStatus } from "../../app/useOverlayStatus";
 import type { Settings } from "../../app/settings";
+import { behavesAsWindows } from "../../app/runtimePlatform";
 import { feedbackMessages } from "../../services";
 
 export type FeedbackKind = "Bug" | "Idea" | "Question";
@@ -27,6 +28,8 @@ export const NOT_SENT_TEXT = "Your message didn't send. Please try again.";
 export interface SystemFacts {
   readonly version: string;
   readonly userAgent: string;
+  /** The system as the native side names it; null when unknown. */
+  readonly platform: string | null;
   readonly screenWidth: number;
   readonly screenHeight: number;
   readonly pixelRatio: number;
@@ -35,8 +38,10 @@ export interface SystemFacts {
   readonly status: Pick<OverlayStatus, "visible" | "elevated"> | null;
 }
 
-export function windowsVersion(userAgent: string): string {
-  return /Windows NT [\d.]+/.exec(userAgent)?.[0] ?? "Windows";
+/** On Windows its version as the page's agent names it; elsewhere the system's name. */
+export function systemName(userAgent: string, platform: string | null): string {
+  if (behavesAsWindows(platform)) return /Windows NT [\d.]+/.exec(userAgent)?.[0] ?? "Windows";
+  return platform === "linux" ? "Linux" : platform;
 }
 
 /** The app and system line attached to a message on request. */
@@ -48,7 +53,7 @@ export function informationLine(facts: SystemFacts): string {
     `overlay ${settings.overlayEnabled ? "on" : "off"}` + (status ? `, ${status.visible ? "showing" : "hidden"}` : "");
   const items = [
     facts.version ? `Tarvex ${facts.version}` : "",
-    windowsVersion(facts.userAgent),
+    systemName(facts.userAgent, facts.platform),
     `${width}\u00d7${height} @ ${Math.round(facts.pixelRatio * 100)}%`,
     overlay,
     settings.monitor < 0 ? "screen auto" : `screen ${settings.monitor + 1}`,

@@ -5,6 +5,7 @@ import { useStore } from "../../model/store";
 import { CrosshairThumbnail, Popover } from "../../ui";
 import { libraryStore, type LibraryState } from "../../app/library";
 import { pickCrosshair, pickerSummary, pickPosition, searchCrosshairs } from "./hotkeyBindings";
+import "./crosshairPicker.css";
 
 export interface CrosshairPickerProps {
   readonly selected: readonly string[];

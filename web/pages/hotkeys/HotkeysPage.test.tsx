@@ -57,14 +57,6 @@ describe("hotkeys page", () => {
     expect(hotkeys(m).switches).toEqual([]);
   });
 
-  it("notes a key bound twice on both rows", async () => {
-    await openHotkeys({ settings: { hotkeys: { toggle: 33 } } });
-    expect(screen.getAllByRole("note").map((note) => note.textContent)).toEqual([
-      "Also bound to Move crosshair with arrows",
-      "Also bound to Show / hide crosshair",
-    ]);
-  });
-
   it.each([
     [[], "Save positions in Settings → Overlay, then step through them with this key"],
     [[{ name: "A", x: 1, y: 0 }], "Steps through your 1 saved position"],

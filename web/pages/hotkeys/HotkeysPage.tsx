@@ -13,22 +13,19 @@ import {
   Trash2,
   Zap,
 } from "lucide-react";
-import type { HotkeyCode } from "../../model/hotkeys";
 import { newId } from "../../model/bridge";
 import type { Crosshair } from "../../model/crosshair";
 import { useStore } from "../../model/store";
 import { Button, CrosshairThumbnail, HotkeyField, IconButton, SegmentedControl, SelectMenu, SettingsList, SettingsRow } from "../../ui";
 import { libraryStore, type LibraryState } from "../../app/library";
+import { usePlatformText } from "../../app/platformTexts";
 import { settingsStore, updateHotkeys, updateSettings, type Settings, type SwitchBinding } from "../../app/settings";
 import { CrosshairPicker } from "./CrosshairPicker";
 import {
   addSwitchBinding,
   AIM_MODE_CARDS,
   aimPanels,
-  bindingConflicts,
-  boundKeys,
   changeSwitchBinding,
-  conflictText,
   nextPositionDescription,
   removeSwitchBinding,
   type AimPanel,
@@ -47,29 +44,6 @@ const SWITCH_MODES = [
 
 const selectSettings = (settings: Settings) => settings;
 const selectLibrary = (state: LibraryState) => state;
-
-interface BindingFieldProps {
-  readonly label: string;
-  readonly value: HotkeyCode;
-  readonly onChange: (code: HotkeyCode) => void;
-  readonly conflict?: string;
-  readonly allowMouse?: boolean;
-  readonly allowModsOnly?: boolean;
-}
-
-/** A key field with the note that its key also does something else. */
-function BindingField({ label, value, onChange, conflict, allowMouse = false, allowModsOnly }: BindingFieldProps) {
-  return (
-    <span className="binding-field">
-      <HotkeyField label={label} value={value} onChange={onChange} allowMouse={allowMouse} allowModsOnly={allowModsOnly} />
-      {conflict && (
-        <span className="binding-conflict" role="note">
-          {conflict}
-        </span>
-      )}
-    </span>
-  );
-}
 
 /** One side of an aim mode card: IDLE or AIM, and what the overlay shows then. */
 export function AimStatePreview({
@@ -104,8 +78,7 @@ export function HotkeysPage() {
   const hotkeys = settings.hotkeys;
   const crosshairs = new Map(library.crosshairs.map((crosshair) => [crosshair.id, crosshair]));
   const active = library.activeId === null ? undefined : crosshairs.get(library.activeId);
-  const conflicts = bindingConflicts(boundKeys(hotkeys, settings.hud));
-  const conflictOf = (binding: string) => conflictText(conflicts.get(binding));
+  const lead = usePlatformText("hotkeysLead");
   const aimModeTitle = AIM_MODE_CARDS.find((card) => card.mode === hotkeys.aimMode)?.title;
 
   const changeSwitches = (change: (switches: readonly SwitchBinding[]) => SwitchBinding[]) =>
@@ -119,19 +92,18 @@ export function HotkeysPage() {
         <h1 className="page-title">Hotkeys</h1>
         <p className="page-intro">
           <ShieldCheck aria-hidden size={16} />
-          Tarvex only checks which keys are down, the same way the system reports them to every app. No hooks,
-          nothing injected: your game still gets every key and click.
+          {lead}
         </p>
 
         <h2 className="section-title">Universal</h2>
         <SettingsList className="hotkeys-universal">
           <div data-tour="hotkeys-universal">
             <SettingsRow icon={Eye} title="Show / hide crosshair" desc="Turns the crosshair overlay on and off in every game">
-              <BindingField
+              <HotkeyField
                 label="Show / hide crosshair"
                 value={hotkeys.toggle}
                 onChange={(toggle) => updateHotkeys({ toggle })}
-                conflict={conflictOf("toggle")}
+                allowMouse={false}
               />
             </SettingsRow>
             <SettingsRow
@@ -139,29 +111,27 @@ export function HotkeysPage() {
               title="Move crosshair with arrows"
               desc="Hold this key (or combination, like Alt + Shift) and press the arrow keys to shift the crosshair a pixel at a time; hold an arrow to keep moving. A red frame shows while it's on. Save positions in Settings → Overlay."
             >
-              <BindingField
+              <HotkeyField
                 label="Move crosshair with arrows"
                 value={hotkeys.moveMode}
                 onChange={(moveMode) => updateHotkeys({ moveMode })}
-                conflict={conflictOf("moveMode")}
+                allowMouse={false}
                 allowModsOnly
               />
             </SettingsRow>
             <SettingsRow icon={MapPin} title="Next saved position" desc={nextPositionDescription(settings.positions.length)}>
-              <BindingField
+              <HotkeyField
                 label="Next saved position"
                 value={hotkeys.nextPosition}
                 onChange={(nextPosition) => updateHotkeys({ nextPosition })}
-                conflict={conflictOf("nextPosition")}
+                allowMouse={false}
               />
             </SettingsRow>
             <SettingsRow icon={Zap} title="Fire" desc="Plays animation layers set to Fire">
-              <BindingField
+              <HotkeyField
                 label="Fire"
                 value={hotkeys.fire}
                 onChange={(fire) => updateHotkeys({ fire })}
-                conflict={conflictOf("fire")}
-                allowMouse
               />
             </SettingsRow>
           </div>
@@ -173,12 +143,10 @@ export function HotkeysPage() {
             <span className="aim-summary">
               <b>{aimModeTitle}</b> · {hotkeys.aimToggle ? "Toggle" : "Hold"}
             </span>
-            <BindingField
+            <HotkeyField
               label="Aim"
               value={hotkeys.aim}
               onChange={(aim) => updateHotkeys({ aim })}
-              conflict={conflictOf("aim")}
-              allowMouse
             />
             <Button small icon={aimOpen ? ChevronUp : ChevronDown} aria-expanded={aimOpen} onClick={() => setAimOpen(!aimOpen)}>
               {aimOpen ? "Collapse" : "Expand"}
@@ -267,12 +235,10 @@ export function HotkeysPage() {
                 selected={binding.crosshairs}
                 onChange={(ids) => changeSwitch(binding.id, { crosshairs: ids })}
               />
-              <BindingField
+              <HotkeyField
                 label={`Key of switch ${index + 1}`}
                 value={binding.vk}
                 onChange={(vk) => changeSwitch(binding.id, { vk })}
-                conflict={conflictOf(`switch:${binding.id}`)}
-                allowMouse
               />
               <SelectMenu
                 label={`Mode of switch ${index + 1}`}

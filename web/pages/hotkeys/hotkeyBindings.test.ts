@@ -1,14 +1,8 @@
 import { describe, expect, it } from "vitest";
-import { DEFAULT_HOTKEYS, type HotkeySettings } from "../../app/settings";
-import { encodeHotkey } from "../../model/hotkeys";
-import { newHudItem } from "../../model/hud";
 import {
   addSwitchBinding,
   aimPanels,
-  bindingConflicts,
-  boundKeys,
   changeSwitchBinding,
-  conflictText,
   nextPositionDescription,
   pickCrosshair,
   pickerSummary,
@@ -16,74 +10,6 @@ import {
   removeSwitchBinding,
   searchCrosshairs,
 } from "./hotkeyBindings";
-
-const F7 = 118;
-const PAGE_UP = 33;
-const LMOUSE = 1;
-
-function hotkeys(patch: Partial<HotkeySettings>): HotkeySettings {
-  return { ...DEFAULT_HOTKEYS, ...patch };
-}
-
-describe("binding conflicts", () => {
-  const switchOn = (id: string, vk: number) => ({ id, vk, mode: "press" as const, crosshairs: [] });
-  it.each([
-    { name: "the defaults", settings: hotkeys({}), hudKeys: [], expected: {} },
-    {
-      name: "toggle on the move-mode key",
-      settings: hotkeys({ toggle: PAGE_UP }),
-      hudKeys: [],
-      expected: { toggle: ["Move crosshair with arrows"], moveMode: ["Show / hide crosshair"] },
-    },
-    {
-      name: "unbound keys never clash",
-      settings: hotkeys({ nextPosition: 0, switches: [switchOn("a", 0), switchOn("b", 0)] }),
-      hudKeys: [],
-      expected: {},
-    },
-    {
-      name: "a switch key on the fire button",
-      settings: hotkeys({ switches: [switchOn("a", LMOUSE)] }),
-      hudKeys: [],
-      expected: { fire: ["Crosshair switch 1"], "switch:a": ["Fire"] },
-    },
-    {
-      name: "three bindings on one key",
-      settings: hotkeys({ switches: [switchOn("a", F7), switchOn("b", F7)] }),
-      hudKeys: [],
-      expected: {
-        toggle: ["Crosshair switch 1", "Crosshair switch 2"],
-        "switch:a": ["Show / hide crosshair", "Crosshair switch 2"],
-        "switch:b": ["Show / hide crosshair", "Crosshair switch 1"],
-      },
-    },
-    {
-      name: "a modified key differs from the bare key",
-      settings: hotkeys({ moveMode: encodeHotkey(PAGE_UP, 2) }),
-      hudKeys: [],
-      expected: {},
-    },
-    {
-      name: "a counter key on the toggle key",
-      settings: hotkeys({}),
-      hudKeys: [{ ...newHudItem("counter"), id: "c", incKey: F7 }],
-      expected: { toggle: ["On-screen extras"], "hud:c:inc": ["Show / hide crosshair"] },
-    },
-    {
-      name: "a disabled item's keys are not bound",
-      settings: hotkeys({}),
-      hudKeys: [{ ...newHudItem("counter"), id: "c", incKey: F7, enabled: false }],
-      expected: {},
-    },
-  ])("$name", ({ settings, hudKeys, expected }) => {
-    expect(Object.fromEntries(bindingConflicts(boundKeys(settings, hudKeys)))).toEqual(expected);
-  });
-
-  it("names the other actions in a note", () => {
-    expect(conflictText(["Fire", "Aim"])).toBe("Also bound to Fire, Aim");
-    expect(conflictText(undefined)).toBeUndefined();
-  });
-});
 
 describe("aim mode panels", () => {
   const exists = (id: string) => id === "active" || id === "sniper";

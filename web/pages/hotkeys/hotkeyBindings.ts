@@ -1,5 +1,3 @@
-import type { HotkeyCode } from "../../model/hotkeys";
-import { hudKeyBindings, type HudItem } from "../../model/hud";
 import type { HotkeySettings, SwitchBinding } from "../../app/settings";
 
 export type AimMode = HotkeySettings["aimMode"];
@@ -115,57 +113,4 @@ export function pickerSummary<T extends NamedCrosshair>(
     more: Math.max(0, existing.length - PICKER_THUMBNAILS),
     label,
   };
-}
-
-/* ---- Conflicts ---------------------------------------------------------------------- */
-
-/** A bound key and what it does, as the conflict notes name it. */
-export interface BoundKey {
-  /** Which binding: a setting name, "switch:<id>" or "hud:<item id>:<action>". */
-  readonly binding: string;
-  readonly action: string;
-  readonly code: HotkeyCode;
-}
-
-const HOTKEY_ACTIONS: readonly (readonly [keyof HotkeySettings, string])[] = [
-  ["toggle", "Show / hide crosshair"],
-  ["moveMode", "Move crosshair with arrows"],
-  ["nextPosition", "Next saved position"],
-  ["fire", "Fire"],
-  ["aim", "Aim"],
-  ["arcade", "Arcade"],
-];
-
-/** Every global binding that is set, in page order. */
-export function boundKeys(hotkeys: HotkeySettings, hud: readonly HudItem[] = []): BoundKey[] {
-  const keys: BoundKey[] = [];
-  const add = (binding: string, action: string, code: HotkeyCode | undefined) => {
-    if (code) keys.push({ binding, action, code });
-  };
-  for (const [name, action] of HOTKEY_ACTIONS) add(name, action, hotkeys[name] as HotkeyCode);
-  hotkeys.switches.forEach((binding, index) => add(`switch:${binding.id}`, `Crosshair switch ${index + 1}`, binding.vk));
-  for (const key of hudKeyBindings(hud)) add(`hud:${key.itemId}:${key.action}`, "On-screen extras", key.vk);
-  return keys;
-}
-
-/**
- * For each binding whose key also does something else, the other actions on that key.
- * The poller would run all of them on one press, which is seldom what the user meant.
- */
-export function bindingConflicts(keys: readonly BoundKey[]): ReadonlyMap<string, readonly string[]> {
-  const byCode = new Map<HotkeyCode, BoundKey[]>();
-  for (const key of keys) byCode.set(key.code, [...(byCode.get(key.code) ?? []), key]);
-  const conflicts = new Map<string, string[]>();
-  for (const sharing of byCode.values()) {
-    if (sharing.length < 2) continue;
-    for (const key of sharing) {
-      const others = sharing.filter((other) => other !== key).map((other) => other.action);
-      conflicts.set(key.binding, [...new Set(others)]);
-    }
-  }
-  return conflicts;
-}
-
-export function conflictText(others: readonly string[] | undefined): string | undefined {
-  return others && others.length > 0 ? `Also bound to ${others.join(", ")}` : undefined;
 }

@@ -2,8 +2,9 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { AlertTriangle, Check, ClipboardCopy, ClipboardPaste, Sparkles } from "lucide-react";
 import type { Crosshair } from "../../model/crosshair";
 import { Button, classes, LivePreview, Modal, PillToggle, showToast, TextButton } from "../../ui";
-import { AI_DESCRIPTION_LIMIT, AI_IDEAS, buildAiPrompt, parseAiReply } from "./aiPrompt";
-import { plural } from "./libraryView";
+import { usePlatformText } from "../../app/platformTexts";
+import { AI_DESCRIPTION_LIMIT, AI_IDEAS, AI_REPLY_LIMIT, aiReplyMessages, buildAiPrompt, parseAiReply } from "./aiPrompt";
+import { plural, refusedPictureText } from "./libraryView";
 
 export interface AiCreateDialogProps {
   /** Gets the crosshair read from the reply; the caller closes the dialog. */
@@ -20,8 +21,19 @@ export function AiCreateDialog({ onAdd, onClose }: AiCreateDialogProps) {
   const [description, setDescription] = useState("");
   const [copied, setCopied] = useState(false);
   const [reply, setReply] = useState("");
-  const prompt = useMemo(() => buildAiPrompt(description), [description]);
-  const reading = useMemo(() => (reply.trim() === "" ? null : parseAiReply(reply)), [reply]);
+  // A reply over the limit is refused whole, never cut: a cut answer would only read as broken.
+  const [tooLong, setTooLong] = useState(false);
+  const intro = usePlatformText("aiPromptIntro");
+  const prompt = useMemo(() => buildAiPrompt(description, intro), [description, intro]);
+  const reading = useMemo(
+    () => (tooLong ? { error: aiReplyMessages.tooLong } : reply.trim() === "" ? null : parseAiReply(reply)),
+    [reply, tooLong],
+  );
+
+  const takeReply = (text: string) => {
+    setTooLong(false);
+    setReply(text);
+  };
 
   const timer = useRef<ReturnType<typeof setTimeout>>();
   useEffect(() => () => clearTimeout(timer.current), []);
@@ -41,7 +53,9 @@ export function AiCreateDialog({ onAdd, onClose }: AiCreateDialogProps) {
 
   const pasteReply = async () => {
     try {
-      setReply(await navigator.clipboard.readText());
+      const text = await navigator.clipboard.readText();
+      if (text.length > AI_REPLY_LIMIT) setTooLong(true);
+      else takeReply(text);
     } catch {
       showToast("Couldn't read the clipboard. Paste into the box with Ctrl+V.", "error");
     }
@@ -107,9 +121,18 @@ export function AiCreateDialog({ onAdd, onClose }: AiCreateDialogProps) {
               className="text-input ai-text mono"
               aria-label="The AI's reply"
               rows={10}
+              maxLength={AI_REPLY_LIMIT}
               placeholder={'Paste the reply here. It should contain { "format": "tarvex.crosshair", … }'}
               value={reply}
-              onChange={(event) => setReply(event.target.value)}
+              onPaste={(event) => {
+                const box = event.currentTarget;
+                const kept = box.value.length - (box.selectionEnd - box.selectionStart);
+                if (kept + event.clipboardData.getData("text").length > AI_REPLY_LIMIT) {
+                  event.preventDefault();
+                  setTooLong(true);
+                }
+              }}
+              onChange={(event) => takeReply(event.target.value)}
             />
             <div className="ai-actions left">
               <Button small icon={ClipboardPaste} onClick={() => void pasteReply()}>
@@ -141,6 +164,7 @@ export function AiCreateDialog({ onAdd, onClose }: AiCreateDialogProps) {
 
 function AiResult({ crosshair, onAdd }: { readonly crosshair: Crosshair; readonly onAdd: (c: Crosshair) => void }) {
   const animated = crosshair.layers.some((layer) => layer.anim !== undefined);
+  const refused = refusedPictureText(crosshair);
   return (
     <div className="ai-found">
       <LivePreview className="ai-preview" crosshair={crosshair} />
@@ -150,6 +174,7 @@ function AiResult({ crosshair, onAdd }: { readonly crosshair: Crosshair; readonl
           {plural(crosshair.layers.length, "layer")}
           {animated ? " · animated" : ""}
         </span>
+        {refused && <span className="hint details-refused">Picture not shown. {refused}</span>}
       </div>
       <Button variant="primary" icon={Sparkles} onClick={() => onAdd(crosshair)}>
         Add to my library

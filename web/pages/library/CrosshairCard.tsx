@@ -1,8 +1,8 @@
 import { memo, type MouseEvent } from "react";
-import { Film, Star } from "lucide-react";
+import { AlertTriangle, Film, Star } from "lucide-react";
 import type { Crosshair } from "../../model/crosshair";
 import { classes, CrosshairThumbnail } from "../../ui";
-import { isAnimatedCrosshair } from "./libraryView";
+import { isAnimatedCrosshair, refusedPictureText } from "./libraryView";
 
 export interface CrosshairCardProps {
   readonly c: Crosshair;
@@ -27,6 +27,7 @@ export const CrosshairCard = memo(function CrosshairCard({
   onMenu,
 }: CrosshairCardProps) {
   const favoriteLabel = c.favorite ? "Remove from favorites" : "Add to favorites";
+  const refused = refusedPictureText(c);
   return (
     <div
       role="button"
@@ -63,6 +64,11 @@ export const CrosshairCard = memo(function CrosshairCard({
         {isAnimatedCrosshair(c) && (
           <span className="card-badge" title="Animated" aria-label="Animated" role="img">
             <Film aria-hidden size={13} />
+          </span>
+        )}
+        {refused && (
+          <span className="card-badge refused" title={`Picture not shown. ${refused}`} aria-label="Picture not shown" role="img">
+            <AlertTriangle aria-hidden size={13} />
           </span>
         )}
       </div>

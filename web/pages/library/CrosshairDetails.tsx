@@ -28,6 +28,7 @@ import {
   modifiedText,
   programsUsing,
   sizeText,
+  refusedPictureText,
   sourceLabel,
   switchesInText,
   unassignCrosshair,
@@ -53,6 +54,7 @@ export function CrosshairDetails({ c, categories, onEdit, onShare, onDelete, onE
   const appCrosshairs = useStore(settingsStore, selectAppCrosshairs);
   const backdrop = useBackdropStyle();
   const programs = useMemo(() => programsUsing(appCrosshairs, c.id), [appCrosshairs, c.id]);
+  const refused = refusedPictureText(c);
   const choices = useMemo(
     () => categoryChoices(categories, c.category).map((name) => ({ value: name, label: name })),
     [categories, c.category],
@@ -135,6 +137,12 @@ export function CrosshairDetails({ c, categories, onEdit, onShare, onDelete, onE
           <dd>{sizeText(c)}</dd>
           <dt>Animation</dt>
           <dd>{animationText(c.layers)}</dd>
+          {refused && (
+            <>
+              <dt>Picture</dt>
+              <dd className="details-refused">Not shown. {refused}</dd>
+            </>
+          )}
           {programs.length > 0 && (
             <>
               <dt>Used in</dt>

@@ -3,6 +3,8 @@ import { act, configure, fireEvent, screen, within } from "@testing-library/reac
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { leaveMainWindow, mountMainWindow, shownPage } from "../../app/mainWindowTesting";
+import { dataUrl, gifBytes } from "../../model/pictureFixture";
+import { pictureRefusals } from "../../model/pictures";
 import { UNMEASURED_CARDS } from "./cardWindow";
 import { expiryText } from "./ShareDialog";
 
@@ -156,6 +158,49 @@ describe("the library page with a hundred thousand crosshairs", () => {
     act(() => m.library.libraryStore.set(before));
     await m.library.flushLibrarySave();
   }, 120_000);
+});
+
+describe("a library holding a picture over the limits", () => {
+  // 80 frames of 8192 x 8192 described in a few hundred bytes.
+  const hostile = dataUrl("image/gif", gifBytes(8192, 8192, Array(80).fill({ width: 8192, height: 8192 })));
+  const layer = (kind: string, extra: Record<string, unknown> = {}) => ({ name: kind, kind, visible: true, ...extra });
+  const library = JSON.stringify({
+    version: 1,
+    activeId: "hostile",
+    categories: [],
+    seenBuiltins: [],
+    crosshairs: [
+      {
+        id: "hostile",
+        name: "Huge picture",
+        category: "Custom",
+        author: "Someone",
+        source: "imported",
+        favorite: false,
+        layers: [layer("image", { image: hostile }), layer("dot")],
+      },
+    ],
+  });
+
+  it("starts with the crosshair's other layers, marks the picture and keeps it as stored", async () => {
+    const m = await openLibrary({ files: { "library.json": library } });
+    const hostileCard = card("Huge picture");
+    expect(within(hostileCard).getByRole("img", { name: "Picture not shown" }).getAttribute("title")).toBe(
+      `Picture not shown. ${pictureRefusals.tooLarge}`,
+    );
+    expect(screen.getByRole("complementary", { name: "Crosshair details" }).textContent).toContain(
+      `PictureNot shown. ${pictureRefusals.tooLarge}`,
+    );
+    expect(m.library.activeCrosshair()!.layers.map((l) => [l.kind, l.image === hostile])).toEqual([
+      ["image", true],
+      ["dot", false],
+    ]);
+    // A save for another reason writes the picture back as it was read.
+    await m.user.click(within(hostileCard).getByRole("button", { name: "Add to favorites" }));
+    await vi.waitFor(() => expect(m.desktop.files.get("library.json")).toContain('"favorite":true'));
+    const saved = JSON.parse(m.desktop.files.get("library.json")!) as { crosshairs: { id: string; layers: { image?: string }[] }[] };
+    expect(saved.crosshairs.find((c) => c.id === "hostile")!.layers[0]!.image).toBe(hostile);
+  });
 });
 
 describe("the import dialog", () => {

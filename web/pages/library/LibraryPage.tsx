@@ -235,20 +235,22 @@ export function LibraryPage({ onEdit }: LibraryPageProps) {
             title={compact ? "Larger cards" : "Smaller cards"}
             onClick={() => updateSettings({ compact: !compact })}
           />
-          <Button
-            className="head-secondary"
-            icon={Sparkles}
-            title="Describe a crosshair and let your own AI design it"
-            onClick={() => setDialog({ kind: "ai" })}
-          >
-            <span className="head-label">Create with AI</span>
-          </Button>
-          <Button className="head-secondary" icon={Download} title="Import" onClick={() => setDialog({ kind: "import" })}>
-            <span className="head-label">Import</span>
-          </Button>
-          <Button variant="primary" icon={Plus} onClick={() => setDialog({ kind: "new" })}>
-            New crosshair
-          </Button>
+          <div className="library-actions">
+            <Button
+              className="head-secondary"
+              icon={Sparkles}
+              title="Describe a crosshair and let your own AI design it"
+              onClick={() => setDialog({ kind: "ai" })}
+            >
+              <span className="head-label">Create with AI</span>
+            </Button>
+            <Button className="head-secondary" icon={Download} title="Import" onClick={() => setDialog({ kind: "import" })}>
+              <span className="head-label">Import</span>
+            </Button>
+            <Button variant="primary" icon={Plus} onClick={() => setDialog({ kind: "new" })}>
+              New crosshair
+            </Button>
+          </div>
         </header>
 
         <div className="chips-row">

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { aiReplyMessages, buildAiPrompt, parseAiReply, type AiReading } from "./aiPrompt";
+import { AI_REPLY_LIMIT, aiReplyMessages, buildAiPrompt, parseAiReply, type AiReading } from "./aiPrompt";
 
 const layer = (kind: string) => `{ "kind": "${kind}", "visible": true, "length": 6, "gap": 4 }`;
 const doc = (layers: string, format = "tarvex.crosshair") =>
@@ -39,6 +39,9 @@ describe("reading a crosshair out of an AI's reply", () => {
     ["empty layers", doc(""), { error: aiReplyMessages.noLayers }],
     ["missing layers", `{ "crosshair": { "name": "X" } }`, { error: aiReplyMessages.noLayers }],
     ["a list, not an object", `[ ${layer("dot")} ]`, { error: aiReplyMessages.noLayers }],
+    ["a fence with no closing one after a long run of white space", "```json" + " ".repeat(AI_REPLY_LIMIT - 500) + doc(layer("dot")), ok(["dot"])],
+    ["a reply at the limit", doc(layer("cross")).padEnd(AI_REPLY_LIMIT, " "), ok(["cross"])],
+    ["a reply one character over the limit", doc(layer("cross")).padEnd(AI_REPLY_LIMIT + 1, " "), { error: aiReplyMessages.tooLong }],
   ])("%s", (_, reply, expected) => {
     expect(read(reply)).toEqual(expected);
   });

@@ -1,3 +1,4 @@
+import { platformText } from "../../app/platformTexts";
 import { buildBuiltinPresets } from "../../app/presets";
 import { newId } from "../../model/bridge";
 import { ANIM_PARAMS, type Crosshair } from "../../model/crosshair";
@@ -17,12 +18,19 @@ export const AI_IDEAS: readonly string[] = [
 ];
 
 export const AI_DESCRIPTION_LIMIT = 600;
+/**
+ * The longest reply the dialog takes, in UTF-16 code units. A crosshair of 24 animated
+ * layers is a few KB; anything far longer is not an answer to the prompt and would only
+ * cost the page time to hold, parse and draw.
+ */
+export const AI_REPLY_LIMIT = 100_000;
 
 export const aiReplyMessages = {
   noJson: "No JSON found. Paste the AI's whole answer, including the { … } part.",
   cutOff: "The answer looks cut off. Ask the AI to send the complete JSON again.",
   broken: "That JSON is broken (the AI cut it off or added comments). Ask it to send the complete JSON again.",
   noLayers: "No drawable layers in that answer. Ask the AI to follow the format exactly.",
+  tooLong: "That answer is too long. Replies can be at most 100,000 characters.",
 } as const;
 
 const EXAMPLE_PRESET = "Recoil | Cross";
@@ -81,11 +89,11 @@ function example(): string {
   return exampleText;
 }
 
-/** The whole prompt for a description. */
-export function buildAiPrompt(description: string): string {
+/** The whole prompt for a description, opening with `intro`, the line that says what Tarvex is. */
+export function buildAiPrompt(description: string, intro: string = platformText("aiPromptIntro")): string {
   const wanted = description.trim() || "(describe it here)";
   return [
-    "You are designing a crosshair for Tarvex, a Windows crosshair overlay app.\nReply with ONLY one JSON code block in the format below. No explanation.",
+    `${intro}\nReply with ONLY one JSON code block in the format below. No explanation.`,
     FORMAT,
     EACH_LAYER,
     RULES,
@@ -96,12 +104,27 @@ export function buildAiPrompt(description: string): string {
 
 export type AiReading = { readonly crosshair: Crosshair } | { readonly error: string };
 
-const FENCE = /```(?:json)?\s*([\s\S]*?)```/i;
+const FENCE = "```";
 const TRAILING_COMMA = /,(?=\s*[}\]])/g;
+
+/**
+ * The content of the first fenced block, up to the next fence, or undefined when there
+ * is none. Searched by hand: a pattern with white space before a lazy body backtracks
+ * quadratically over a long run of white space after an unclosed fence.
+ */
+function fencedBlock(reply: string): string | undefined {
+  const open = reply.indexOf(FENCE);
+  if (open < 0) return undefined;
+  let start = open + FENCE.length;
+  if (reply.slice(start, start + 4).toLowerCase() === "json") start += 4;
+  const close = reply.indexOf(FENCE, start);
+  return close < 0 ? undefined : reply.slice(start, close);
+}
 
 /** A crosshair read out of a chat AI's reply, or the message that says what is wrong with it. */
 export function parseAiReply(reply: string): AiReading {
-  const text = (FENCE.exec(reply)?.[1] ?? reply).trim();
+  if (reply.length > AI_REPLY_LIMIT) return { error: aiReplyMessages.tooLong };
+  const text = (fencedBlock(reply) ?? reply).trim();
   const first = text.indexOf("{");
   if (first < 0) return { error: aiReplyMessages.noJson };
   const last = text.lastIndexOf("}");

@@ -8,6 +8,7 @@ import {
   type CrosshairSource,
 } from "../../model/crosshair";
 import { crosshairExtent } from "../../model/geometry";
+import { pictureRefusal } from "../../model/pictures";
 
 /*
  * What the library page shows, worked out from the library and the settings: pure, so
@@ -129,6 +130,15 @@ export function emptyGridText(filter: string, search: string): string {
 }
 
 /** A crosshair moves: some layer cycles through the rainbow or has a keyed animation track. */
+/** Why a picture of the crosshair is not shown, for the first such picture; undefined when all are. */
+export function refusedPictureText(crosshair: Pick<Crosshair, "layers">): string | undefined {
+  for (const layer of crosshair.layers) {
+    const refused = layer.kind === "image" ? pictureRefusal(layer.image) : undefined;
+    if (refused) return refused;
+  }
+  return undefined;
+}
+
 export function isAnimatedCrosshair(crosshair: Pick<Crosshair, "layers">): boolean {
   return crosshair.layers.some(
     (layer) => layer.rainbow > 0 || (layer.anim?.tracks.some((track) => track.keys.length > 0) ?? false),

@@ -1,20 +1,21 @@
 import { Check, X } from "lucide-react";
 import { Modal } from "../../ui";
+import { platformText } from "../../app/platformTexts";
+import { runtimePlatformStore } from "../../app/runtimePlatform";
+import { useStore } from "../../model/store";
 
-const CASES = [
-  ["Windowed and borderless games", true, "Works"],
-  ["Fullscreen DirectX 11 / 12 games", true, "Often works: many of them run borderless under the hood"],
+const cases = (platform: string | null) =>
   [
-    "Exclusive fullscreen (older DirectX 9, OpenGL, Vulkan)",
-    false,
-    "The system draws nothing on top: switch the game to borderless or windowed",
-  ],
-  ["Anti-cheat safety", true, "Nothing touches the game process"],
-  ["Games running as administrator", true, "Turn on \u201cStart as administrator\u201d if hotkeys don't react there"],
-] as const;
+    ["Windowed and borderless games", true, "Works"],
+    ["Fullscreen DirectX 11 / 12 games", true, platformText("fullscreenModernGames", platform)],
+    ["Exclusive fullscreen (older DirectX 9, OpenGL, Vulkan)", false, platformText("exclusiveFullscreen", platform)],
+    ["Anti-cheat safety", true, "Nothing touches the game process"],
+    ["Games running as administrator", true, "Turn on \u201cStart as administrator\u201d if hotkeys don't react there"],
+  ] as const;
 
 /** What the overlay can and cannot draw over, and why it is safe. */
 export function OverlayInfoDialog({ onClose }: { readonly onClose: () => void }) {
+  const platform = useStore(runtimePlatformStore, (value) => value);
   return (
     <Modal title="How the overlay works" onClose={onClose} wide>
       <p className="dim">
@@ -24,7 +25,7 @@ export function OverlayInfoDialog({ onClose }: { readonly onClose: () => void })
       </p>
       <table className="overlay-info-table">
         <tbody>
-          {CASES.map(([what, works, answer]) => (
+          {cases(platform).map(([what, works, answer]) => (
             <tr key={what}>
               <th scope="row">{what}</th>
               <td>

@@ -56,7 +56,7 @@ describe("settings page", () => {
         },
       },
     });
-    const toggle = screen.getByRole("switch", { name: "Start at sign-in" });
+    const toggle = screen.getByRole("switch", { name: "Start with Windows" });
     expect(toggle.getAttribute("aria-checked")).toBe("false");
     await m.user.click(toggle);
     expect(toggle.getAttribute("aria-checked")).toBe("true");
@@ -162,7 +162,7 @@ describe("settings page", () => {
 
   it("disables what needs the desktop app in a plain browser", async () => {
     await openSettings({ browser: true });
-    expect(screen.getByRole("switch", { name: "Start at sign-in" }).hasAttribute("disabled")).toBe(true);
+    expect(screen.getByRole("switch", { name: "Start with Windows" }).hasAttribute("disabled")).toBe(true);
     expect(screen.getByRole("switch", { name: "Start as administrator" }).hasAttribute("disabled")).toBe(true);
     expect(screen.getByRole("button", { name: "Check for updates" }).hasAttribute("disabled")).toBe(true);
     expect(row("Tarvex dev")).toBeTruthy();

@@ -38,6 +38,7 @@ import { relaunchAsAdmin, UPDATE_AVAILABLE_EVENT } from "../../app/mainWindowSta
 import type { Page } from "../../app/navigation";
 import { flushPendingSaves } from "../../app/publishing";
 import { settingsStore, updateSettings, type Settings } from "../../app/settings";
+import { usePlatformText } from "../../app/platformTexts";
 import { PositionRows } from "../apps/PositionRows";
 import { OverlayInfoDialog } from "./OverlayInfoDialog";
 import {
@@ -58,11 +59,12 @@ export interface SettingsPageProps {
   readonly onShowTour: () => void;
 }
 
-const THEME_OPTIONS = [
-  { value: "dark", label: "Dark" },
-  { value: "light", label: "Light" },
-  { value: "system", label: "Same as the system" },
-] as const;
+const themeOptions = (sameAsSystem: string) =>
+  [
+    { value: "dark", label: "Dark" },
+    { value: "light", label: "Light" },
+    { value: "system", label: sameAsSystem },
+  ] as const;
 
 const CENTER_OPTIONS = [
   { value: "screen", label: "Screen" },
@@ -103,6 +105,9 @@ export function SettingsPage({ onNavigate, onShowTour }: SettingsPageProps) {
   const [update, setUpdate] = useState<UpdateState>({ state: "idle" });
   const [infoOpen, setInfoOpen] = useState(false);
   const [restoreOpen, setRestoreOpen] = useState(false);
+  const startWithSystem = usePlatformText("startWithSystem");
+  const sameAsSystem = usePlatformText("themeSameAsSystem");
+  const adminPrompt = usePlatformText("adminPrompt");
 
   useEffect(() => {
     let mounted = true;
@@ -171,8 +176,7 @@ export function SettingsPage({ onNavigate, onShowTour }: SettingsPageProps) {
   };
 
   const adminText =
-    "Only for games that run as administrator themselves, if the crosshair or hotkeys don't work there. " +
-    "The system asks for permission each time Tarvex starts.";
+    `Only for games that run as administrator themselves, if the crosshair or hotkeys don't work there. ${adminPrompt}`;
 
   return (
     <div className="page settings-page">
@@ -186,7 +190,7 @@ export function SettingsPage({ onNavigate, onShowTour }: SettingsPageProps) {
               label="Theme"
               width={140}
               value={settings.theme}
-              options={THEME_OPTIONS}
+              options={themeOptions(sameAsSystem)}
               onChange={(theme) => updateSettings({ theme })}
             />
           </SettingsRow>
@@ -220,11 +224,11 @@ export function SettingsPage({ onNavigate, onShowTour }: SettingsPageProps) {
         <SettingsList>
           <SettingsRow
             icon={Power}
-            title="Start at sign-in"
+            title={startWithSystem}
             desc="Tarvex starts in the tray when you sign in, with your crosshair ready"
           >
             <ToggleSwitch
-              label="Start at sign-in"
+              label={startWithSystem}
               checked={startWithSession === true}
               disabled={startWithSession === undefined}
               onChange={(on) => void changeStartWithSession(on)}
