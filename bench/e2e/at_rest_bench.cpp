@@ -3,8 +3,6 @@
 // thread), of its web processes, and the extra work of the X server and the compositor
 // (their CPU with the program running minus without it). Run on a private desktop:
 //   scripts/with-desktop --compositor -- build/app/bench/e2e/at_rest_bench [seconds]
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -16,15 +14,6 @@ namespace tarvex::e2e {
 namespace {
 
 using bench::CpuMeter;
-
-// The desktop's own processes are started by the same script as this benchmark.
-int sibling_named(const std::string& name) {
-    for (const int pid : bench::child_processes(::getppid())) {
-        if (bench::process_name(pid) == name)
-            return pid;
-    }
-    return 0;
-}
 
 struct DesktopShare {
     double server = 0;
@@ -39,8 +28,8 @@ DesktopShare desktop_share(int server, int compositor, std::chrono::seconds inte
 }
 
 void run(std::chrono::seconds interval) {
-    const int server = sibling_named("Xvfb");
-    const int compositor = sibling_named("xcompmgr");
+    const int server = desktop_process("Xvfb");
+    const int compositor = desktop_process("xcompmgr");
     if (server == 0 || compositor == 0)
         ProgramOverGame::fail("run me with scripts/with-desktop --compositor");
 

@@ -129,6 +129,7 @@ void run(int argc, char** argv) {
     // main page's process.
     gtk::WebProcesses web_processes = gtk::WebProcesses::kOverlayApart;
     gtk::WebTuning tuning;
+    std::optional<gtk::TransparentPipeline> transparent_pipeline;
 #if TARVEX_TEST_HOOKS
     // Lets the benchmarks compare the process models, and say what each part of the
     // tuning buys.
@@ -141,11 +142,15 @@ void run(int argc, char** argv) {
     }
     if (const char* defaults = std::getenv("TARVEX_WEBKIT_DEFAULTS"))
         tuning = gtk::WebTuning::without(defaults);
+    // Lets the benchmarks and the trail test draw the overlay either way on one machine.
+    if (const char* pipeline = std::getenv("TARVEX_OVERLAY_PIPELINE"))
+        transparent_pipeline = gtk::pipeline_named(pipeline);
 #endif
     gtk::GtkHost host({.config = config,
                        .icon_png = tray_picture_png(),
                        .web_processes = web_processes,
-                       .tuning = tuning});
+                       .tuning = tuning,
+                       .transparent_pipeline = transparent_pipeline});
     x11::X11System system;
     App app{config, overlay, host, system};
     ArcadeWindow arcade(host, system);

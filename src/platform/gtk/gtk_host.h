@@ -16,6 +16,7 @@
 #include "platform/app_host.h"
 #include "platform/gtk/elevation.h"
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/transparent_pipeline.h"
 #include "platform/gtk/tray_icon.h"
 #include "platform/gtk/web_tuning.h"
 #include "platform/gtk/web_window.h"
@@ -47,6 +48,8 @@ struct GtkHostOptions {
     std::span<const std::uint8_t> icon_png;  // every window's icon
     WebProcesses web_processes = WebProcesses::kOnePerWindow;
     WebTuning tuning;
+    // How transparent windows are drawn; by default the host chooses by the display's GL.
+    std::optional<TransparentPipeline> transparent_pipeline;
 };
 
 // The desktop web-app host on GTK 3 and WebKitGTK: windows by label, the tarvex://
