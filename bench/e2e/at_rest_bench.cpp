@@ -1,5 +1,6 @@
 // What the program costs at rest: the main window hidden, the built-in crosshair shown
-// over a stand-in game, nothing touched. Prints the CPU share of the program (by
+// over a stand-in game, alone and then with a clock or a running timer beside it,
+// nothing touched. Prints the CPU share of the program (by
 // thread), of its web processes, and the extra work of the X server and the compositor
 // (their CPU with the program running minus without it). Run on a private desktop:
 //   scripts/with-desktop --compositor -- build/app/bench/e2e/at_rest_bench [seconds]
@@ -27,6 +28,41 @@ DesktopShare desktop_share(int server, int compositor, std::chrono::seconds inte
     return {shares[0], shares[1]};
 }
 
+void measure(ProgramOverGame& desktop, int server, int compositor, const DesktopShare& without,
+             std::chrono::seconds interval, const char* what) {
+    const int program = desktop.program->pid();
+    const std::vector<int> web = bench::descendant_processes(program);
+    std::vector<int> measured{program, server, compositor};
+    measured.insert(measured.end(), web.begin(), web.end());
+    const CpuMeter meter(measured);
+    std::this_thread::sleep_for(interval);
+    const std::vector<double> shares = meter.percent_of_core();
+
+    std::printf("at rest for %lld s: main window hidden, %s over the game\n",
+                static_cast<long long>(interval.count()), what);
+    std::printf("  program:                  %6.3f %% of one core\n", shares[0]);
+    for (const auto& [name, share] : meter.thread_percent(program)) {
+        if (share >= 0.001)
+            std::printf("    thread %-20s %6.3f %%\n", name.c_str(), share);
+    }
+    double web_total = 0;
+    for (std::size_t i = 3; i < measured.size(); ++i) {
+        std::printf("  %-25s %6.3f %%\n", (bench::process_name(measured[i]) + ":").c_str(),
+                    shares[i]);
+        web_total += shares[i];
+    }
+    const double server_extra = shares[1] - without.server;
+    const double compositor_extra = shares[2] - without.compositor;
+    std::printf("  X server: %.3f %% with, %.3f %% without: extra %6.3f %%\n", shares[1],
+                without.server, server_extra);
+    std::printf("  compositor: %.3f %% with, %.3f %% without: extra %.3f %% (not counted)\n",
+                shares[2], without.compositor, compositor_extra);
+    std::printf(
+        "  in all (program + web processes + X server extra): %.3f %% of one core "
+        "(target under 0.3 %%)\n",
+        shares[0] + web_total + server_extra);
+}
+
 void run(std::chrono::seconds interval) {
     const int server = desktop_process("Xvfb");
     const int compositor = desktop_process("xcompmgr");
@@ -49,37 +85,27 @@ void run(std::chrono::seconds interval) {
     // collects garbage for a second or so), WebKit's first clean-ups.
     std::this_thread::sleep_for(50s);
 
-    const int program = desktop.program->pid();
-    const std::vector<int> web = bench::descendant_processes(program);
-    std::vector<int> measured{program, server, compositor};
-    measured.insert(measured.end(), web.begin(), web.end());
-    const CpuMeter meter(measured);
-    std::this_thread::sleep_for(interval);
-    const std::vector<double> shares = meter.percent_of_core();
-
-    std::printf("at rest for %lld s: main window hidden, a still crosshair over the game\n",
-                static_cast<long long>(interval.count()));
-    std::printf("  program:                  %6.3f %% of one core\n", shares[0]);
-    for (const auto& [name, share] : meter.thread_percent(program)) {
-        if (share >= 0.001)
-            std::printf("    thread %-20s %6.3f %%\n", name.c_str(), share);
+    // A still crosshair, then heads-up items that show the time beside it (a clock
+    // changes once a minute, a timer showing seconds once a second).
+    const struct {
+        const char* what;
+        const char* hud;
+    } cases[] = {
+        {"a still crosshair", "[]"},
+        {"a still crosshair and a clock", "[{id: 'c', kind: 'clock', enabled: true}]"},
+        {"a still crosshair and a running timer",
+         "[{id: 't', kind: 'timer', enabled: true, running: true, startedAt: Date.now()}]"},
+    };
+    for (const auto& [what, hud] : cases) {
+        desktop.automation->eval(
+            "main", std::string("const p = JSON.parse(localStorage.getItem('tarvex.active.v1')); "
+                                "p.hud = ") +
+                        hud +
+                        "; await window.__TARVEX__.emitTo('overlay', 'tarvex://active', p); "
+                        "return true;");
+        std::this_thread::sleep_for(5s);
+        measure(desktop, server, compositor, without, interval, what);
     }
-    double web_total = 0;
-    for (std::size_t i = 3; i < measured.size(); ++i) {
-        std::printf("  %-25s %6.3f %%\n", (bench::process_name(measured[i]) + ":").c_str(),
-                    shares[i]);
-        web_total += shares[i];
-    }
-    const double server_extra = shares[1] - without.server;
-    const double compositor_extra = shares[2] - without.compositor;
-    std::printf("  X server: %.3f %% with, %.3f %% without: extra %6.3f %%\n", shares[1],
-                without.server, server_extra);
-    std::printf("  compositor: %.3f %% with, %.3f %% without: extra %.3f %% (not counted)\n",
-                shares[2], without.compositor, compositor_extra);
-    std::printf(
-        "  in all (program + web processes + X server extra): %.3f %% of one core "
-        "(target under 0.3 %%)\n",
-        shares[0] + web_total + server_extra);
 }
 
 }  // namespace

@@ -52,6 +52,8 @@ void write_count(GObject* view, GAsyncResult* result, gpointer data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A request that comes before the page can answer is dropped, not fatal.
+    std::signal(SIGUSR1, SIG_IGN);
     gtk_init(&argc, &argv);
     if (argc != 3 ||
         (std::string_view(argv[1]) != "composited" && std::string_view(argv[1]) != "direct")) {

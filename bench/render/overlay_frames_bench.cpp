@@ -260,17 +260,18 @@ class DotFloor {
     DotFloor(const DotFloor&) = delete;
     DotFloor& operator=(const DotFloor&) = delete;
 
-    long frames() {
+    // The frames drawn so far; nullopt when the program does not answer in time.
+    std::optional<long> frames() {
         std::filesystem::remove(count_file_);
         ::kill(pid_, SIGUSR1);
-        const auto end = Clock::now() + 30s;
+        const auto end = Clock::now() + 5s;
         while (Clock::now() < end) {
             long count = -1;
             if (std::ifstream(count_file_) >> count)
                 return count;
             std::this_thread::sleep_for(5ms);
         }
-        throw std::runtime_error("the floor program does not count its frames");
+        return std::nullopt;
     }
 
     double all_in_cpu_ms() const {
@@ -288,15 +289,20 @@ class DotFloor {
 
 FloorCost measure_floor(const Pipeline& pipeline) {
     DotFloor floor(pipeline);
-    // The page loads (slowly on a busy machine) and its first frames pass.
-    if (!eventually([&] { return floor.frames() > 0; }, 60s))
+    // Asked before it has started, the program would end; its page loads (slowly on a
+    // busy machine) and its first frames pass.
+    std::this_thread::sleep_for(5s);
+    if (!eventually([&] { return floor.frames().value_or(0) > 0; }, 60s))
         throw std::runtime_error("the floor program draws no frames");
     std::this_thread::sleep_for(kWarmUp);
-    const long frames_before = floor.frames();
+    const std::optional<long> frames_before = floor.frames();
     const double cpu_before = floor.all_in_cpu_ms();
     const auto start = Clock::now();
     std::this_thread::sleep_for(kSample);
-    const long frames = floor.frames() - frames_before;
+    const std::optional<long> frames_after = floor.frames();
+    if (!frames_before || !frames_after)
+        throw std::runtime_error("the floor program does not count its frames");
+    const long frames = *frames_after - *frames_before;
     const double cpu = floor.all_in_cpu_ms() - cpu_before;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     FloorCost cost{frames > 0 ? cpu / frames : 0, frames / seconds};
