@@ -1,6 +1,6 @@
 // The floor under the overlay's frame cost: a bare WebKit program showing a 512 x 512
 // transparent window whose page turns one dot through the rainbow in every animation
-// frame, drawn by the given pipeline. On SIGUSR1 it writes the number of frames its
+// frame, drawn by the given pipeline. On SIGUSR2 it writes the number of frames its
 // page has drawn so far into the file given.
 //   animated_dot_floor composited|direct <count file>
 #include <glib-unix.h>
@@ -52,8 +52,9 @@ void write_count(GObject* view, GAsyncResult* result, gpointer data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A request that comes before the page can answer is dropped, not fatal.
-    std::signal(SIGUSR1, SIG_IGN);
+    // A request that comes before the page can answer is dropped, not fatal. (SIGUSR1 is
+    // JavaScriptCore's own.)
+    std::signal(SIGUSR2, SIG_IGN);
     gtk_init(&argc, &argv);
     if (argc != 3 ||
         (std::string_view(argv[1]) != "composited" && std::string_view(argv[1]) != "direct")) {
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
 
     Floor floor{view, argv[2]};
     g_unix_signal_add(
-        SIGUSR1,
+        SIGUSR2,
         [](gpointer data) -> gboolean {
             auto* floor = static_cast<Floor*>(data);
             webkit_web_view_evaluate_javascript(floor->view, "window.frames_drawn", -1, nullptr,

@@ -263,7 +263,7 @@ class DotFloor {
     // The frames drawn so far; nullopt when the program does not answer in time.
     std::optional<long> frames() {
         std::filesystem::remove(count_file_);
-        ::kill(pid_, SIGUSR1);
+        ::kill(pid_, SIGUSR2);
         const auto end = Clock::now() + 5s;
         while (Clock::now() < end) {
             long count = -1;
