@@ -1,10 +1,9 @@
 // What the program costs at rest: the main window hidden, the built-in crosshair shown
-// over a stand-in game, nothing touched. Prints the CPU share of the program (by
+// over a stand-in game, alone and then with a clock or a running timer beside it,
+// nothing touched. Prints the CPU share of the program (by
 // thread), of its web processes, and the extra work of the X server and the compositor
 // (their CPU with the program running minus without it). Run on a private desktop:
 //   scripts/with-desktop --compositor -- build/app/bench/e2e/at_rest_bench [seconds]
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -16,15 +15,6 @@ namespace tarvex::e2e {
 namespace {
 
 using bench::CpuMeter;
-
-// The desktop's own processes are started by the same script as this benchmark.
-int sibling_named(const std::string& name) {
-    for (const int pid : bench::child_processes(::getppid())) {
-        if (bench::process_name(pid) == name)
-            return pid;
-    }
-    return 0;
-}
 
 struct DesktopShare {
     double server = 0;
@@ -38,28 +28,8 @@ DesktopShare desktop_share(int server, int compositor, std::chrono::seconds inte
     return {shares[0], shares[1]};
 }
 
-void run(std::chrono::seconds interval) {
-    const int server = sibling_named("Xvfb");
-    const int compositor = sibling_named("xcompmgr");
-    if (server == 0 || compositor == 0)
-        ProgramOverGame::fail("run me with scripts/with-desktop --compositor");
-
-    DesktopShare without;
-    {
-        Game game;
-        std::this_thread::sleep_for(3s);
-        without = desktop_share(server, compositor, interval);
-    }
-
-    ProgramOverGame desktop({"--minimized"});
-    CentreReader screen;
-    if (!screen.wait_for(kGreen, kRed, 30s))
-        ProgramOverGame::fail("the crosshair does not show over the game");
-    // Start-up work is over before this: the first saves and page loads, the one-time
-    // report of a game played for 30 s (the main page handles it, then its script engine
-    // collects garbage for a second or so), WebKit's first clean-ups.
-    std::this_thread::sleep_for(50s);
-
+void measure(ProgramOverGame& desktop, int server, int compositor, const DesktopShare& without,
+             std::chrono::seconds interval, const char* what) {
     const int program = desktop.program->pid();
     const std::vector<int> web = bench::descendant_processes(program);
     std::vector<int> measured{program, server, compositor};
@@ -68,8 +38,8 @@ void run(std::chrono::seconds interval) {
     std::this_thread::sleep_for(interval);
     const std::vector<double> shares = meter.percent_of_core();
 
-    std::printf("at rest for %lld s: main window hidden, a still crosshair over the game\n",
-                static_cast<long long>(interval.count()));
+    std::printf("at rest for %lld s: main window hidden, %s over the game\n",
+                static_cast<long long>(interval.count()), what);
     std::printf("  program:                  %6.3f %% of one core\n", shares[0]);
     for (const auto& [name, share] : meter.thread_percent(program)) {
         if (share >= 0.001)
@@ -91,6 +61,51 @@ void run(std::chrono::seconds interval) {
         "  in all (program + web processes + X server extra): %.3f %% of one core "
         "(target under 0.3 %%)\n",
         shares[0] + web_total + server_extra);
+}
+
+void run(std::chrono::seconds interval) {
+    const int server = desktop_process("Xvfb");
+    const int compositor = desktop_process("xcompmgr");
+    if (server == 0 || compositor == 0)
+        ProgramOverGame::fail("run me with scripts/with-desktop --compositor");
+
+    DesktopShare without;
+    {
+        Game game;
+        std::this_thread::sleep_for(3s);
+        without = desktop_share(server, compositor, interval);
+    }
+
+    ProgramOverGame desktop({"--minimized"});
+    CentreReader screen;
+    if (!screen.wait_for(kGreen, kRed, 30s))
+        ProgramOverGame::fail("the crosshair does not show over the game");
+    // Start-up work is over before this: the first saves and page loads, the one-time
+    // report of a game played for 30 s (the main page handles it, then its script engine
+    // collects garbage for a second or so), WebKit's first clean-ups.
+    std::this_thread::sleep_for(50s);
+
+    // A still crosshair, then heads-up items that show the time beside it (a clock
+    // changes once a minute, a timer showing seconds once a second).
+    const struct {
+        const char* what;
+        const char* hud;
+    } cases[] = {
+        {"a still crosshair", "[]"},
+        {"a still crosshair and a clock", "[{id: 'c', kind: 'clock', enabled: true}]"},
+        {"a still crosshair and a running timer",
+         "[{id: 't', kind: 'timer', enabled: true, running: true, startedAt: Date.now()}]"},
+    };
+    for (const auto& [what, hud] : cases) {
+        desktop.automation->eval(
+            "main", std::string("const p = JSON.parse(localStorage.getItem('tarvex.active.v1')); "
+                                "p.hud = ") +
+                        hud +
+                        "; await window.__TARVEX__.emitTo('overlay', 'tarvex://active', p); "
+                        "return true;");
+        std::this_thread::sleep_for(5s);
+        measure(desktop, server, compositor, without, interval, what);
+    }
 }
 
 }  // namespace

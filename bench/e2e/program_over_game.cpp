@@ -1,5 +1,7 @@
 #include "program_over_game.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <thread>
 
 #include "main_window.h"
+#include "proc_figures.h"
 
 namespace tarvex::e2e {
 namespace {
@@ -113,6 +116,14 @@ bool CentreReader::wait_without(Colour gone, std::chrono::milliseconds limit) {
         std::this_thread::sleep_for(1ms);
     }
     return false;
+}
+
+int desktop_process(const std::string& name) {
+    for (const int pid : bench::child_processes(::getppid())) {
+        if (bench::process_name(pid) == name)
+            return pid;
+    }
+    return 0;
 }
 
 double percentile(std::vector<double> values, double fraction) {

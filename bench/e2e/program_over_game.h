@@ -62,6 +62,10 @@ class CentreReader {
     xcb_window_t root_ = 0;
 };
 
+// A process of the private desktop the benchmark runs on ("Xvfb", "xcompmgr"), started
+// beside it by scripts/with-desktop; 0 when there is none.
+int desktop_process(const std::string& name);
+
 // Percentiles and the like of a set of times in milliseconds.
 double percentile(std::vector<double> values, double fraction);
 void report(const char* what, const std::vector<double>& times, const char* target);

@@ -1,18 +1,28 @@
 // The overlay window's frames in the real program under WebKitGTK, over a stand-in game:
 // what a frame costs while the crosshairs of crosshairs.json animate, how many frames a
-// still crosshair draws, and the frame interval while the main page runs long tasks, with
-// the overlay's page in a web process of its own and with one web process for all
-// windows, and the memory of each. Run on a private desktop with a compositor:
+// still crosshair draws, and the frame interval while the main page runs long tasks, for
+// each way of drawing the transparent window (WebKit compositing on and off) and with
+// one web process for all windows, and the memory of each. Run on a private desktop
+// with a compositor:
 //   scripts/with-desktop --compositor -- build/app/bench/render/overlay_frames_bench
 //
 // A frame's cost is the time of the overlay's animation-frame callback (stepping, posing
 // and drawing; its canvas draws as it is called), read with WebKit's clock of whole
-// milliseconds, and the CPU time of the web processes divided by the frames drawn.
+// milliseconds, and the CPU time all in (the program, its web processes, the X server
+// and the compositor) divided by the frames drawn. Beside it stands a floor: a bare
+// WebKit program whose 512 x 512 transparent window animates one dot, drawn the same way.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -72,13 +82,38 @@ struct Frames {
     std::vector<double> costs;
     std::vector<double> intervals;
     double web_cpu_ms = 0;
+    double all_in_cpu_ms = 0;  // web processes, program, X server and compositor
     double seconds = 0;
 };
 
+// The desktop's X server and compositor, whose work for a window counts in its cost.
+std::vector<int> desktop_processes() {
+    const int server = desktop_process("Xvfb");
+    const int compositor = desktop_process("xcompmgr");
+    if (server == 0 || compositor == 0)
+        ProgramOverGame::fail("run me with scripts/with-desktop --compositor");
+    return {server, compositor};
+}
+
+double cpu_ms_of(const std::vector<int>& pids) {
+    double total = 0;
+    for (const int pid : pids)
+        total += bench::cpu_time_ms(pid);
+    return total;
+}
+
+// One way of drawing the transparent window, as the program and the floor name it.
+struct Pipeline {
+    const char* name;
+    const char* description;
+};
+constexpr Pipeline kComposited{"composited", "WebKit compositing on"};
+constexpr Pipeline kDirect{"direct", "WebKit compositing off"};
+
 class OverlayBench {
   public:
-    explicit OverlayBench(const bench::WebProcessModel& processes)
-        : desktop_({}, environment_for(processes)), automation_(*desktop_.automation) {
+    OverlayBench(const bench::WebProcessModel& processes, const Pipeline* pipeline)
+        : desktop_({}, environment_for(processes, pipeline)), automation_(*desktop_.automation) {
         automation_.settle();
         automation_.eval("overlay", kInstallProbe);
     }
@@ -97,6 +132,7 @@ class OverlayBench {
     Frames sample(std::chrono::milliseconds length, const std::string& main_script = "") {
         automation_.eval("overlay", kInstallProbe);
         const double cpu_before = web_cpu_ms();
+        const double all_in_before = all_in_cpu_ms();
         const auto start = Clock::now();
         if (main_script.empty())
             std::this_thread::sleep_for(length);
@@ -105,6 +141,7 @@ class OverlayBench {
         Frames frames;
         frames.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         frames.web_cpu_ms = web_cpu_ms() - cpu_before;
+        frames.all_in_cpu_ms = all_in_cpu_ms() - all_in_before;
         const Json probe = automation_.eval("overlay", "return window.__frameProbe");
         double previous = -1;
         for (const Json& stamp : probe["stamps"]) {
@@ -123,6 +160,12 @@ class OverlayBench {
 
     Json in_overlay(const std::string& script) { return automation_.eval("overlay", script); }
 
+    void open_arcade() {
+        automation_.invoke("main", "arcade_open", Json::object());
+        if (!automation_.wait_ready("arcade", 30s))
+            throw std::runtime_error("the arcade did not open");
+    }
+
     // Proportional set size of the program and its web processes, in MiB.
     double memory_mib() const {
         long total = bench::memory_of(desktop_.program->pid()).pss_kib;
@@ -139,10 +182,20 @@ class OverlayBench {
         return total;
     }
 
+    double all_in_cpu_ms() const {
+        std::vector<int> pids = bench::descendant_processes(desktop_.program->pid());
+        pids.push_back(desktop_.program->pid());
+        for (const int pid : desktop_processes())
+            pids.push_back(pid);
+        return cpu_ms_of(pids);
+    }
+
     static std::map<std::string, std::string> environment_for(
-        const bench::WebProcessModel& processes) {
+        const bench::WebProcessModel& processes, const Pipeline* pipeline) {
         std::map<std::string, std::string> environment;
         bench::choose(environment, processes);
+        if (pipeline)
+            environment["TARVEX_OVERLAY_PIPELINE"] = pipeline->name;
         return environment;
     }
 
@@ -150,16 +203,114 @@ class OverlayBench {
     Automation& automation_;
 };
 
-void report_cost(const char* what, const Frames& frames) {
+// What a frame costs a floor program: the same pipeline with nothing but one dot to draw.
+struct FloorCost {
+    double all_in_ms_per_frame = 0;
+    double frames_per_second = 0;
+};
+
+// The targets of the benchmark's crosshairs, by their key in crosshairs.json.
+void print_all_in_target(const std::string& key, double per_frame, const FloorCost* floor) {
+    if (key == "rainbowDot") {
+        std::printf(" (target at most 3 ms");
+        if (floor && floor->all_in_ms_per_frame > 0) {
+            std::printf(" and within 1.5 x the floor's %.2f ms: %.2f x", floor->all_in_ms_per_frame,
+                        per_frame / floor->all_in_ms_per_frame);
+        }
+        std::printf(")");
+    } else if (key == "partlyAnimated") {
+        std::printf(" (target at most 7 ms)");
+    }
+}
+
+void report_cost(const std::string& key, const char* what, const Frames& frames,
+                 const FloorCost* floor) {
     std::printf("  %s: %zu frames in %.1f s\n", what, frames.costs.size(), frames.seconds);
     std::printf(
         "    frame callback: median %.0f ms, p95 %.0f ms, mean %.2f ms (target: median under 4 ms, "
         "p95 under twice the median)\n",
         at(frames.costs, 0.5), at(frames.costs, 0.95), mean(frames.costs));
+    const double count = std::max<double>(1, frames.costs.size());
+    std::printf("    CPU per frame: web processes %.2f ms; all in %.2f ms",
+                frames.web_cpu_ms / count, frames.all_in_cpu_ms / count);
+    print_all_in_target(key, frames.all_in_cpu_ms / count, floor);
+    std::printf("\n    frame interval median %.0f ms, p95 %.0f ms%s\n", at(frames.intervals, 0.5),
+                at(frames.intervals, 0.95),
+                key == "animated" ? " (target: 60 frames a second, p95 under 18 ms)" : "");
+}
+
+// The floor program in one pipeline, asked for the frames its page has drawn.
+class DotFloor {
+  public:
+    explicit DotFloor(const Pipeline& pipeline)
+        : count_file_(std::filesystem::temp_directory_path() /
+                      ("animated-dot-frames-" + std::to_string(::getpid()))) {
+        std::string program = ANIMATED_DOT_FLOOR;
+        std::string name = pipeline.name;
+        std::string file = count_file_.string();
+        char* arguments[] = {program.data(), name.data(), file.data(), nullptr};
+        if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, arguments, environ) != 0)
+            throw std::runtime_error("cannot start the floor program");
+    }
+    ~DotFloor() {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        std::filesystem::remove(count_file_);
+    }
+    DotFloor(const DotFloor&) = delete;
+    DotFloor& operator=(const DotFloor&) = delete;
+
+    // The frames drawn so far; nullopt when the program does not answer in time.
+    std::optional<long> frames() {
+        std::filesystem::remove(count_file_);
+        ::kill(pid_, SIGUSR2);
+        const auto end = Clock::now() + 5s;
+        while (Clock::now() < end) {
+            long count = -1;
+            if (std::ifstream(count_file_) >> count)
+                return count;
+            std::this_thread::sleep_for(5ms);
+        }
+        return std::nullopt;
+    }
+
+    double all_in_cpu_ms() const {
+        std::vector<int> pids = bench::descendant_processes(pid_);
+        pids.push_back(pid_);
+        for (const int pid : desktop_processes())
+            pids.push_back(pid);
+        return cpu_ms_of(pids);
+    }
+
+  private:
+    std::filesystem::path count_file_;
+    pid_t pid_ = -1;
+};
+
+FloorCost measure_floor(const Pipeline& pipeline) {
+    DotFloor floor(pipeline);
+    // Asked before it has started, the program would end; its page loads (slowly on a
+    // busy machine) and its first frames pass.
+    std::this_thread::sleep_for(5s);
+    if (!eventually([&] { return floor.frames().value_or(0) > 0; }, 60s))
+        throw std::runtime_error("the floor program draws no frames");
+    std::this_thread::sleep_for(kWarmUp);
+    const std::optional<long> frames_before = floor.frames();
+    const double cpu_before = floor.all_in_cpu_ms();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(kSample);
+    const std::optional<long> frames_after = floor.frames();
+    if (!frames_before || !frames_after)
+        throw std::runtime_error("the floor program does not count its frames");
+    const long frames = *frames_after - *frames_before;
+    const double cpu = floor.all_in_cpu_ms() - cpu_before;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    FloorCost cost{frames > 0 ? cpu / frames : 0, frames / seconds};
     std::printf(
-        "    web processes' CPU per frame: %.2f ms; frame interval median %.0f ms, p95 %.0f ms\n",
-        frames.costs.empty() ? 0 : frames.web_cpu_ms / frames.costs.size(),
-        at(frames.intervals, 0.5), at(frames.intervals, 0.95));
+        "  floor, a bare WebKit program whose 512 x 512 transparent window animates one dot: "
+        "%.1f frames a second, all in %.2f ms of CPU per frame\n",
+        cost.frames_per_second, cost.all_in_ms_per_frame);
+    return cost;
 }
 
 void report_interval(const char* what, const Frames& frames) {
@@ -228,13 +379,20 @@ std::string long_tasks(int task_ms, int gap_ms) {
            std::to_string(gap_ms) + ")); } return true;";
 }
 
-void run(const bench::WebProcessModel& processes, const Json& crosshairs) {
-    std::printf("%s:\n", processes.description);
-    OverlayBench bench(processes);
-    for (const auto& [name, crosshair] : crosshairs.items()) {
+// A run of the program; `pipeline` null: the pipeline the program chooses.
+void run(const bench::WebProcessModel& processes, const Pipeline* pipeline,
+         const Json& crosshairs) {
+    std::printf("%s, %s:\n", processes.description,
+                pipeline ? pipeline->description : "the drawing the program chooses");
+    std::optional<FloorCost> floor;
+    if (pipeline)
+        floor = measure_floor(*pipeline);
+    OverlayBench bench(processes, pipeline);
+    for (const auto& [key, crosshair] : crosshairs.items()) {
         bench.show(crosshair);
         std::this_thread::sleep_for(kWarmUp);
-        report_cost(crosshair["name"].get<std::string>().c_str(), bench.sample(kSample));
+        report_cost(key, crosshair["name"].get<std::string>().c_str(), bench.sample(kSample),
+                    floor ? &*floor : nullptr);
     }
 
     const Json blur_costs = bench.in_overlay(kBlurCost);
@@ -279,6 +437,9 @@ void run(const bench::WebProcessModel& processes, const Json& crosshairs) {
                     bench.sample(kSample, kEditorDrag));
     std::printf("  memory of the program and its web processes (main and overlay): PSS %.0f MiB\n",
                 bench.memory_mib());
+    bench.open_arcade();
+    std::this_thread::sleep_for(5s);
+    std::printf("  memory with main, overlay and arcade open: PSS %.0f MiB\n", bench.memory_mib());
 }
 
 }  // namespace
@@ -288,8 +449,9 @@ int main() {
     using namespace tarvex::e2e;
     try {
         const tarvex::Json crosshairs = bench_crosshairs();
-        run(tarvex::bench::kOnePerWindow, crosshairs);
-        run(tarvex::bench::kAllShared, crosshairs);
+        for (const Pipeline& pipeline : {kComposited, kDirect})
+            run(tarvex::bench::kOnePerWindow, &pipeline, crosshairs);
+        run(tarvex::bench::kAllShared, nullptr, crosshairs);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "overlay_frames_bench: %s\n", error.what());
         return 1;

@@ -133,6 +133,7 @@ void run(int argc, char** argv) {
     // page's process left a megabyte or two behind for every game played.
     gtk::WebProcesses web_processes = gtk::WebProcesses::kOnePerWindow;
     gtk::WebTuning tuning;
+    std::optional<gtk::TransparentPipeline> transparent_pipeline;
 #if TARVEX_TEST_HOOKS
     // Lets the benchmarks compare the process models, and say what each part of the
     // tuning buys.
@@ -145,6 +146,9 @@ void run(int argc, char** argv) {
     }
     if (const char* defaults = std::getenv("TARVEX_WEBKIT_DEFAULTS"))
         tuning = gtk::WebTuning::without(defaults);
+    // Lets the benchmarks and the trail test draw the overlay either way on one machine.
+    if (const char* pipeline = std::getenv("TARVEX_OVERLAY_PIPELINE"))
+        transparent_pipeline = gtk::pipeline_named(pipeline);
     // The automation channel and the stand-in service follow an elevated copy.
     std::vector<std::string> elevated_environment;
     for (char** entry = environ; *entry; ++entry) {
@@ -159,7 +163,8 @@ void run(int argc, char** argv) {
                        .icon_png = tray_picture_png(),
                        .web_processes = web_processes,
                        .tuning = tuning,
-                       .elevated_environment = elevated_environment});
+                       .elevated_environment = elevated_environment,
+                       .transparent_pipeline = transparent_pipeline});
     x11::X11System system;
     App app{config, overlay, host, system};
     ArcadeWindow arcade(host, system);

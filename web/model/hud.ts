@@ -195,6 +195,17 @@ export function hudText(item: HudItem, now: number = Date.now()): string {
   return label === "" ? value : `${label} ${value}`;
 }
 
+/**
+ * Everything the enabled items show at `now`, as one text: a page that ticks with the
+ * time redraws only when it differs from what the screen shows.
+ */
+export function hudShownText(items: readonly HudItem[], now: number): string {
+  return items
+    .filter((item) => item.enabled)
+    .map((item) => hudText(item, now))
+    .join("\n");
+}
+
 /** Whether some shown item changes with time, so the page must redraw it periodically. */
 export function hudNeedsTick(items: readonly HudItem[]): boolean {
   return items.some(

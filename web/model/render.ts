@@ -55,6 +55,28 @@ export function drawLayer(
 }
 
 /**
+ * Sizes the canvas for the device pixel ratio, keeping its pixels unless its size
+ * changes (which clears it). `settings` count the first time a canvas's context is taken.
+ */
+export function sizeCanvas(
+  canvas: HTMLCanvasElement,
+  cssWidth: number,
+  cssHeight: number,
+  settings?: CanvasRenderingContext2DSettings,
+): { ctx: DrawContext; w: number; h: number; dpr: number; resized: boolean } {
+  const dpr = (typeof window !== "undefined" && window.devicePixelRatio) || 1;
+  const w = Math.max(1, Math.round(cssWidth * dpr));
+  const h = Math.max(1, Math.round(cssHeight * dpr));
+  const resized = canvas.width !== w || canvas.height !== h;
+  if (canvas.width !== w) canvas.width = w;
+  if (canvas.height !== h) canvas.height = h;
+  const ctx = canvas.getContext("2d", settings);
+  if (!ctx) throw new Error("This canvas cannot draw.");
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  return { ctx, w, h, dpr, resized };
+}
+
+/**
  * Sizes the canvas for the device pixel ratio and clears it. `settings` count the first
  * time a canvas's context is taken.
  */
@@ -64,14 +86,7 @@ export function prepareCanvas(
   cssHeight: number,
   settings?: CanvasRenderingContext2DSettings,
 ): { ctx: DrawContext; w: number; h: number; dpr: number } {
-  const dpr = (typeof window !== "undefined" && window.devicePixelRatio) || 1;
-  const w = Math.max(1, Math.round(cssWidth * dpr));
-  const h = Math.max(1, Math.round(cssHeight * dpr));
-  if (canvas.width !== w) canvas.width = w;
-  if (canvas.height !== h) canvas.height = h;
-  const ctx = canvas.getContext("2d", settings);
-  if (!ctx) throw new Error("This canvas cannot draw.");
-  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  const { ctx, w, h, dpr } = sizeCanvas(canvas, cssWidth, cssHeight, settings);
   ctx.clearRect(0, 0, w, h);
   return { ctx, w, h, dpr };
 }

@@ -1,9 +1,11 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { DEFAULT_ADJUST, newLayer, type AnimTrigger, type CrosshairLayer, type LayerAnimation } from "../model/crosshair";
 import { newHudItem } from "../model/hud";
 import { parseActivePayload, type ActivePayload } from "./activePayload";
 import { OVERLAY_READY_EVENT } from "./overlayEvents";
 import { drawTarget, startOverlay, type OverlayHost, type OverlayScene } from "./overlayLoop";
+
+afterEach(() => vi.useRealTimers());
 
 /** A window with hand-driven animation frames, timers and events. */
 class FakeWindow implements OverlayHost {
@@ -210,8 +212,10 @@ describe("overlay start-up and events", () => {
     win.runFrames(1000, 16);
     win.tick();
     expect(win.frames.size).toBe(0);
+    vi.useFakeTimers({ toFake: ["Date"], now: new Date(2026, 0, 1, 12, 0, 30) });
     win.emit("tarvex://active", { hud: [newHudItem("clock")] });
     win.runFrames(2000, 16);
+    vi.setSystemTime(new Date(2026, 0, 1, 12, 1, 0));
     win.tick();
     expect(win.frames.size).toBe(1);
     // One timer of 500 ms, kept while the time shows, gone when it no longer does.
@@ -222,6 +226,54 @@ describe("overlay start-up and events", () => {
     win.emit("tarvex://active", { hud: [newHudItem("clock")] });
     stop();
     expect(win.intervals.size).toBe(0);
+  });
+
+  describe("a tick of the heads-up clock", () => {
+    const at = (minute: number, second: number, ms = 0) => new Date(2026, 0, 1, 12, minute, second, ms);
+
+    /** Ticks at each time and says whether the tick asked for a frame, running it if so. */
+    function ticks(win: FakeWindow, times: readonly Date[]): boolean[] {
+      return times.map((time, index) => {
+        vi.setSystemTime(time);
+        win.tick();
+        return win.runFrames(10_000 + index * 500, 16) > 0;
+      });
+    }
+
+    it("draws nothing while the shown text stays the same, and a new minute within the tick", () => {
+      vi.useFakeTimers({ toFake: ["Date"], now: at(0, 58) });
+      const { win } = started(payload({ crosshair: crosshair("Main"), hud: [newHudItem("clock"), newHudItem("text")] }));
+      win.runFrames(1000, 16);
+      const drawn = win.scenes.length;
+      expect(ticks(win, [at(0, 58, 500), at(0, 59), at(0, 59, 500), at(1, 0), at(1, 0, 500)])).toEqual([
+        false,
+        false,
+        false,
+        true,
+        false,
+      ]);
+      expect(win.scenes.length).toBe(drawn + 1);
+    });
+
+    it("redraws a running timer once a second", () => {
+      vi.useFakeTimers({ toFake: ["Date"], now: at(0, 0) });
+      const timer = { ...newHudItem("timer"), running: true, startedAt: at(0, 0).getTime() };
+      const { win } = started(payload({ hud: [timer] }));
+      win.runFrames(1000, 16);
+      expect(ticks(win, [at(0, 0, 500), at(0, 1), at(0, 1, 500), at(0, 2, 100)])).toEqual([false, true, false, true]);
+    });
+
+    it("draws a tick after a payload whose text differs from the screen's", () => {
+      vi.useFakeTimers({ toFake: ["Date"], now: at(0, 0) });
+      const timer = { ...newHudItem("timer"), running: true, startedAt: at(0, 0).getTime() };
+      const { win } = started(payload({ hud: [timer] }));
+      win.runFrames(1000, 16);
+      // A new label arrives; its own frame draws it, so the next tick has nothing new.
+      win.emit("tarvex://active", { hud: [{ ...timer, label: "Round" }] });
+      win.runFrames(2000, 16);
+      expect(ticks(win, [at(0, 0, 500)])).toEqual([false]);
+      expect(win.lastScene!.hud[0]!.label).toBe("Round");
+    });
   });
 
   it("ends every subscription, the timer and a pending frame when taken down", () => {

@@ -1,6 +1,6 @@
 import { AnimationPlayer, type AnimInput, type LayerPose } from "../model/animation";
 import type { Crosshair, CrosshairAdjust, CrosshairLayer } from "../model/crosshair";
-import { hudNeedsTick, type HudItem } from "../model/hud";
+import { hudNeedsTick, hudShownText, type HudItem } from "../model/hud";
 import { sameData } from "../model/valueRules";
 import { parseActivePayload, type ActivePayload } from "./activePayload";
 import { OVERLAY_EVENTS } from "./overlayEvents";
@@ -11,7 +11,7 @@ export const MAX_STEP_MS = 100;
 export const IDLE_STEP_MS = 16;
 /** While animating, draws are at least this far apart in frame time. */
 export const MIN_DRAW_INTERVAL_MS = 15;
-/** How often the page redraws while heads-up items show the time. */
+/** How often the page looks at the time while heads-up items show it. */
 export const HUD_TICK_MS = 500;
 
 /** Everything one drawn frame shows. */
@@ -91,6 +91,9 @@ export function startOverlay(host: OverlayHost): () => void {
   let pending: number | undefined;
   let lastStep: number | undefined;
   let lastDraw = Number.NEGATIVE_INFINITY;
+  // What the heads-up items on the screen say, so that a tick of the clock redraws
+  // only when their text changes (a clock's minute, a timer's second).
+  let hudOnScreen: string | undefined;
 
   const scene = (moving: boolean): OverlayScene => {
     const which = drawTarget(payload, aiming);
@@ -115,7 +118,9 @@ export function startOverlay(host: OverlayHost): () => void {
     // The final pose of an animation is always drawn.
     if (time - lastDraw >= MIN_DRAW_INTERVAL_MS || !moving) {
       lastDraw = time;
-      host.draw(scene(moving));
+      const drawn = scene(moving);
+      hudOnScreen = hudShownText(drawn.hud, Date.now());
+      host.draw(drawn);
     }
     if (moving) requestFrame();
     else lastStep = undefined;
@@ -133,10 +138,13 @@ export function startOverlay(host: OverlayHost): () => void {
   // Items that show the time change without any event; the timer runs only while one
   // shows, so a still crosshair costs nothing between events.
   let ticker: number | undefined;
+  const hudTick = () => {
+    if (payload && hudShownText(payload.hud, Date.now()) !== hudOnScreen) requestFrame();
+  };
   function followHudClock() {
     const needed = payload !== undefined && hudNeedsTick(payload.hud);
     if (needed && ticker === undefined) {
-      ticker = host.setInterval(requestFrame, HUD_TICK_MS);
+      ticker = host.setInterval(hudTick, HUD_TICK_MS);
     } else if (!needed && ticker !== undefined) {
       host.clearInterval(ticker);
       ticker = undefined;

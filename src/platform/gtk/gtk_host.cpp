@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "common/private_folder.h"
@@ -141,16 +142,27 @@ GtkHost::GtkHost(const GtkHostOptions& options)
     context_ = new_tuned_web_context(storage, options.tuning);
     g_object_unref(storage);
     register_asset_scheme(context_);
+    Display* x_display = nullptr;
     if (GdkDisplay* display = gdk_display_get_default(); display && GDK_IS_X11_DISPLAY(display))
-        survive_vanished_windows(GDK_DISPLAY_XDISPLAY(display));
+        x_display = GDK_DISPLAY_XDISPLAY(display);
+    if (x_display)
+        survive_vanished_windows(x_display);
 
     // Software rendering costs far less memory per web process and suits the small pages.
     web_settings_ = new_web_settings(WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, options.tuning);
-    // A transparent window is composited in full every frame: in software rendering,
-    // pixels that turn transparent can keep their old colour when the machine is busy
-    // (a crosshair that springs back leaves a trail).
+    // The overlay animates over a game all the time: its pipeline is the cheapest on this
+    // machine's GL, chosen once and said once.
+    const PipelineChoice pipeline =
+        options.transparent_pipeline
+            ? PipelineChoice{*options.transparent_pipeline, "as the test build was asked"}
+            : choose_transparent_pipeline(x_display ? gl_renderer(x_display) : std::nullopt);
+    std::fprintf(stderr, "Tarvex: transparent windows are drawn %s: %s\n",
+                 std::string(pipeline_name(pipeline.pipeline)).c_str(), pipeline.reason.c_str());
     transparent_web_settings_ =
-        new_web_settings(WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS, options.tuning);
+        new_web_settings(pipeline.pipeline == TransparentPipeline::kComposited
+                             ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                             : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+                         options.tuning);
 
     HostError ignored;
     if (GdkPixbuf* icon = decode_png(options.icon_png, ignored)) {

@@ -16,6 +16,7 @@
 #include "platform/app_host.h"
 #include "platform/gtk/elevation.h"
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/transparent_pipeline.h"
 #include "platform/gtk/tray_icon.h"
 #include "platform/gtk/web_tuning.h"
 #include "platform/gtk/web_window.h"
@@ -50,6 +51,8 @@ struct GtkHostOptions {
     // "NAME=value" entries an elevated copy is started with beyond the user's own
     // (test builds: the automation channel and the stand-in service follow the program).
     std::vector<std::string> elevated_environment;
+    // How transparent windows are drawn; by default the host chooses by the display's GL.
+    std::optional<TransparentPipeline> transparent_pipeline;
 };
 
 // The desktop web-app host on GTK 3 and WebKitGTK: windows by label, the tarvex://

@@ -1,5 +1,5 @@
 import { useEffect, useRef } from "react";
-import { hudNeedsTick, type HudItem } from "../../model/hud";
+import { hudNeedsTick, hudShownText, type HudItem } from "../../model/hud";
 import { drawHud } from "../../model/hudDraw";
 import { onPictureCacheChange } from "../../model/pictures";
 import { drawCrosshairStatic, prepareCanvas } from "../../model/render";
@@ -18,6 +18,8 @@ export function HudPreview({ items }: { readonly items: readonly HudItem[] }) {
   useEffect(() => {
     const element = canvas.current;
     if (!element) return;
+    // What the items on the canvas say: a tick redraws only when that changes.
+    let onCanvas: string | undefined;
     const draw = () => {
       const width = element.clientWidth;
       if (width === 0) return;
@@ -32,13 +34,18 @@ export function HudPreview({ items }: { readonly items: readonly HudItem[] }) {
           adjust: { ...crosshair.adjust, offsetX: 0, offsetY: 0 },
         });
       }
-      drawHud(ctx, items, cx, cy, 1);
+      const now = Date.now();
+      drawHud(ctx, items, cx, cy, 1, now);
+      onCanvas = hudShownText(items, now);
+    };
+    const tick = () => {
+      if (hudShownText(items, Date.now()) !== onCanvas) draw();
     };
     draw();
     const resizes = typeof ResizeObserver === "undefined" ? undefined : new ResizeObserver(draw);
     resizes?.observe(element);
     const stopPictures = onPictureCacheChange(draw);
-    const ticker = hudNeedsTick(items) ? setInterval(draw, TICK_MS) : undefined;
+    const ticker = hudNeedsTick(items) ? setInterval(tick, TICK_MS) : undefined;
     return () => {
       resizes?.disconnect();
       stopPictures();
