@@ -146,21 +146,6 @@ std::pair<std::vector<double>, std::vector<double>> library_page_painted(Desktop
     return {from_load, from_read};
 }
 
-// Replaces library.json with `count` copies of the saved built-ins under new ids.
-void write_large_library(Desktop& desktop, int count) {
-    const Json size = desktop.automation->eval("main", R"JS(
-        const host = window.__TARVEX__;
-        const file = JSON.parse(await host.invoke("plugin:fs|read_text_file", {path: "library.json"}));
-        const crosshairs = Array.from({length: )JS" + std::to_string(count) +
-                                                           R"JS(}, (_, i) => ({
-            ...file.crosshairs[i % file.crosshairs.length],
-            id: "user-" + i, name: "Crosshair " + i, source: "local"}));
-        const text = JSON.stringify({...file, activeId: "user-0", crosshairs});
-        await host.invoke("plugin:fs|write_text_file", {path: "library.json", contents: text});
-        return text.length;)JS");
-    std::printf("library.json with %d crosshairs: %.0f KiB\n", count, size.get<double>() / 1024);
-}
-
 // The host's part of a load: reading library.json from the main page.
 std::vector<double> library_read(Desktop& desktop) {
     const Json batches = desktop.automation->eval("main", R"JS(

@@ -39,6 +39,7 @@ import {
   useContextMenu,
   type MenuEntry,
 } from "../../ui";
+import { AHEAD_ROOT_ATTRIBUTE } from "../../ui/visibility";
 import { AiCreateDialog } from "./AiCreateDialog";
 import { CategoryDialog } from "./CategoryDialog";
 import { CrosshairCard } from "./CrosshairCard";
@@ -279,7 +280,7 @@ export function LibraryPage({ onEdit }: LibraryPageProps) {
           <TextButton onClick={() => setDialog({ kind: "category" })}>New category</TextButton>
         </div>
 
-        <div className={classes("card-grid", compact && "compact")} data-tour="grid">
+        <div className={classes("card-grid", compact && "compact")} data-tour="grid" {...{ [AHEAD_ROOT_ATTRIBUTE]: "" }}>
           {shown.length === 0 ? (
             <p className="empty-state">{emptyGridText(filter, gridSearch)}</p>
           ) : (
