@@ -178,9 +178,10 @@ int main() {
         // kEdits is even: the switches ended on the green cross, and so do the colours.
         static_assert(kEdits % 2 == 0);
         report("colour picked in the editor to the new pixels on the screen",
-               editor_edit_to_pixels(desktop), " (target under 33 ms)");
+               editor_edit_to_pixels(desktop), " (target median under 33 ms, p99 under 50 ms)");
         report("of which the main window: the swatch's click to the crosshair published",
-               editor_edit_to_published(desktop), "");
+               editor_edit_to_published(desktop),
+               " (target median under 20 ms: the 16 ms publish delay and under 4 ms more)");
         report("main window reload to the active crosshair published, built-ins only",
                start_to_published(desktop, kEdits % 2 == 0 ? "builtin-001" : "builtin-003"), "");
         const auto [from_load, from_read] = library_page_painted(desktop);
