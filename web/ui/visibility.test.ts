@@ -58,7 +58,7 @@ describe("watchVisibility", () => {
     const third = inside(card);
     const stop = watchVisibility(third, seen);
     aheadObserver!.report(
-      [{ target: third, isIntersecting: true, boundingClientRect: { width: 120, height: 90 } } as IntersectionObserverEntry],
+      [{ target: third, isIntersecting: true, boundingClientRect: { width: 120, height: 90 } } as unknown as IntersectionObserverEntry],
       aheadObserver as never,
     );
     expect(seen).toHaveBeenCalledWith(true, { width: 120, height: 90 });
