@@ -2,6 +2,7 @@
 // the program's own WebKit) over a stand-in game. Run on a private desktop with a
 // compositor:
 //   scripts/with-desktop --compositor -- build/app/bench/e2e/main_window_bench
+//   [start|library|editor]
 //
 // - program start to the library page painted, with the built-ins and with 1000
 //   crosshairs;
@@ -63,6 +64,7 @@ const screenfulPainted = () => {
 };
 const rail = (label) => document.querySelector(`.nav-rail button[aria-label="${label}"]`);
 const openPage = async (label, page) => {
+  while (!rail(label)) await frame();
   rail(label).click();
   while (!document.querySelector(`.app-content[data-page="${page}"]`)) await frame();
   await painted();
@@ -234,8 +236,14 @@ void editor_drag(ProgramOverGame& desktop) {
     // The 24-layer crosshair, active, in the editor; its top layer (a cross) is selected.
     const Json opened = desktop.automation->eval("main", kPageHelpers + R"JS(
         await openPage("Library", "library");
-        const card = document.querySelector('.card[data-id="layers-24"]');
-        if (!card) throw new Error("no 24-layer crosshair in the library");
+        const card = await (async () => {
+          for (let i = 0; i < 300; i++) {
+            const found = document.querySelector('.card[data-id="layers-24"]');
+            if (found) return found;
+            await frame();
+          }
+          throw new Error("no 24-layer crosshair in the library");
+        })();
         card.scrollIntoView();
         card.click();
         await painted();
@@ -274,7 +282,7 @@ void editor_drag(ProgramOverGame& desktop) {
         drag.send("pointerdown", drag.x, 1);
         await painted();
         return true;)JS");
-    for (int part = 0; part < 4; ++part) {
+    for (int part = 0; part < 16; ++part) {
         desktop.automation->eval("main", kPageHelpers + R"JS(
             const drag = window.__benchDrag;
             // Which parts render again: a component that renders gives its elements new props.
@@ -287,7 +295,7 @@ void editor_drag(ProgramOverGame& desktop) {
             const snapshot = (elements) => elements.map((element) => new Set(propsOf(element)));
             const renderedOf = (elements, before) =>
               elements.filter((element, i) => propsOf(element).some((props) => props !== undefined && !before[i].has(props))).length;
-            for (let i = 0; i < 60; i++, drag.step++) {
+            for (let i = 0; i < 15; i++, drag.step++) {
               // Out and back; half a unit a step, so every other step changes the length.
               drag.x += (Math.floor(drag.step / 60) % 2 === 0 ? 1 : -1) * drag.zoom / 2;
               const parts = watched();
@@ -335,16 +343,25 @@ void editor_drag(ProgramOverGame& desktop) {
 }  // namespace
 }  // namespace tarvex::e2e
 
-int main() {
+int main(int argc, char** argv) {
     using namespace tarvex::e2e;
+    // One part alone when named: start, library or editor.
+    const std::string only = argc > 1 ? argv[1] : "";
+    const auto wanted = [&](const char* part) { return only.empty() || only == part; };
     try {
         ProgramOverGame desktop;
         desktop.automation->settle();
-        report_starts(desktop, "program start to the library page painted, built-ins only");
+        if (wanted("start"))
+            report_starts(desktop, "program start to the library page painted, built-ins only");
         write_large_library(desktop, kLargeLibrary);
-        report_starts(desktop, "program start to the library page painted, 1000 crosshairs");
-        library_page(desktop);
-        editor_drag(desktop);
+        if (wanted("start"))
+            report_starts(desktop, "program start to the library page painted, 1000 crosshairs");
+        else
+            desktop.reload_main();
+        if (wanted("library"))
+            library_page(desktop);
+        if (wanted("editor"))
+            editor_drag(desktop);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "main_window_bench: %s\n", error.what());
         return 1;
