@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "proc_figures.h"
 #include "program_over_game.h"
 
 namespace tarvex::e2e {
@@ -70,6 +71,22 @@ const openPage = async (label, page) => {
   await painted();
 };
 )JS";
+
+// CPU time the program's web processes (the main window's and the overlay's) have used:
+// on a loaded machine the wall-clock figures tell more about the load than about the
+// page, this much less.
+double web_cpu_ms(ProgramOverGame& desktop) {
+    double total = 0;
+    for (const int pid : bench::descendant_processes(desktop.program->pid())) {
+        if (bench::process_name(pid) == "WebKitWebProces")
+            total += bench::cpu_time_ms(pid);
+    }
+    return total;
+}
+
+void report_cpu(const char* what, double used_ms, std::size_t count) {
+    std::printf("  CPU of the web processes: %.1f ms per %s\n", used_ms / count, what);
+}
 
 std::vector<double> numbers(const Json& list) {
     std::vector<double> values;
@@ -132,7 +149,9 @@ void report_starts(ProgramOverGame& desktop, const char* what) {
 void library_page(ProgramOverGame& desktop) {
     std::vector<double> switches;
     std::vector<double> whole;
+    double cpu = 0;
     for (int run = 0; run < 23; ++run) {
+        const double cpu_before = web_cpu_ms(desktop);
         const Json times = desktop.automation->eval("main", kPageHelpers + R"JS(
             await openPage("Settings", "settings");
             await wait(300);
@@ -146,16 +165,20 @@ void library_page(ProgramOverGame& desktop) {
         if (run >= 3) {
             switches.push_back(times[0].get<double>());
             whole.push_back(times[1].get<double>());
+            cpu += web_cpu_ms(desktop) - cpu_before;
         }
     }
     report("library page, 1000 crosshairs: the rail's switch to the first screenful painted",
            switches, " (target median under 100 ms)");
     report("  and to every card in the grid", whole, "");
+    report_cpu("switch from the settings page and back", cpu, switches.size());
 
     // Typing narrows the grid from all to 111 to 11 cards; deleting widens it again.
     std::vector<double> typing;
     std::vector<double> deleting;
+    double search_cpu = 0;
     for (int round = 0; round < 6; ++round) {
+        const double cpu_before = web_cpu_ms(desktop);
         const Json keys = desktop.automation->eval("main", kPageHelpers + R"JS(
             const query = "hair 12";
             const input = document.querySelector(".library-search input");
@@ -185,6 +208,7 @@ void library_page(ProgramOverGame& desktop) {
             return [typing, deleting];)JS");
         if (round == 0)
             continue;
+        search_cpu += web_cpu_ms(desktop) - cpu_before;
         for (const double time : numbers(keys[0]))
             typing.push_back(time);
         for (const double time : numbers(keys[1]))
@@ -194,9 +218,11 @@ void library_page(ProgramOverGame& desktop) {
            " (target median under 16 ms)");
     report("library page, 1000 crosshairs: a search key deleted to the widened grid painted",
            deleting, " (target median under 16 ms)");
+    report_cpu("search key", search_cpu, typing.size() + deleting.size());
 
     // Paced by the clock, not by frames: the whole way takes the same time however slow
     // the frames are.
+    const double scroll_cpu = web_cpu_ms(desktop);
     const Json scrolling = desktop.automation->eval("main", kPageHelpers + R"JS(
         const scroller = grid();
         scroller.scrollTop = 0;
@@ -222,6 +248,7 @@ void library_page(ProgramOverGame& desktop) {
           if (scroller.scrollTop >= end) break;
         }
         return [intervals, seen.size, seenBlank.size, scroller.scrollTop];)JS");
+    const double scroll_used = web_cpu_ms(desktop) - scroll_cpu;
     const auto intervals = numbers(scrolling[0]);
     std::printf(
         "library page, 1000 crosshairs: scrolling the grid top to bottom (%.0f px at 2400 px/s), "
@@ -230,6 +257,7 @@ void library_page(ProgramOverGame& desktop) {
         scrolling[3].get<double>(), intervals.size(), percentile(intervals, 0.5),
         percentile(intervals, 0.95), percentile(intervals, 1.0), scrolling[2].get<int>(),
         scrolling[1].get<int>());
+    report_cpu("frame", scroll_used, intervals.size());
 }
 
 void editor_drag(ProgramOverGame& desktop) {
@@ -282,6 +310,7 @@ void editor_drag(ProgramOverGame& desktop) {
         drag.send("pointerdown", drag.x, 1);
         await painted();
         return true;)JS");
+    const double drag_cpu = web_cpu_ms(desktop);
     for (int part = 0; part < 16; ++part) {
         desktop.automation->eval("main", kPageHelpers + R"JS(
             const drag = window.__benchDrag;
@@ -315,6 +344,7 @@ void editor_drag(ProgramOverGame& desktop) {
             }
             return true;)JS");
     }
+    const double drag_used = web_cpu_ms(desktop) - drag_cpu;
     const Json drag = desktop.automation->eval("main", R"JS(
         const drag = window.__benchDrag;
         drag.send("pointerup", drag.x, 0);
@@ -338,6 +368,7 @@ void editor_drag(ProgramOverGame& desktop) {
             : 0.0,
         changed["panel"].get<int>(), still["steps"].get<int>(), still["rows"].get<int>(),
         still["panel"].get<int>());
+    report_cpu("drag step (with the overlay drawing what is published)", drag_used, 240);
 }
 
 }  // namespace
