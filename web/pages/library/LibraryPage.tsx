@@ -39,7 +39,6 @@ import {
   useContextMenu,
   type MenuEntry,
 } from "../../ui";
-import { AHEAD_ROOT_ATTRIBUTE } from "../../ui/visibility";
 import { AiCreateDialog } from "./AiCreateDialog";
 import { CategoryDialog } from "./CategoryDialog";
 import { CrosshairCard } from "./CrosshairCard";
@@ -280,7 +279,7 @@ export function LibraryPage({ onEdit }: LibraryPageProps) {
           <TextButton onClick={() => setDialog({ kind: "category" })}>New category</TextButton>
         </div>
 
-        <div className={classes("card-grid", compact && "compact")} data-tour="grid" {...{ [AHEAD_ROOT_ATTRIBUTE]: "" }}>
+        <div className={classes("card-grid", compact && "compact")} data-tour="grid">
           {shown.length === 0 ? (
             <p className="empty-state">{emptyGridText(filter, gridSearch)}</p>
           ) : (
