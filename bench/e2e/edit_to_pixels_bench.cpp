@@ -146,21 +146,6 @@ std::pair<std::vector<double>, std::vector<double>> library_page_painted(Desktop
     return {from_load, from_read};
 }
 
-// Replaces library.json with `count` copies of the saved built-ins under new ids.
-void write_large_library(Desktop& desktop, int count) {
-    const Json size = desktop.automation->eval("main", R"JS(
-        const host = window.__TARVEX__;
-        const file = JSON.parse(await host.invoke("plugin:fs|read_text_file", {path: "library.json"}));
-        const crosshairs = Array.from({length: )JS" + std::to_string(count) +
-                                                           R"JS(}, (_, i) => ({
-            ...file.crosshairs[i % file.crosshairs.length],
-            id: "user-" + i, name: "Crosshair " + i, source: "local"}));
-        const text = JSON.stringify({...file, activeId: "user-0", crosshairs});
-        await host.invoke("plugin:fs|write_text_file", {path: "library.json", contents: text});
-        return text.length;)JS");
-    std::printf("library.json with %d crosshairs: %.0f KiB\n", count, size.get<double>() / 1024);
-}
-
 // The host's part of a load: reading library.json from the main page.
 std::vector<double> library_read(Desktop& desktop) {
     const Json batches = desktop.automation->eval("main", R"JS(
@@ -193,9 +178,10 @@ int main() {
         // kEdits is even: the switches ended on the green cross, and so do the colours.
         static_assert(kEdits % 2 == 0);
         report("colour picked in the editor to the new pixels on the screen",
-               editor_edit_to_pixels(desktop), " (target under 33 ms)");
+               editor_edit_to_pixels(desktop), " (target median under 33 ms, p99 under 50 ms)");
         report("of which the main window: the swatch's click to the crosshair published",
-               editor_edit_to_published(desktop), "");
+               editor_edit_to_published(desktop),
+               " (target median under 20 ms: the 16 ms publish delay and under 4 ms more)");
         report("main window reload to the active crosshair published, built-ins only",
                start_to_published(desktop, kEdits % 2 == 0 ? "builtin-001" : "builtin-003"), "");
         const auto [from_load, from_read] = library_page_painted(desktop);

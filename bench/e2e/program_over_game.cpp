@@ -126,6 +126,46 @@ int desktop_process(const std::string& name) {
     return 0;
 }
 
+void write_large_library(ProgramOverGame& desktop, int count) {
+    const Json size = desktop.automation->eval("main", R"JS(
+        const host = window.__TARVEX__;
+        const read = () => host.invoke("plugin:fs|read_text_file", {path: "library.json"});
+        // A first start has written no library yet: starring a card and taking the star
+        // back makes the page save it.
+        if (!(await host.invoke("plugin:fs|exists", {path: "library.json"}))) {
+            document.querySelector('.nav-rail button[aria-label="Library"]').click();
+            for (let i = 0; i < 400 && !document.querySelector(".card-star"); i++)
+                await new Promise((resolve) => setTimeout(resolve, 25));
+            const star = document.querySelector(".card-star");
+            star.click();
+            await new Promise((resolve) => setTimeout(resolve, 50));
+            star.click();
+            for (let i = 0; i < 400 && !(await host.invoke("plugin:fs|exists", {path: "library.json"})); i++)
+                await new Promise((resolve) => setTimeout(resolve, 25));
+        }
+        const file = JSON.parse(await read());
+        const crosshairs = Array.from({length: )JS" + std::to_string(count) +
+                                                           R"JS(}, (_, i) => ({
+            ...file.crosshairs[i % file.crosshairs.length],
+            id: "user-" + i, name: "Crosshair " + i, source: "local"}));
+        // Every kind, with outlines and blur: the costliest layers to draw.
+        const kinds = ["cross", "circle", "dots", "arrows", "chevrons", "brackets", "polygon", "dot"];
+        const layers = Array.from({length: 24}, (_, i) => ({
+            ...file.crosshairs[0].layers[0],
+            id: "layer-" + i, name: "Layer " + i, kind: kinds[i % kinds.length],
+            gap: 6 + i, length: 8, thickness: 2, rotation: i * 7,
+            fill: {color: "#38f28b", opacity: 1, blur: 1.5},
+            outline: {enabled: true, color: "#000000", opacity: 1, thickness: 1, blur: 1}}));
+        layers[0] = {...layers[0], kind: "cross", gap: 4, length: 6, rotation: 0};
+        crosshairs.push({...file.crosshairs[0], id: "layers-24", name: "Twenty-four layers",
+                         source: "local", layers});
+        const text = JSON.stringify({...file, activeId: "user-0", crosshairs});
+        await host.invoke("plugin:fs|write_text_file", {path: "library.json", contents: text});
+        return text.length;)JS");
+    std::printf("library.json with %d crosshairs and one of 24 layers: %.0f KiB\n", count,
+                size.get<double>() / 1024);
+}
+
 double percentile(std::vector<double> values, double fraction) {
     if (values.empty())
         return 0;

@@ -33,6 +33,11 @@ struct ProgramOverGame {
     std::uint32_t overlay_window();
 };
 
+// Replaces library.json: `count` copies of the saved built-ins under new ids ("user-0"
+// on, named "Crosshair 0" on, the first of them active), and after them the crosshair
+// "layers-24" of 24 layers of every kind with outlines and blur.
+void write_large_library(ProgramOverGame& desktop, int count);
+
 struct Colour {
     int r, g, b;
 };

@@ -1,9 +1,10 @@
-import { useEffect, useLayoutEffect, useMemo, useRef } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { AnimationPlayer } from "../model/animation";
 import { DEFAULT_ADJUST, type Crosshair, type CrosshairLayer } from "../model/crosshair";
 import { crosshairExtent } from "../model/geometry";
 import { onPictureCacheChange } from "../model/pictures";
 import { drawCrosshair, prepareCanvas } from "../model/render";
+import { SpriteCache } from "../model/spriteCache";
 import { bufferCentre, fittedZoom, frameStep } from "./previewMath";
 import "./previews.css";
 
@@ -50,6 +51,10 @@ export function LivePreview({
     last: undefined,
   });
   const draw = useRef<() => void>(() => {});
+  // While one layer of many is edited (a drag in the editor), the others are copied from
+  // sprites instead of drawn with their blur again on every change, as the overlay does.
+  const [sprites] = useState(() => new SpriteCache());
+  useEffect(() => () => sprites.clear(), [sprites]);
 
   draw.current = () => {
     const element = canvas.current;
@@ -60,7 +65,7 @@ export function LivePreview({
       zoom,
       ...bufferCentre(w, h),
       adjust: { ...adjust, offsetX: 0, offsetY: 0 },
-    });
+    }, sprites);
   };
 
   const request = useRef(() => {});

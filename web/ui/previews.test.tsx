@@ -75,7 +75,7 @@ beforeEach(() => {
   widths.clear();
   vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(function (this: HTMLCanvasElement) {
     let ctx = contexts.get(this);
-    if (!ctx) contexts.set(this, (ctx = recordingContext()));
+    if (!ctx) contexts.set(this, (ctx = Object.assign(recordingContext(), { canvas: this })));
     return ctx;
   } as never);
   for (const side of ["clientWidth", "clientHeight"] as const) {

@@ -84,6 +84,21 @@ function readColours(canvas: HTMLCanvasElement): EditorColours {
 }
 
 /**
+ * The colours come from the theme and accent tokens, which change only with the root's
+ * theme and accent. Reading the computed style after an edit makes the page work out its
+ * style before the draw can go on, on every step of a drag; once per theme is enough.
+ */
+function themeColours(canvas: HTMLCanvasElement, cache: { key?: string; colours?: EditorColours }): EditorColours {
+  const root = canvas.ownerDocument.documentElement;
+  const key = `${root.getAttribute("data-theme")}|${root.getAttribute("data-accent")}`;
+  if (cache.key !== key || !cache.colours) {
+    cache.colours = readColours(canvas);
+    cache.key = key;
+  }
+  return cache.colours;
+}
+
+/**
  * The editor's working canvas: the posed layers over an optional pixel grid, the in-game
  * limit ring, and drag handles for the selected layer. It keeps only the gesture, hover
  * and tip; zoom, pan, grid, selection and layers come from the page, and every edit goes
@@ -100,6 +115,7 @@ export function CanvasEditor(props: CanvasEditorProps) {
   const [box, setBox] = useState({ width: 0, height: 0 });
   const [pictures, setPictures] = useState(0);
   const [layerCache] = useState(() => new LayerCache());
+  const [colourCache] = useState<{ key?: string; colours?: EditorColours }>({});
   const layerCachePictures = useRef(0);
   // Pointer handlers read the latest props, not the ones of the render that bound them.
   const latest = useRef(props);
@@ -151,10 +167,10 @@ export function CanvasEditor(props: CanvasEditorProps) {
       litHandle,
       gestureActive: gestureType !== null,
       view: viewOf(w, h, pan, zoom, dpr),
-      colours: readColours(element),
+      colours: themeColours(element, colourCache),
       layerCache,
     });
-  }, [posed, selected, grid, editable, hover.layer, litHandle, gestureType, pan, zoom, box, pictures, layerCache]);
+  }, [posed, selected, grid, editable, hover.layer, litHandle, gestureType, pan, zoom, box, pictures, layerCache, colourCache]);
 
   /** The pointer in CSS pixels of the canvas box, and the view it meets. */
   const locate = (event: { clientX: number; clientY: number }) => {

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { memo, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import {
   closestCenter,
   DndContext,
@@ -67,26 +67,50 @@ function motionMark(layer: CrosshairLayer): { icon: typeof Rainbow; title: strin
   return undefined;
 }
 
+// Fixed options: new ones on every render would give every row new drag handlers.
+/** A short way before a drag starts, so a click still selects. */
+const POINTER_DRAG = { activationConstraint: { distance: 4 } };
+/** Enter selects a row; Space picks it up to move it with the arrows. */
+const KEYBOARD_DRAG = {
+  coordinateGetter: sortableKeyboardCoordinates,
+  keyboardCodes: { start: ["Space"], cancel: ["Escape"], end: ["Space", "Enter"] },
+};
+
 /** The editor's column of layers, top layer first, with drag to reorder. */
 export function LayerList(props: LayerListProps) {
   const { layers, soloId, renamingId, canAdd, picturesAllowed, onAdd, onMove, onSolo } = props;
   const menu = useContextMenu();
   const [draggingId, setDraggingId] = useState<string | null>(null);
-  const sensors = useSensors(
-    // A short way before a drag starts, so a click still selects.
-    useSensor(PointerSensor, { activationConstraint: { distance: 4 } }),
-    // Enter selects a row; Space picks it up to move it with the arrows.
-    useSensor(KeyboardSensor, {
-      coordinateGetter: sortableKeyboardCoordinates,
-      keyboardCodes: { start: ["Space"], cancel: ["Escape"], end: ["Space", "Enter"] },
-    }),
-  );
+  const sensors = useSensors(useSensor(PointerSensor, POINTER_DRAG), useSensor(KeyboardSensor, KEYBOARD_DRAG));
   const onDragEnd = ({ active, over }: DragEndEvent) => {
     setDraggingId(null);
     if (!over || active.id === over.id) return;
     const to = layers.findIndex((layer) => layer.id === over.id);
     if (to >= 0) onMove(String(active.id), to);
   };
+  // Rows are drawn again only when their own layer or marks change: their callbacks reach
+  // the latest props through one unchanging object, and the sortable list keeps its items
+  // while the order stays (a new list would redraw every row on each edit of one layer).
+  const latest = useRef(props);
+  latest.current = props;
+  const actions = useMemo<RowActions>(
+    () => ({
+      onSelect: (id) => latest.current.onSelect(id),
+      onAdd: (kind) => latest.current.onAdd(kind),
+      onStartRename: (id) => latest.current.onStartRename(id),
+      onRename: (id, name) => latest.current.onRename(id, name),
+      onDuplicate: (id) => latest.current.onDuplicate(id),
+      onDelete: (id) => latest.current.onDelete(id),
+      onMove: (id, to) => latest.current.onMove(id, to),
+      onToggleLock: (id) => latest.current.onToggleLock(id),
+      onToggleVisible: (id) => latest.current.onToggleVisible(id),
+      onSolo: (id) => latest.current.onSolo(id),
+      thumbnail: (layer) => latest.current.thumbnail(layer),
+    }),
+    [],
+  );
+  const order = layers.map((layer) => layer.id).join("\n");
+  const items = useMemo(() => (order === "" ? [] : order.split("\n")), [order]);
   const kinds: MenuEntry[] = NEW_LAYER_KINDS.map((kind) => ({
     label: KIND_LABELS[kind],
     icon: SHAPE_ICONS[kind],
@@ -107,16 +131,21 @@ export function LayerList(props: LayerListProps) {
         onDragCancel={() => setDraggingId(null)}
         onDragEnd={onDragEnd}
       >
-        <SortableContext items={layers.map((layer) => layer.id)} strategy={verticalListSortingStrategy}>
+        <SortableContext items={items} strategy={verticalListSortingStrategy}>
           <div className="layer-rows" role="list" aria-label="Layers">
             {layers.map((layer, index) => (
               <LayerRow
                 key={layer.id}
-                {...props}
                 layer={layer}
                 index={index}
+                last={index === layers.length - 1}
+                selected={layer.id === props.selectedId}
+                solo={soloId === layer.id}
+                dimmed={soloId !== null && soloId !== layer.id}
+                canAdd={canAdd}
                 dragging={draggingId === layer.id}
                 renaming={renamingId === layer.id}
+                actions={actions}
                 openMenu={menu.open}
               />
             ))}
@@ -145,19 +174,28 @@ export function LayerList(props: LayerListProps) {
   );
 }
 
-interface RowProps extends LayerListProps {
+interface RowActions extends LayerListActions {
+  readonly thumbnail: (layer: CrosshairLayer) => ReactNode;
+}
+
+interface RowProps {
   readonly layer: CrosshairLayer;
   readonly index: number;
+  readonly last: boolean;
+  readonly selected: boolean;
+  readonly solo: boolean;
+  /** Another layer is shown alone. */
+  readonly dimmed: boolean;
+  readonly canAdd: boolean;
   readonly dragging: boolean;
   readonly renaming: boolean;
+  readonly actions: RowActions;
   readonly openMenu: ReturnType<typeof useContextMenu>["open"];
 }
 
-function LayerRow(props: RowProps) {
-  const { layer, index, layers, selectedId, soloId, dragging, renaming, canAdd, thumbnail, openMenu } = props;
+const LayerRow = memo(function LayerRow(row: RowProps) {
+  const { layer, index, last, selected, solo, dimmed, dragging, renaming, canAdd, actions: props, openMenu } = row;
   const sortable = useSortable({ id: layer.id, disabled: renaming });
-  const selected = layer.id === selectedId;
-  const solo = soloId === layer.id;
   const mark = motionMark(layer);
   const entries: MenuEntry[] = [
     { label: "Rename", onClick: () => props.onStartRename(layer.id) },
@@ -167,7 +205,7 @@ function LayerRow(props: RowProps) {
       : { label: "Show only this layer", onClick: () => props.onSolo(layer.id) },
     { label: layer.locked ? "Unlock" : "Lock", onClick: () => props.onToggleLock(layer.id) },
     { label: "Move up", disabled: index === 0, onClick: () => props.onMove(layer.id, index - 1) },
-    { label: "Move down", disabled: index === layers.length - 1, onClick: () => props.onMove(layer.id, index + 1) },
+    { label: "Move down", disabled: last, onClick: () => props.onMove(layer.id, index + 1) },
     { separator: true },
     { label: "Delete layer", danger: true, onClick: () => props.onDelete(layer.id) },
   ];
@@ -183,7 +221,7 @@ function LayerRow(props: RowProps) {
         selected && "selected",
         !layer.visible && "hidden-layer",
         dragging && "dragging",
-        soloId !== null && !solo && "dimmed",
+        dimmed && "dimmed",
       )}
       style={{ transform: CSS.Transform.toString(sortable.transform), transition: sortable.transition }}
       title={layer.name}
@@ -206,7 +244,7 @@ function LayerRow(props: RowProps) {
         }}
       >
         <span className="layer-swatch" style={{ background: layerSwatch(layer) }} />
-        <span className="layer-thumb">{thumbnail(layer)}</span>
+        <span className="layer-thumb">{props.thumbnail(layer)}</span>
         <span className="layer-text">
           {renaming ? (
             <RenameField name={layer.name} onDone={(name) => props.onRename(layer.id, name)} />
@@ -250,7 +288,7 @@ function LayerRow(props: RowProps) {
       </span>
     </div>
   );
-}
+});
 
 /** The name as a text field; leaving it or Enter keeps the text, Escape drops it. */
 function RenameField({ name, onDone }: { name: string; onDone: (name: string | null) => void }) {
