@@ -132,6 +132,23 @@ double mib(long kib) {
     return static_cast<double>(kib) / 1024.0;
 }
 
+// The least-squares slope of the figures against their index.
+double mib_per_cycle(const std::vector<long>& kib) {
+    const double n = static_cast<double>(kib.size());
+    if (kib.size() < 2)
+        return 0;
+    double sum_x = 0, sum_y = 0, sum_xy = 0, sum_xx = 0;
+    for (std::size_t i = 0; i < kib.size(); ++i) {
+        const double x = static_cast<double>(i);
+        const double y = mib(kib[i]);
+        sum_x += x;
+        sum_y += y;
+        sum_xy += x * y;
+        sum_xx += x * x;
+    }
+    return (n * sum_xy - sum_x * sum_y) / (n * sum_xx - sum_x * sum_x);
+}
+
 class Soak {
   public:
     explicit Soak(std::vector<std::string> journeys)
@@ -159,13 +176,18 @@ class Soak {
             std::printf("too few cycles to judge growth after a warm-up of %d\n", kWarmUpCycles);
             return;
         }
-        const auto [low, high] = std::minmax_element(totals.begin() + kWarmUpCycles, totals.end());
+        const std::vector<long> warm(totals.begin() + kWarmUpCycles, totals.end());
+        const auto [low, high] = std::minmax_element(warm.begin(), warm.end());
+        // The garbage collector frees in steps, so single cycles scatter by several MiB;
+        // the trend over all warm cycles is what tells a leak.
+        const double growth = mib_per_cycle(warm) * static_cast<double>(warm.size() - 1);
         std::printf(
-            "after %d warm-up cycles: memory in all between %.1f and %.1f MiB, spread %.1f MiB "
-            "(target within %.0f MiB); first cycle %.1f, last %.1f MiB; nothing crashed, the "
-            "library and settings read back after every cycle\n",
-            kWarmUpCycles, mib(*low), mib(*high), mib(*high - *low), kFlatTargetMib,
-            mib(totals.front()), mib(totals.back()));
+            "after %d warm-up cycles: memory in all between %.1f and %.1f MiB, spread %.1f MiB; "
+            "trend over the %zu warm cycles %+.1f MiB (target within %.0f MiB); first cycle "
+            "%.1f, last %.1f MiB; nothing crashed, the library and settings read back after "
+            "every cycle\n",
+            kWarmUpCycles, mib(*low), mib(*high), mib(*high - *low), warm.size(), growth,
+            kFlatTargetMib, mib(totals.front()), mib(totals.back()));
     }
 
   private:
