@@ -6,6 +6,8 @@
 #include <glib-unix.h>
 #include <webkit2/webkit2.h>
 
+#include "platform/gtk/web_tuning.h"
+
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
         settings, std::string_view(argv[1]) == "composited"
                       ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
                       : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    tarvex::gtk::composite_damage_only(settings);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 512, 512);

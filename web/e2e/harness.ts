@@ -1,4 +1,5 @@
 // Puts the drawing modules on the page for browser tests and the render benchmark.
+import * as presets from "../app/presets";
 import * as animation from "../model/animation";
 import * as crosshair from "../model/crosshair";
 import * as normalise from "../model/normalise";
@@ -6,8 +7,9 @@ import * as pictures from "../model/pictures";
 import * as render from "../model/render";
 import * as spriteCache from "../model/spriteCache";
 import * as overlay from "../overlay/drawOverlay";
+import * as newCrosshair from "../pages/library/newCrosshair";
 
-const harness = { animation, crosshair, normalise, overlay, pictures, render, spriteCache };
+const harness = { animation, crosshair, newCrosshair, normalise, overlay, pictures, presets, render, spriteCache };
 export type Harness = typeof harness;
 
 declare global {

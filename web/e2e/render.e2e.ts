@@ -259,6 +259,96 @@ describe("sprites in Chromium", () => {
     await page.close();
   });
 
+  it("repaint over the frame before only what either paints, and leave the pixels a fresh canvas shows", async () => {
+    const page = await openHarness();
+    const faults = await page.evaluate((records) => {
+      const { animation, normalise, overlay, spriteCache } = window.tarvex;
+      const size = 256;
+      const found: string[] = [];
+      for (const [name, record] of Object.entries(records)) {
+        const { layers, adjust } = normalise.normaliseCrosshair(record)!;
+        const ways = [0, 1].map(() => {
+          const surface = document.createElement("canvas");
+          surface.width = surface.height = size;
+          return {
+            ctx: surface.getContext("2d", overlay.OVERLAY_CANVAS)!,
+            player: new animation.AnimationPlayer(layers),
+            cache: new spriteCache.SpriteCache(),
+          };
+        });
+        let before: ReturnType<typeof overlay.paintedBox>;
+        for (let frame = 0; frame < 90; frame++) {
+          const [fresh, repainted] = ways.map(({ ctx, player, cache }) => {
+            // Fire is held from the 10th frame to the 40th: arms spread and spring back.
+            if (frame === 10 || frame === 40) player.input("fire", frame === 10);
+            player.step(16);
+            return { ctx, cache, scene: { target: { poses: player.pose(), adjust }, hud: [], moveMode: false, moving: true } };
+          });
+          fresh!.ctx.clearRect(0, 0, size, size);
+          overlay.drawOverlayScene(fresh!.ctx, size, size, fresh!.scene, fresh!.cache);
+          before = overlay.repaintOverlayScene(repainted!.ctx, size, size, repainted!.scene, before, repainted!.cache);
+          const box = overlay.paintedBox(fresh!.scene, size, size);
+          const a = fresh!.ctx.getImageData(0, 0, size, size).data;
+          const b = repainted!.ctx.getImageData(0, 0, size, size).data;
+          for (let i = 0; i < a.length; i += 4) {
+            const x = (i / 4) % size;
+            const y = Math.floor(i / 4 / size);
+            const inBox = box !== undefined && x >= box.x && y >= box.y && x < box.x + box.w && y < box.y + box.h;
+            if (a[i + 3] !== 0 && !inBox) found.push(`${name} frame ${frame}: ink at ${x},${y} outside the box`);
+            if ([0, 1, 2, 3].some((k) => a[i + k] !== b[i + k])) found.push(`${name} frame ${frame}: ${x},${y} differs`);
+            if (found.length > 5) return found;
+          }
+        }
+      }
+      return found;
+    }, crosshairs);
+    expect(faults).toEqual([]);
+    await page.close();
+  });
+
+  it("keep the ink of every built-in and template inside the box the overlay repaints, while it fires", async () => {
+    const page = await openHarness();
+    const faults = await page.evaluate(() => {
+      const { animation, newCrosshair, overlay, presets, spriteCache } = window.tarvex;
+      const size = 320;
+      const surface = document.createElement("canvas");
+      surface.width = surface.height = size;
+      const ctx = surface.getContext("2d", overlay.OVERLAY_CANVAS)!;
+      const cache = new spriteCache.SpriteCache();
+      const records = [
+        ...presets.buildBuiltinPresets(),
+        ...newCrosshair.NEW_CROSSHAIR_TEMPLATES.map((template) => newCrosshair.templateCrosshair(template)),
+      ];
+      const found: string[] = [];
+      for (const { name, layers, adjust } of records) {
+        const player = new animation.AnimationPlayer(layers);
+        for (let frame = 0; frame < 60; frame++) {
+          // Fire is held from the 5th frame to the 30th: arms spread and spring back.
+          if (frame === 5 || frame === 30) player.input("fire", frame === 5);
+          player.step(16);
+          if (frame % 4 !== 0) continue;
+          const scene = { target: { poses: player.pose(), adjust }, hud: [], moveMode: false, moving: true };
+          ctx.clearRect(0, 0, size, size);
+          overlay.drawOverlayScene(ctx, size, size, scene, cache);
+          const box = overlay.paintedBox(scene, size, size);
+          const ink = ctx.getImageData(0, 0, size, size).data;
+          for (let i = 3; i < ink.length; i += 4) {
+            const x = ((i - 3) / 4) % size;
+            const y = Math.floor((i - 3) / 4 / size);
+            const inBox = box !== undefined && x >= box.x && y >= box.y && x < box.x + box.w && y < box.y + box.h;
+            if (ink[i] !== 0 && !inBox) {
+              found.push(`${name} frame ${frame}: ink at ${x},${y} outside the box`);
+              break;
+            }
+          }
+        }
+      }
+      return found;
+    });
+    expect(faults).toEqual([]);
+    await page.close();
+  });
+
   it("keep an animation's frames as drawing in place draws them; the sheet shows them side by side", async () => {
     const page = await openHarness();
     const sheet = await page.evaluate(animationSheet, { crosshair: crosshairs.partlyAnimated, ...SHEET });

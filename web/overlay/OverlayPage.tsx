@@ -1,15 +1,17 @@
 import { useEffect, useRef } from "react";
 import { emitToQuiet, listenApp } from "../model/bridge";
 import { onPictureCacheChange } from "../model/pictures";
-import { prepareCanvas } from "../model/render";
+import { sizeCanvas } from "../model/render";
 import { SpriteCache } from "../model/spriteCache";
 import { pageStorage } from "../model/pageStorage";
 import { readStoredPayload } from "./activePayload";
-import { drawOverlayScene, OVERLAY_CANVAS } from "./drawOverlay";
+import { OVERLAY_CANVAS, repaintOverlayScene, type PixelBox } from "./drawOverlay";
 import { OVERLAY_READY_EVENT } from "./overlayEvents";
 import { startOverlay, type OverlayHost } from "./overlayLoop";
 
 function windowHost(canvas: HTMLCanvasElement, sprites: SpriteCache): OverlayHost {
+  // What the last frame painted: the next clears only that and paints only its own.
+  let painted: PixelBox | undefined;
   return {
     requestFrame: (callback) => window.requestAnimationFrame(callback),
     cancelFrame: (handle) => window.cancelAnimationFrame(handle),
@@ -24,8 +26,8 @@ function windowHost(canvas: HTMLCanvasElement, sprites: SpriteCache): OverlayHos
     readStored: () => readStoredPayload(pageStorage()),
     emitReady: () => emitToQuiet("main", OVERLAY_READY_EVENT, null),
     draw(scene) {
-      const { ctx, w, h } = prepareCanvas(canvas, window.innerWidth, window.innerHeight, OVERLAY_CANVAS);
-      drawOverlayScene(ctx, w, h, scene, sprites);
+      const { ctx, w, h, resized } = sizeCanvas(canvas, window.innerWidth, window.innerHeight, OVERLAY_CANVAS);
+      painted = repaintOverlayScene(ctx, w, h, scene, resized ? undefined : painted, sprites);
     },
   };
 }

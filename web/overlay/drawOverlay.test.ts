@@ -4,7 +4,7 @@ import { DEFAULT_ADJUST, newLayer } from "../model/crosshair";
 import { newHudItem } from "../model/hud";
 import { recordingCanvasContext, recordingSprites } from "../model/recordingContext";
 import type { DrawContext } from "../model/render";
-import { drawOverlayScene } from "./drawOverlay";
+import { drawOverlayScene, paintedBox } from "./drawOverlay";
 import type { OverlayScene } from "./overlayLoop";
 
 /** Records every method call, with the properties set before it. */
@@ -88,5 +88,18 @@ describe("drawOverlayScene", () => {
     // A still crosshair: no frame follows to reuse them.
     draw({ ...empty, target: blurred(30), moving: false });
     expect(cache.allPixels).toBe(0);
+  });
+});
+
+describe("paintedBox", () => {
+  const dot = { poses: [poseLayer(newLayer("dot", { thickness: 4 }), undefined)], adjust: DEFAULT_ADJUST };
+  it.each<[string, OverlayScene, ReturnType<typeof paintedBox>]>([
+    ["nothing", empty, undefined],
+    ["a hidden layer", { ...empty, target: { ...dot, poses: [{ ...dot.poses[0]!, visible: false }] } }, undefined],
+    ["a dot, around the centre", { ...empty, target: dot }, { x: 92, y: 92, w: 17, h: 17 }],
+    ["heads-up items, the whole canvas", { ...empty, target: dot, hud: [newHudItem("text")] }, { x: 0, y: 0, w: 201, h: 201 }],
+    ["the move-mode frame, the whole canvas", { ...empty, moveMode: true }, { x: 0, y: 0, w: 201, h: 201 }],
+  ])("%s", (_, scene, box) => {
+    expect(paintedBox(scene, 201, 201)).toEqual(box);
   });
 });

@@ -24,6 +24,18 @@ bool listed(std::string_view names, std::string_view name) {
 
 }  // namespace
 
+void composite_damage_only(WebKitSettings* settings) {
+    // A WebKit that lacks the feature is left as it is.
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (std::string_view(webkit_feature_get_identifier(feature)) ==
+            "UseDamagingInformationForCompositing")
+            webkit_settings_set_feature_enabled(settings, feature, TRUE);
+    }
+    webkit_feature_list_unref(features);
+}
+
 WebTuning WebTuning::without(std::string_view names) {
     WebTuning tuning;
     tuning.small_caches = !listed(names, "small-caches");
@@ -31,6 +43,7 @@ WebTuning WebTuning::without(std::string_view names) {
     tuning.memory_limit = !listed(names, "memory-limit");
     tuning.no_memory_monitor = !listed(names, "no-memory-monitor");
     tuning.no_painting_thread = !listed(names, "no-painting-thread");
+    tuning.composite_damage_only = !listed(names, "composite-damage-only");
     return tuning;
 }
 
@@ -73,6 +86,8 @@ void tune_page_settings(WebKitSettings* settings, const WebTuning& tuning) {
         webkit_settings_set_enable_html5_database(settings, FALSE);
         webkit_settings_set_enable_page_cache(settings, FALSE);
     }
+    if (tuning.composite_damage_only)
+        composite_damage_only(settings);
 }
 
 }  // namespace tarvex::gtk

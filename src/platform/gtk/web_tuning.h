@@ -24,14 +24,22 @@ struct WebTuning {
     // thread holds a GL context of its own, which costs more memory than the overlay's
     // small canvas costs to paint.
     bool no_painting_thread = true;
+    // A composited page recomposites only the part of the window that changed: the
+    // overlay's small crosshair then costs a fraction of a full-window frame, which a
+    // software GL renderer pays in CPU time.
+    bool composite_damage_only = true;
 
     // All parts on, but those named in a comma-separated list ("small-caches",
-    // "unused-features-off", "memory-limit", "no-memory-monitor", "no-painting-thread").
+    // "unused-features-off", "memory-limit", "no-memory-monitor", "no-painting-thread",
+    // "composite-damage-only").
     static WebTuning without(std::string_view names);
 };
 
 // The web context for all windows. Call once, before any web view exists.
 WebKitWebContext* new_tuned_web_context(WebKitWebsiteDataManager* storage, const WebTuning& tuning);
+
+// Makes composited frames of pages with these settings recomposite only what changed.
+void composite_damage_only(WebKitSettings* settings);
 
 // Applies the tuning to one set of page settings.
 void tune_page_settings(WebKitSettings* settings, const WebTuning& tuning);
