@@ -54,10 +54,12 @@ bool is_software_renderer(std::string_view renderer) {
 }
 
 PipelineChoice choose_transparent_pipeline(const std::optional<std::string>& renderer) {
-    // Without compositing, WebKitGTK can keep pixels of a transparent view where its page
-    // turns transparent, when the machine is busy: a crosshair that springs back leaves a
-    // trail. That costs more than CPU time, so it is chosen on no machine, the cheaper
-    // one where the GL renderer is software included.
+    // Without compositing, WebKitGTK's Skia build lays each update of the page over its
+    // copy of the view (source-over) instead of replacing that part of it, so no pixel of
+    // a transparent view ever turns more transparent, on a quiet machine as on a busy one:
+    // a crosshair that moves leaves a trail and a translucent edge redrawn turns opaque.
+    // That costs more than CPU time, so it is chosen on no machine, the cheaper one where
+    // the GL renderer is software included.
     if (!renderer)
         return {TransparentPipeline::kComposited,
                 "the display offers no OpenGL and drawing without compositing leaves stale "
