@@ -2,6 +2,7 @@
 import * as presets from "../app/presets";
 import * as animation from "../model/animation";
 import * as crosshair from "../model/crosshair";
+import * as hud from "../model/hud";
 import * as normalise from "../model/normalise";
 import * as pictures from "../model/pictures";
 import * as render from "../model/render";
@@ -9,7 +10,7 @@ import * as spriteCache from "../model/spriteCache";
 import * as overlay from "../overlay/drawOverlay";
 import * as newCrosshair from "../pages/library/newCrosshair";
 
-const harness = { animation, crosshair, newCrosshair, normalise, overlay, pictures, presets, render, spriteCache };
+const harness = { animation, crosshair, hud, newCrosshair, normalise, overlay, pictures, presets, render, spriteCache };
 export type Harness = typeof harness;
 
 declare global {

@@ -349,6 +349,45 @@ describe("sprites in Chromium", () => {
     await page.close();
   });
 
+  it("keep the ink of heads-up lines on every side inside the box the overlay repaints", async () => {
+    const page = await openHarness();
+    const faults = await page.evaluate(() => {
+      const { hud, overlay } = window.tarvex;
+      const size = 320;
+      const surface = document.createElement("canvas");
+      surface.width = surface.height = size;
+      const ctx = surface.getContext("2d", overlay.OVERLAY_CANVAS)!;
+      const item = (kind: "text" | "clock" | "counter", side: "below" | "above" | "left" | "right", fields = {}) => ({
+        ...hud.newHudItem(kind, side),
+        ...fields,
+      });
+      const scenes = [
+        [item("clock", "below"), item("text", "below", { label: "Ég gyp", size: 30, bold: true })],
+        [item("counter", "above", { label: "Kills", value: 1234 }), item("text", "above", { label: "WWWWWWWWWWWWWWWWWWWWWWWWWWWW" })],
+        [item("text", "left", { label: "Left ÅÉ", size: 24 }), item("text", "right", { label: "qjpg", outline: false, size: 40 })],
+      ];
+      const found: string[] = [];
+      for (const items of scenes) {
+        const scene = { target: undefined, hud: items, moveMode: false, moving: false };
+        const painted = overlay.repaintOverlayScene(ctx, size, size, scene, undefined);
+        if (!painted || (painted.w === size && painted.h === size)) found.push(`${items[0]!.side}: no box of its own`);
+        const ink = ctx.getImageData(0, 0, size, size).data;
+        let outside = 0;
+        for (let i = 3; i < ink.length; i += 4) {
+          const x = ((i - 3) / 4) % size;
+          const y = Math.floor((i - 3) / 4 / size);
+          const inBox = painted !== undefined && x >= painted.x && y >= painted.y && x < painted.x + painted.w && y < painted.y + painted.h;
+          if (ink[i] !== 0 && !inBox) outside++;
+        }
+        if (outside > 0) found.push(`${items[0]!.side}: ${outside} pixels of ink outside the box`);
+        ctx.clearRect(0, 0, size, size);
+      }
+      return found;
+    });
+    expect(faults).toEqual([]);
+    await page.close();
+  });
+
   it("keep an animation's frames as drawing in place draws them; the sheet shows them side by side", async () => {
     const page = await openHarness();
     const sheet = await page.evaluate(animationSheet, { crosshair: crosshairs.partlyAnimated, ...SHEET });

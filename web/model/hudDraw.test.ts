@@ -127,7 +127,8 @@ describe("drawHud", () => {
     const small = fakeContext();
     drawHud(small.ctx, [text("x", { size: 8 })], 0, 0);
     expect(small.drawn[0]!.lineWidth).toBe(2);
-    expect(calls).toEqual(["save", "restore"]);
+    // Laying out and painting each leave the context as they found it.
+    expect(calls).toEqual(["save", "restore", "save", "restore"]);
   });
 
   it("scales sizes, distances and the room", () => {

@@ -25,20 +25,54 @@ function fontText(bold: boolean, size: number): string {
   return `${bold ? 700 : 500} ${size}px ${FONT_FAMILY}`;
 }
 
+/** One heads-up line as it is drawn: its text, font and place on the canvas. */
+export interface HudLine {
+  readonly text: string;
+  readonly font: string;
+  readonly align: CanvasTextAlign;
+  readonly baseline: CanvasTextBaseline;
+  readonly x: number;
+  readonly y: number;
+  readonly alpha: number;
+  /** The outline's line width, 0 without one. */
+  readonly outlineWidth: number;
+  readonly color: string;
+  /** Where its ink falls, undefined where the canvas cannot say. */
+  readonly ink: InkBox | undefined;
+}
+
+/** Canvas pixels from left to right and top to bottom. */
+export interface InkBox {
+  readonly left: number;
+  readonly top: number;
+  readonly right: number;
+  readonly bottom: number;
+}
+
+/** Where a text drawn at (x, y) with the context's font, alignment and baseline leaves ink. */
+function inkOf(metrics: TextMetrics, x: number, y: number, outlineWidth: number): InkBox | undefined {
+  const { actualBoundingBoxLeft: left, actualBoundingBoxRight: right } = metrics;
+  const { actualBoundingBoxAscent: ascent, actualBoundingBoxDescent: descent } = metrics;
+  if (![left, right, ascent, descent].every(Number.isFinite)) return undefined;
+  const stroke = outlineWidth / 2;
+  return { left: x - left - stroke, top: y - ascent - stroke, right: x + right + stroke, bottom: y + descent + stroke };
+}
+
 /**
- * Draws the enabled items around the canvas point (cx, cy). Items of one side stack
+ * Lays out the enabled items around the canvas point (cx, cy). Items of one side stack
  * outward in list order; a text too wide for its room shrinks, down to 6 pixels.
  */
-export function drawHud(
+export function layoutHud(
   ctx: HudContext,
   items: readonly HudItem[],
   cx: number,
   cy: number,
   scale = 1,
   now: number = Date.now(),
-): void {
+): HudLine[] {
   const f = scale;
   const offsets: Record<HudSide, number> = { below: 0, above: 0, left: 0, right: 0 };
+  const lines: HudLine[] = [];
   ctx.save();
   for (const item of items) {
     if (!item.enabled) continue;
@@ -76,16 +110,53 @@ export function drawHud(
       y = cy + offsets[side];
       offsets[side] += lineHeight;
     }
-
-    ctx.globalAlpha = Math.min(1, Math.max(0, item.opacity));
-    if (item.outline) {
-      ctx.lineJoin = "round";
-      ctx.lineWidth = Math.max(2, 0.2 * size);
-      ctx.strokeStyle = OUTLINE_COLOR;
-      ctx.strokeText(text, x, y);
-    }
-    ctx.fillStyle = item.color;
-    ctx.fillText(text, x, y);
+    const outlineWidth = item.outline ? Math.max(2, 0.2 * size) : 0;
+    lines.push({
+      text,
+      font: ctx.font,
+      align: ctx.textAlign,
+      baseline: ctx.textBaseline,
+      x,
+      y,
+      alpha: Math.min(1, Math.max(0, item.opacity)),
+      outlineWidth,
+      color: item.color,
+      ink: inkOf(ctx.measureText(text), x, y, outlineWidth),
+    });
   }
   ctx.restore();
+  return lines;
+}
+
+/** Draws laid-out heads-up lines. */
+export function paintHud(ctx: HudContext, lines: readonly HudLine[]): void {
+  if (lines.length === 0) return;
+  ctx.save();
+  for (const line of lines) {
+    ctx.font = line.font;
+    ctx.textAlign = line.align;
+    ctx.textBaseline = line.baseline;
+    ctx.globalAlpha = line.alpha;
+    if (line.outlineWidth > 0) {
+      ctx.lineJoin = "round";
+      ctx.lineWidth = line.outlineWidth;
+      ctx.strokeStyle = OUTLINE_COLOR;
+      ctx.strokeText(line.text, line.x, line.y);
+    }
+    ctx.fillStyle = line.color;
+    ctx.fillText(line.text, line.x, line.y);
+  }
+  ctx.restore();
+}
+
+/** Draws the enabled items around the canvas point (cx, cy), as `layoutHud` places them. */
+export function drawHud(
+  ctx: HudContext,
+  items: readonly HudItem[],
+  cx: number,
+  cy: number,
+  scale = 1,
+  now: number = Date.now(),
+): void {
+  paintHud(ctx, layoutHud(ctx, items, cx, cy, scale, now));
 }

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { poseLayer } from "../model/animation";
 import { DEFAULT_ADJUST, newLayer } from "../model/crosshair";
 import { newHudItem } from "../model/hud";
+import type { HudLine, InkBox } from "../model/hudDraw";
 import { recordingCanvasContext, recordingSprites } from "../model/recordingContext";
 import type { DrawContext } from "../model/render";
 import { drawOverlayScene, paintedBox } from "./drawOverlay";
@@ -93,13 +94,33 @@ describe("drawOverlayScene", () => {
 
 describe("paintedBox", () => {
   const dot = { poses: [poseLayer(newLayer("dot", { thickness: 4 }), undefined)], adjust: DEFAULT_ADJUST };
-  it.each<[string, OverlayScene, ReturnType<typeof paintedBox>]>([
-    ["nothing", empty, undefined],
-    ["a hidden layer", { ...empty, target: { ...dot, poses: [{ ...dot.poses[0]!, visible: false }] } }, undefined],
-    ["a dot, around the centre", { ...empty, target: dot }, { x: 92, y: 92, w: 17, h: 17 }],
-    ["heads-up items, the whole canvas", { ...empty, target: dot, hud: [newHudItem("text")] }, { x: 0, y: 0, w: 201, h: 201 }],
-    ["the move-mode frame, the whole canvas", { ...empty, moveMode: true }, { x: 0, y: 0, w: 201, h: 201 }],
-  ])("%s", (_, scene, box) => {
-    expect(paintedBox(scene, 201, 201)).toEqual(box);
+  const withText = { ...empty, target: dot, hud: [newHudItem("text")] };
+  const line = (ink: InkBox | undefined): HudLine => ({
+    text: "12:00",
+    font: "16px sans-serif",
+    align: "center",
+    baseline: "top",
+    x: 140,
+    y: 150,
+    alpha: 1,
+    outlineWidth: 0,
+    color: "#ffffff",
+    ink,
+  });
+  it.each<[string, OverlayScene, HudLine[] | undefined, ReturnType<typeof paintedBox>]>([
+    ["nothing", empty, undefined, undefined],
+    ["a hidden layer", { ...empty, target: { ...dot, poses: [{ ...dot.poses[0]!, visible: false }] } }, undefined, undefined],
+    ["a dot, around the centre", { ...empty, target: dot }, undefined, { x: 92, y: 92, w: 17, h: 17 }],
+    ["heads-up items not laid out, the whole canvas", withText, undefined, { x: 0, y: 0, w: 201, h: 201 }],
+    [
+      "heads-up lines, around their ink and the crosshair",
+      withText,
+      [line({ left: 120, top: 150, right: 160.5, bottom: 170 })],
+      { x: 92, y: 92, w: 73, h: 82 },
+    ],
+    ["a line whose ink is unknown, the whole canvas", withText, [line(undefined)], { x: 0, y: 0, w: 201, h: 201 }],
+    ["the move-mode frame, the whole canvas", { ...empty, moveMode: true }, undefined, { x: 0, y: 0, w: 201, h: 201 }],
+  ])("%s", (_, scene, hud, box) => {
+    expect(paintedBox(scene, 201, 201, hud)).toEqual(box);
   });
 });

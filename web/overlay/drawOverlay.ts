@@ -1,5 +1,5 @@
 import { crosshairExtent } from "../model/geometry";
-import { drawHud } from "../model/hudDraw";
+import { layoutHud, paintHud, type HudLine, type InkBox } from "../model/hudDraw";
 import { drawCrosshair, type DrawContext } from "../model/render";
 import type { SpriteCache } from "../model/spriteCache";
 import type { OverlayScene } from "./overlayLoop";
@@ -27,6 +27,7 @@ export function drawOverlayScene(
   h: number,
   scene: OverlayScene,
   sprites?: SpriteCache,
+  hud: readonly HudLine[] = layoutSceneHud(ctx, w, h, scene),
 ): void {
   const cx = Math.floor(w / 2);
   const cy = Math.floor(h / 2);
@@ -36,7 +37,7 @@ export function drawOverlayScene(
     sprites?.clear();
   }
   if (!scene.moving) sprites?.releaseSpare();
-  if (scene.hud.length > 0) drawHud(ctx, scene.hud, cx, cy, 1);
+  paintHud(ctx, hud);
   if (scene.moveMode) {
     ctx.save();
     ctx.lineWidth = 2;
@@ -44,6 +45,11 @@ export function drawOverlayScene(
     ctx.strokeRect(1, 1, w - 2, h - 2);
     ctx.restore();
   }
+}
+
+/** The scene's heads-up lines around the canvas centre, as they show now. */
+function layoutSceneHud(ctx: DrawContext, w: number, h: number, scene: OverlayScene): HudLine[] {
+  return scene.hud.length > 0 ? layoutHud(ctx, scene.hud, Math.floor(w / 2), Math.floor(h / 2)) : [];
 }
 
 /** A rectangle of device pixels on the overlay's canvas. */
@@ -54,16 +60,44 @@ export interface PixelBox {
   readonly h: number;
 }
 
-/** Room beyond a crosshair's reach for antialiased edges and whole-pixel rounding. */
+/** Room beyond a crosshair's reach or a text's ink for antialiased edges and rounding. */
 const EDGE_ROOM = 4;
 
 /**
  * The part of a w × h canvas a scene paints on, undefined when it paints nothing: around
- * the centre as far as the crosshair and its blur reach, or the whole canvas for
- * heads-up items and the move-mode frame.
+ * the centre as far as the crosshair and its blur reach, and around the ink of the
+ * heads-up lines laid out for it; the whole canvas for the move-mode frame, or for
+ * heads-up items whose lines are not given or whose ink the canvas cannot measure.
  */
-export function paintedBox(scene: OverlayScene, w: number, h: number): PixelBox | undefined {
-  if (scene.moveMode || scene.hud.some((item) => item.enabled)) return { x: 0, y: 0, w, h };
+export function paintedBox(
+  scene: OverlayScene,
+  w: number,
+  h: number,
+  hud?: readonly HudLine[],
+): PixelBox | undefined {
+  const whole = { x: 0, y: 0, w, h };
+  if (scene.moveMode) return whole;
+  let box: PixelBox | undefined;
+  if (scene.hud.some((item) => item.enabled)) {
+    if (!hud) return whole;
+    for (const { ink } of hud) {
+      if (!ink) return whole;
+      box = unionBox(box, pixelsCovering(ink, w, h));
+    }
+  }
+  return unionBox(box, crosshairBox(scene, w, h));
+}
+
+/** The whole pixels of a w × h canvas covering `span` with the edge room around it. */
+function pixelsCovering(span: InkBox, w: number, h: number): PixelBox | undefined {
+  const left = Math.max(0, Math.floor(span.left - EDGE_ROOM));
+  const top = Math.max(0, Math.floor(span.top - EDGE_ROOM));
+  const right = Math.min(w, Math.ceil(span.right + EDGE_ROOM));
+  const bottom = Math.min(h, Math.ceil(span.bottom + EDGE_ROOM));
+  return right > left && bottom > top ? { x: left, y: top, w: right - left, h: bottom - top } : undefined;
+}
+
+function crosshairBox(scene: OverlayScene, w: number, h: number): PixelBox | undefined {
   if (!scene.target) return undefined;
   const { poses, adjust } = scene.target;
   const reach = crosshairExtent(poses, adjust);
@@ -73,12 +107,10 @@ export function paintedBox(scene: OverlayScene, w: number, h: number): PixelBox 
   for (const pose of poses) {
     if (pose.visible) blur = Math.max(blur, pose.fill.blur, pose.outline.enabled ? pose.outline.blur : 0);
   }
-  const r = Math.ceil(reach + blur * Math.max(1, adjust.scale) + EDGE_ROOM);
-  const x0 = Math.max(0, Math.floor(w / 2) - r);
-  const y0 = Math.max(0, Math.floor(h / 2) - r);
-  const x1 = Math.min(w, Math.floor(w / 2) + r + 1);
-  const y1 = Math.min(h, Math.floor(h / 2) + r + 1);
-  return { x: x0, y: y0, w: x1 - x0, h: y1 - y0 };
+  const r = reach + blur * Math.max(1, adjust.scale);
+  const cx = Math.floor(w / 2);
+  const cy = Math.floor(h / 2);
+  return pixelsCovering({ left: cx - r, top: cy - r, right: cx + r + 1, bottom: cy + r + 1 }, w, h);
 }
 
 function unionBox(a: PixelBox | undefined, b: PixelBox | undefined): PixelBox | undefined {
@@ -101,7 +133,8 @@ export function repaintOverlayScene(
   before: PixelBox | undefined,
   sprites?: SpriteCache,
 ): PixelBox | undefined {
-  const painted = paintedBox(scene, w, h);
+  const hud = layoutSceneHud(ctx, w, h, scene);
+  const painted = paintedBox(scene, w, h, hud);
   const damage = unionBox(before, painted);
   if (damage) {
     ctx.clearRect(damage.x, damage.y, damage.w, damage.h);
@@ -110,7 +143,7 @@ export function repaintOverlayScene(
     ctx.rect(damage.x, damage.y, damage.w, damage.h);
     ctx.clip();
   }
-  drawOverlayScene(ctx, w, h, scene, sprites);
+  drawOverlayScene(ctx, w, h, scene, sprites, hud);
   if (damage) ctx.restore();
   return painted;
 }
