@@ -319,13 +319,22 @@ void report_interval(const char* what, const Frames& frames) {
                 at(frames.intervals, 0.95), at(frames.intervals, 1));
 }
 
-// Script for the overlay page: what one blurred 14 x 24 box costs on a canvas like the
-// overlay's, drawn as the renderer blurs (through a shadow), by blur (canvas pixels).
+// Script for the overlay page: what one blurred 14 x 24 box and one blurred ring of radius
+// 72 (a circle layer of the benchmark's crosshairs) cost on a canvas like the overlay's,
+// drawn as the renderer blurs (through a shadow), by blur (canvas pixels). A blur works
+// on the shape's whole bounding box, so a wide hollow shape costs by its box.
 constexpr const char* kBlurCost = R"JS(
     const canvas = document.createElement("canvas");
     canvas.width = canvas.height = 512;
     const ctx = canvas.getContext("2d", { willReadFrequently: true });
     const shift = 1 << 16;
+    const perDraw = (draws, draw) => {
+        const start = performance.now();
+        for (let i = 0; i < draws; i++) draw(i);
+        // Reading a pixel waits for what was drawn.
+        ctx.getImageData(0, 0, 1, 1);
+        return ((performance.now() - start) * 1000) / draws;
+    };
     const costs = [];
     for (const blur of [0, 0.5, 1, 1.5, 2, 3]) {
         ctx.setTransform(1, 0, 0, 1, shift, 0);
@@ -333,12 +342,15 @@ constexpr const char* kBlurCost = R"JS(
         ctx.shadowBlur = 2 * blur;
         ctx.shadowColor = "rgba(56, 242, 139, 0.9)";
         ctx.fillStyle = "#000";
-        const draws = 400;
-        const start = performance.now();
-        for (let i = 0; i < draws; i++) ctx.fillRect(20 + (i % 20) * 24, 20 + (i % 13) * 36, 14, 24);
-        // Reading a pixel waits for what was drawn.
-        ctx.getImageData(0, 0, 1, 1);
-        costs.push([blur, ((performance.now() - start) * 1000) / draws]);
+        ctx.strokeStyle = "#000";
+        ctx.lineWidth = 4;
+        const box = perDraw(400, (i) => ctx.fillRect(20 + (i % 20) * 24, 20 + (i % 13) * 36, 14, 24));
+        const ring = perDraw(40, (i) => {
+            ctx.beginPath();
+            ctx.arc(256 + (i % 5) * 0.2, 256, 72, 0, 2 * Math.PI);
+            ctx.stroke();
+        });
+        costs.push([blur, box, ring]);
     }
     return costs;)JS";
 
@@ -396,9 +408,10 @@ void run(const bench::WebProcessModel& processes, const Pipeline* pipeline,
     }
 
     const Json blur_costs = bench.in_overlay(kBlurCost);
-    std::printf("  one blurred 14 x 24 box, by blur:");
+    std::printf("  one blurred 14 x 24 box / ring of radius 72, by blur:");
     for (const Json& blur_cost : blur_costs)
-        std::printf(" %g px %.0f us;", blur_cost[0].get<double>(), blur_cost[1].get<double>());
+        std::printf(" %g px %.0f / %.0f us;", blur_cost[0].get<double>(),
+                    blur_cost[1].get<double>(), blur_cost[2].get<double>());
     std::printf("\n");
 
     // The same layers standing still: no animation, no rainbow.
