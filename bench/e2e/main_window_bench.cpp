@@ -265,9 +265,11 @@ void editor_drag(ProgramOverGame& desktop) {
     const Json opened = desktop.automation->eval("main", kPageHelpers + R"JS(
         await openPage("Library", "library");
         const card = await (async () => {
+          // It is the library's last: the grid puts only the cards near view in the page.
           for (let i = 0; i < 300; i++) {
             const found = document.querySelector('.card[data-id="layers-24"]');
             if (found) return found;
+            if (grid()) grid().scrollTop = grid().scrollHeight;
             await frame();
           }
           throw new Error("no 24-layer crosshair in the library");

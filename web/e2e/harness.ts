@@ -8,9 +8,24 @@ import * as pictures from "../model/pictures";
 import * as render from "../model/render";
 import * as spriteCache from "../model/spriteCache";
 import * as overlay from "../overlay/drawOverlay";
+import * as canvasView from "../pages/editor/canvasView";
+import * as editorDrawing from "../pages/editor/editorDrawing";
 import * as newCrosshair from "../pages/library/newCrosshair";
 
-const harness = { animation, crosshair, hud, newCrosshair, normalise, overlay, pictures, presets, render, spriteCache };
+const harness = {
+  animation,
+  canvasView,
+  crosshair,
+  editorDrawing,
+  hud,
+  newCrosshair,
+  normalise,
+  overlay,
+  pictures,
+  presets,
+  render,
+  spriteCache,
+};
 export type Harness = typeof harness;
 
 declare global {

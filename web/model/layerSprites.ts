@@ -29,7 +29,7 @@ import type { SpriteCache } from "./spriteCache";
  */
 
 /** Pixel bounds [left, top, right, bottom]. */
-type Bounds = readonly [number, number, number, number];
+export type Bounds = readonly [number, number, number, number];
 
 /** A run of a pass's calls, drawn from one sprite or in place. */
 interface Part {
@@ -351,6 +351,22 @@ function opBounds(op: PaintOp): { ink: Bounds; reach: Bounds } {
 /** A Gaussian blur of deviation B (the shadow of 2B, or the filter of B) fades out within 3B. */
 function blurReach(blur: number): number {
   return blur > 0 ? Math.ceil(3 * blur) + EDGE_PAD : 0;
+}
+
+/**
+ * The whole pixels [left, top, right, bottom] a layer's plan can touch: every call's
+ * reach grown by its pass's blur; undefined for a plan that draws nothing.
+ */
+export function planReach(plan: LayerPlan): Bounds | undefined {
+  let all: Bounds | undefined;
+  for (const pass of plan.passes) {
+    const blur = blurReach(pass.blur);
+    for (const op of pass.ops) {
+      const reach = grown(opBounds(op).reach, blur);
+      all = all ? union(all, reach) : reach;
+    }
+  }
+  return all;
 }
 
 const overlap = (a: Bounds, b: Bounds) => a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];

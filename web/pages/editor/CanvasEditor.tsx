@@ -8,7 +8,7 @@ import {
 } from "react";
 import type { LayerPose } from "../../model/animation";
 import { onPictureCacheChange } from "../../model/pictures";
-import { prepareCanvas } from "../../model/render";
+import { sizeCanvas } from "../../model/render";
 import { classes } from "../../ui";
 import {
   dragInput,
@@ -20,7 +20,14 @@ import {
   type Point,
   type View,
 } from "./canvasView";
-import { drawEditorScene, FALLBACK_COLOURS, handlesActive, LayerCache, type EditorColours } from "./editorDrawing";
+import {
+  FALLBACK_COLOURS,
+  handlesActive,
+  LayerCache,
+  repaintEditorScene,
+  type DrawnEditorScene,
+  type EditorColours,
+} from "./editorDrawing";
 import { layerHandles, patchChanges, type EditHandle, type HandleId, type LayerPatch } from "./handles";
 import { pickLayerAt } from "./hitTest";
 import "./editor.css";
@@ -117,6 +124,8 @@ export function CanvasEditor(props: CanvasEditorProps) {
   const [layerCache] = useState(() => new LayerCache());
   const [colourCache] = useState<{ key?: string; colours?: EditorColours }>({});
   const layerCachePictures = useRef(0);
+  // What the canvas shows: the next draw repaints only what differs from it.
+  const drawn = useRef<DrawnEditorScene | undefined>(undefined);
   // Pointer handlers read the latest props, not the ones of the render that bound them.
   const latest = useRef(props);
   latest.current = props;
@@ -154,11 +163,13 @@ export function CanvasEditor(props: CanvasEditorProps) {
   useLayoutEffect(() => {
     const element = canvas.current;
     if (!element || box.width <= 0) return;
-    const { ctx, w, h, dpr } = prepareCanvas(element, box.width, box.height);
-    // A picture that has loaded changes how a cached layer looks.
-    if (pictures !== layerCachePictures.current) layerCache.clear();
+    const { ctx, w, h, dpr, resized } = sizeCanvas(element, box.width, box.height);
+    // A picture that has loaded changes how a layer looks and how far it reaches.
+    const picturesChanged = pictures !== layerCachePictures.current;
+    if (picturesChanged) layerCache.clear();
     layerCachePictures.current = pictures;
-    drawEditorScene(ctx, w, h, {
+    const before = resized || picturesChanged ? undefined : drawn.current;
+    drawn.current = repaintEditorScene(ctx, w, h, {
       posed,
       selected,
       grid,
@@ -169,7 +180,7 @@ export function CanvasEditor(props: CanvasEditorProps) {
       view: viewOf(w, h, pan, zoom, dpr),
       colours: themeColours(element, colourCache),
       layerCache,
-    });
+    }, before);
   }, [posed, selected, grid, editable, hover.layer, litHandle, gestureType, pan, zoom, box, pictures, layerCache, colourCache]);
 
   /** The pointer in CSS pixels of the canvas box, and the view it meets. */

@@ -3,8 +3,10 @@
  * the selected layer's handles, on a context that has been sized and cleared.
  */
 import type { LayerPose } from "../../model/animation";
-import { MAX_OFFSET, type CrosshairLayer } from "../../model/crosshair";
+import { DEFAULT_ADJUST, MAX_OFFSET, type CrosshairLayer } from "../../model/crosshair";
 import { layerExtent } from "../../model/geometry";
+import { planLayer } from "../../model/layerPaint";
+import { planReach, type Bounds } from "../../model/layerSprites";
 import { drawCrosshair, type DrawContext } from "../../model/render";
 import { gridLines, knobPoint, layerCentre, placementPoint, type View } from "./canvasView";
 import { layerHandles, type HandleId } from "./handles";
@@ -61,12 +63,165 @@ export function drawEditorScene(ctx: DrawContext, width: number, height: number,
   ctx.stroke();
   ctx.restore();
 
-  const hovered = scene.posed.find((pose) => pose.id === scene.hoveredLayerId);
-  if (hovered && hovered.id !== selected?.id && !scene.gestureActive) {
-    drawLayerRing(ctx, hovered, view, "#ffffff", 0.45);
-  }
+  const hovered = hoverRinged(scene);
+  if (hovered) drawLayerRing(ctx, hovered, view, "#ffffff", 0.45);
   if (selected && selected.visible && scene.grid) drawLayerRing(ctx, selected, view, colours.accent, 0.6);
   if (handlesActive(selected, scene.editable)) drawHandles(ctx, selected, view, colours.accent, scene.litHandle);
+}
+
+/** What one draw laid on the canvas: the next draw repaints only the pixels that change. */
+export interface DrawnEditorScene {
+  readonly scene: EditorScene;
+  readonly width: number;
+  readonly height: number;
+  /** Per pose, in the scene's order: the pixels it can touch, or undefined for none. */
+  readonly layers: readonly (Bounds | undefined)[];
+  /** The selected layer with its ring and handles, and the hover ring. */
+  readonly marks: Bounds | undefined;
+}
+
+/** Antialiased edges, rounding and the handles' strokes reach this far in CSS pixels beyond their geometry. */
+const MARK_ROOM_PX = 3;
+/** The largest knob's radius plus its stroke. */
+const KNOB_REACH_PX = 7;
+
+function unite(a: Bounds | undefined, b: Bounds | undefined): Bounds | undefined {
+  if (!a || !b) return a ?? b;
+  return [Math.min(a[0], b[0]), Math.min(a[1], b[1]), Math.max(a[2], b[2]), Math.max(a[3], b[3])];
+}
+
+function around(x: number, y: number, reach: number): Bounds {
+  return [Math.floor(x - reach), Math.floor(y - reach), Math.ceil(x + reach), Math.ceil(y + reach)];
+}
+
+function poseReach(pose: LayerPose, view: View): Bounds | undefined {
+  const plan = planLayer(pose, { zoom: view.z, cx: view.cx, cy: view.cy }, DEFAULT_ADJUST);
+  const reach = plan && planReach(plan);
+  if (!reach) return undefined;
+  const room = MARK_ROOM_PX * view.dpr;
+  return [reach[0] - room, reach[1] - room, reach[2] + room, reach[3] + room];
+}
+
+function ringReach(layer: CrosshairLayer, view: View): Bounds {
+  const centre = layerCentre(layer, view);
+  return around(centre.x, centre.y, ringRadius(layer, view) + MARK_ROOM_PX * view.dpr);
+}
+
+function handlesReach(layer: CrosshairLayer, view: View): Bounds | undefined {
+  let all: Bounds | undefined;
+  const reach = (KNOB_REACH_PX + MARK_ROOM_PX) * view.dpr;
+  for (const handle of layerHandles(layer)) {
+    const knob = knobPoint(layer, handle, view);
+    all = unite(all, around(knob.x, knob.y, reach));
+    if (handle.base) {
+      const from = placementPoint(layer, handle.base(layer), view);
+      all = unite(all, around(from.x, from.y, reach));
+    }
+  }
+  return all;
+}
+
+/** The pixels of the marks a scene draws over its layers that follow the selection and the pointer. */
+function marksReach(scene: EditorScene, layers: readonly (Bounds | undefined)[]): Bounds | undefined {
+  const { selected, view } = scene;
+  let marks: Bounds | undefined;
+  const hovered = hoverRinged(scene);
+  if (hovered) marks = ringReach(hovered, view);
+  if (!selected) return marks;
+  // The selected layer is drawn in place over the cached others: it is repainted whole.
+  marks = unite(marks, layers[scene.posed.findIndex((pose) => pose.id === selected.id)]);
+  if (selected.visible && scene.grid) marks = unite(marks, ringReach(selected, view));
+  if (handlesActive(selected, scene.editable)) marks = unite(marks, handlesReach(selected, view));
+  return marks;
+}
+
+function sameView(a: View, b: View): boolean {
+  return a.z === b.z && a.cx === b.cx && a.cy === b.cy && a.dpr === b.dpr;
+}
+
+function sameColours(a: EditorColours, b: EditorColours): boolean {
+  return a === b || (a.gridMinor === b.gridMinor && a.gridMajor === b.gridMajor && a.gridAxis === b.gridAxis && a.accent === b.accent);
+}
+
+/** Other layers come from the layer cache, which copies them pixel for pixel under a clip. */
+function drawsFromCache(scene: EditorScene): boolean {
+  return scene.layerCache !== undefined && scene.selected !== null && scene.posed.some((pose) => pose.id === scene.selected!.id);
+}
+
+/**
+ * Whether the frame before may stay outside what changed: the same canvas, view, grid
+ * and colours, and the layers but the selected one copied from the cache in both.
+ */
+function repaintable(before: DrawnEditorScene | undefined, scene: EditorScene, width: number, height: number): before is DrawnEditorScene {
+  return (
+    before !== undefined &&
+    before.width === width &&
+    before.height === height &&
+    before.scene.grid === scene.grid &&
+    before.scene.layerCache === scene.layerCache &&
+    sameView(before.scene.view, scene.view) &&
+    sameColours(before.scene.colours, scene.colours) &&
+    drawsFromCache(before.scene) &&
+    drawsFromCache(scene)
+  );
+}
+
+/**
+ * Draws the scene over the frame `before` (undefined: the canvas holds nothing to keep),
+ * clearing and painting only the pixels that can differ between the two: each layer that
+ * changed where it was and where it is, and the selection's and hover's marks of both.
+ * The rest of the canvas keeps its pixels, so the page repaints only a small rectangle
+ * while a layer is dragged. Everything drawn in place under the clip lies wholly inside
+ * it (the layers cut by it are copied from the cache), so the pixels are those of a full
+ * draw. Every bound is worked out when its scene is drawn and kept, never from what holds
+ * at a later draw.
+ */
+export function repaintEditorScene(
+  ctx: DrawContext,
+  width: number,
+  height: number,
+  scene: EditorScene,
+  before: DrawnEditorScene | undefined,
+): DrawnEditorScene {
+  const partial = repaintable(before, scene, width, height);
+  const layers = scene.posed.map((pose, i) => {
+    const old = partial ? before.scene.posed[i] : undefined;
+    return old && samePose(old, pose) ? before!.layers[i] : poseReach(pose, scene.view);
+  });
+  const drawn: DrawnEditorScene = { scene, width, height, layers, marks: marksReach(scene, layers) };
+  if (!partial) {
+    ctx.clearRect(0, 0, width, height);
+    drawEditorScene(ctx, width, height, scene);
+    return drawn;
+  }
+  let damage = unite(before.marks, drawn.marks);
+  const count = Math.max(layers.length, before.layers.length);
+  for (let i = 0; i < count; i++) {
+    const old = before.scene.posed[i];
+    const now = scene.posed[i];
+    if (old && now && samePose(old, now)) continue;
+    damage = unite(damage, unite(before.layers[i], layers[i]));
+  }
+  if (!damage) return drawn;
+  const left = Math.max(0, Math.floor(damage[0]));
+  const top = Math.max(0, Math.floor(damage[1]));
+  const right = Math.min(width, Math.ceil(damage[2]));
+  const bottom = Math.min(height, Math.ceil(damage[3]));
+  if (right <= left || bottom <= top) return drawn;
+  ctx.save();
+  ctx.beginPath();
+  ctx.rect(left, top, right - left, bottom - top);
+  ctx.clip();
+  ctx.clearRect(left, top, right - left, bottom - top);
+  drawEditorScene(ctx, width, height, scene);
+  ctx.restore();
+  return drawn;
+}
+
+/** The layer that shows the hover ring, if any. */
+function hoverRinged(scene: EditorScene): LayerPose | undefined {
+  const hovered = scene.posed.find((pose) => pose.id === scene.hoveredLayerId);
+  return hovered && hovered.id !== scene.selected?.id && !scene.gestureActive ? hovered : undefined;
 }
 
 function drawGrid(ctx: DrawContext, width: number, height: number, view: View, colours: EditorColours): void {
@@ -101,10 +256,14 @@ function drawGrid(ctx: DrawContext, width: number, height: number, view: View, c
 }
 
 /** A dashed circle around the layer, just outside what it draws. */
+function ringRadius(layer: CrosshairLayer, view: View): number {
+  const reach = layerExtent({ ...layer, x: 0, y: 0 });
+  return Math.max(5 * view.dpr, reach * view.z + 3 * view.dpr);
+}
+
 function drawLayerRing(ctx: DrawContext, layer: CrosshairLayer, view: View, colour: string, alpha: number): void {
   const centre = layerCentre(layer, view);
-  const reach = layerExtent({ ...layer, x: 0, y: 0 });
-  const radius = Math.max(5 * view.dpr, reach * view.z + 3 * view.dpr);
+  const radius = ringRadius(layer, view);
   ctx.save();
   ctx.globalAlpha = alpha;
   ctx.strokeStyle = colour;
