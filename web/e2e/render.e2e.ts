@@ -252,6 +252,7 @@ describe("the editor canvas in Chromium", () => {
         { name: "zoomed", layers: [{ ...top, rotation: 40 }, ring, dots], selected: "dots", zoom: 5 },
         { name: "dots dragged after zooming", layers: [{ ...top, rotation: 40 }, ring, { ...dots, gap: 11 }], selected: "dots", zoom: 5, lit: "length", gesture: true },
       ];
+      const backing = contextOf();
       const repainted = contextOf();
       const cleared: number[] = [];
       const clear = repainted.clearRect.bind(repainted);
@@ -277,7 +278,8 @@ describe("the editor canvas in Chromium", () => {
           colours: editorDrawing.FALLBACK_COLOURS,
         };
         cleared.length = 0;
-        drawn = editorDrawing.repaintEditorScene(repainted, width, height, { ...scene, layerCache: cache }, drawn);
+        drawn = editorDrawing.repaintEditorScene(backing, width, height, { ...scene, layerCache: cache }, drawn);
+        editorDrawing.showRepainted(repainted, backing.canvas, drawn);
         if (step.name.includes("dragged")) dragCleared.push(...cleared);
         const full = contextOf();
         editorDrawing.drawEditorScene(full, width, height, { ...scene, layerCache: new editorDrawing.LayerCache() });

@@ -25,6 +25,7 @@ import {
   handlesActive,
   LayerCache,
   repaintEditorScene,
+  showRepainted,
   type DrawnEditorScene,
   type EditorColours,
 } from "./editorDrawing";
@@ -124,7 +125,9 @@ export function CanvasEditor(props: CanvasEditorProps) {
   const [layerCache] = useState(() => new LayerCache());
   const [colourCache] = useState<{ key?: string; colours?: EditorColours }>({});
   const layerCachePictures = useRef(0);
-  // What the canvas shows: the next draw repaints only what differs from it.
+  // The scene is drawn here and its changed part copied onto the shown canvas; the next
+  // draw repaints only what differs from what it holds.
+  const [backing] = useState(() => document.createElement("canvas"));
   const drawn = useRef<DrawnEditorScene | undefined>(undefined);
   // Pointer handlers read the latest props, not the ones of the render that bound them.
   const latest = useRef(props);
@@ -164,12 +167,13 @@ export function CanvasEditor(props: CanvasEditorProps) {
     const element = canvas.current;
     if (!element || box.width <= 0) return;
     const { ctx, w, h, dpr, resized } = sizeCanvas(element, box.width, box.height);
+    const back = sizeCanvas(backing, box.width, box.height);
     // A picture that has loaded changes how a layer looks and how far it reaches.
     const picturesChanged = pictures !== layerCachePictures.current;
     if (picturesChanged) layerCache.clear();
     layerCachePictures.current = pictures;
-    const before = resized || picturesChanged ? undefined : drawn.current;
-    drawn.current = repaintEditorScene(ctx, w, h, {
+    const before = resized || back.resized || picturesChanged ? undefined : drawn.current;
+    drawn.current = repaintEditorScene(back.ctx, w, h, {
       posed,
       selected,
       grid,
@@ -181,7 +185,8 @@ export function CanvasEditor(props: CanvasEditorProps) {
       colours: themeColours(element, colourCache),
       layerCache,
     }, before);
-  }, [posed, selected, grid, editable, hover.layer, litHandle, gestureType, pan, zoom, box, pictures, layerCache, colourCache]);
+    showRepainted(ctx, backing, drawn.current);
+  }, [posed, selected, grid, editable, hover.layer, litHandle, gestureType, pan, zoom, box, pictures, layerCache, colourCache, backing]);
 
   /** The pointer in CSS pixels of the canvas box, and the view it meets. */
   const locate = (event: { clientX: number; clientY: number }) => {

@@ -78,6 +78,8 @@ export interface DrawnEditorScene {
   readonly layers: readonly (Bounds | undefined)[];
   /** The selected layer with its ring and handles, and the hover ring. */
   readonly marks: Bounds | undefined;
+  /** The whole pixels this draw cleared and painted; undefined when nothing changed. */
+  readonly repainted: Bounds | undefined;
 }
 
 /** Antialiased edges, rounding and the handles' strokes reach this far in CSS pixels beyond their geometry. */
@@ -170,8 +172,7 @@ function repaintable(before: DrawnEditorScene | undefined, scene: EditorScene, w
  * Draws the scene over the frame `before` (undefined: the canvas holds nothing to keep),
  * clearing and painting only the pixels that can differ between the two: each layer that
  * changed where it was and where it is, and the selection's and hover's marks of both.
- * The rest of the canvas keeps its pixels, so the page repaints only a small rectangle
- * while a layer is dragged. Everything drawn in place under the clip lies wholly inside
+ * The rest of the canvas keeps its pixels. Everything drawn in place under the clip lies wholly inside
  * it (the layers cut by it are copied from the cache), so the pixels are those of a full
  * draw. Every bound is worked out when its scene is drawn and kept, never from what holds
  * at a later draw.
@@ -188,11 +189,11 @@ export function repaintEditorScene(
     const old = partial ? before.scene.posed[i] : undefined;
     return old && samePose(old, pose) ? before!.layers[i] : poseReach(pose, scene.view);
   });
-  const drawn: DrawnEditorScene = { scene, width, height, layers, marks: marksReach(scene, layers) };
+  const drawn = { scene, width, height, layers, marks: marksReach(scene, layers) };
   if (!partial) {
     ctx.clearRect(0, 0, width, height);
     drawEditorScene(ctx, width, height, scene);
-    return drawn;
+    return { ...drawn, repainted: [0, 0, width, height] };
   }
   let damage = unite(before.marks, drawn.marks);
   const count = Math.max(layers.length, before.layers.length);
@@ -202,12 +203,12 @@ export function repaintEditorScene(
     if (old && now && samePose(old, now)) continue;
     damage = unite(damage, unite(before.layers[i], layers[i]));
   }
-  if (!damage) return drawn;
+  if (!damage) return { ...drawn, repainted: undefined };
   const left = Math.max(0, Math.floor(damage[0]));
   const top = Math.max(0, Math.floor(damage[1]));
   const right = Math.min(width, Math.ceil(damage[2]));
   const bottom = Math.min(height, Math.ceil(damage[3]));
-  if (right <= left || bottom <= top) return drawn;
+  if (right <= left || bottom <= top) return { ...drawn, repainted: undefined };
   ctx.save();
   ctx.beginPath();
   ctx.rect(left, top, right - left, bottom - top);
@@ -215,7 +216,23 @@ export function repaintEditorScene(
   ctx.clearRect(left, top, right - left, bottom - top);
   drawEditorScene(ctx, width, height, scene);
   ctx.restore();
-  return drawn;
+  return { ...drawn, repainted: [left, top, right, bottom] };
+}
+
+/**
+ * Copies what a draw on `backing` repainted onto the shown canvas. A canvas element is
+ * repainted where its drawing calls reach, the clip left out: a blurred shape's reach
+ * runs the whole width (it is drawn far off the canvas, its shadow in place) and the grid
+ * spans the canvas. The scene is drawn on a canvas that is not shown, and one copy of
+ * the changed rectangle keeps the shown canvas's repaint to that rectangle.
+ */
+export function showRepainted(shown: DrawContext, backing: CanvasImageSource, drawn: DrawnEditorScene): void {
+  if (!drawn.repainted) return;
+  const [left, top, right, bottom] = drawn.repainted;
+  const w = right - left;
+  const h = bottom - top;
+  shown.clearRect(left, top, w, h);
+  shown.drawImage(backing, left, top, w, h, left, top, w, h);
 }
 
 /** The layer that shows the hover ring, if any. */
