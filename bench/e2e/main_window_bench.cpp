@@ -148,7 +148,6 @@ void report_starts(ProgramOverGame& desktop, const char* what) {
 // loaded machine: the loops that repeat a measurement run here, one script a round.
 void library_page(ProgramOverGame& desktop) {
     std::vector<double> switches;
-    std::vector<double> whole;
     double cpu = 0;
     for (int run = 0; run < 23; ++run) {
         const double cpu_before = web_cpu_ms(desktop);
@@ -158,19 +157,14 @@ void library_page(ProgramOverGame& desktop) {
             const start = performance.now();
             rail("Library").click();
             do await painted(); while (!screenfulPainted());
-            const took = performance.now() - start;
-            // The rest of the library's cards follow the first screenful.
-            while (document.querySelectorAll(".card-grid > .card").length < 1001) await frame();
-            return [took, performance.now() - start];)JS");
+            return performance.now() - start;)JS");
         if (run >= 3) {
-            switches.push_back(times[0].get<double>());
-            whole.push_back(times[1].get<double>());
+            switches.push_back(times.get<double>());
             cpu += web_cpu_ms(desktop) - cpu_before;
         }
     }
     report("library page, 1000 crosshairs: the rail's switch to the first screenful painted",
            switches, " (target median under 100 ms)");
-    report("  and to every card in the grid", whole, "");
     report_cpu("switch from the settings page and back", cpu, switches.size());
 
     // Typing narrows the grid from all to 111 to 11 cards; deleting widens it again.
@@ -182,7 +176,15 @@ void library_page(ProgramOverGame& desktop) {
         const Json keys = desktop.automation->eval("main", kPageHelpers + R"JS(
             const query = "hair 12";
             const input = document.querySelector(".library-search input");
-            const names = [...document.querySelectorAll(".card-grid > .card")].map((card) => card.getAttribute("aria-label").toLowerCase());
+            // The grid puts only the cards near view in the page: the names come from the file.
+            const library = await window.__TARVEX__.invoke("plugin:fs|read_text_file", {path: "library.json"});
+            const names = JSON.parse(library).crosshairs.map((crosshair) => crosshair.name.toLowerCase());
+            const shownMatch = (needle, expected) => {
+              const shown = [...document.querySelectorAll(".card-grid > .card")].map((card) => card.getAttribute("aria-label").toLowerCase());
+              if (!shown.every((label) => label.includes(needle))) return false;
+              // A grid wider than its window shows at least a screenful of the matches.
+              return shown.length === expected || (shown.length < expected && shown.length >= Math.min(expected, 12));
+            };
             const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
             const type = async (text) => {
               const start = performance.now();
@@ -191,7 +193,7 @@ void library_page(ProgramOverGame& desktop) {
               const needle = text.trim().toLowerCase();
               const expected = names.filter((name) => name.includes(needle)).length;
               do await painted();
-              while (document.querySelectorAll(".card-grid > .card").length !== expected || !screenfulPainted());
+              while (!shownMatch(needle, expected) || !screenfulPainted());
               return performance.now() - start;
             };
             input.focus();
