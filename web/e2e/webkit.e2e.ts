@@ -4,6 +4,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { DesktopProgram } from "./desktopProgram";
 import crosshairs from "../../bench/render/crosshairs.json";
 import { savePng } from "./artifacts";
+import { compareEditorRepaint, type EditorRepaintResult } from "./editorRepaint";
 import { SHEET, SPRITE_CASES, animationSheet, compareWithSprites, type AnimationSheet, type SpriteComparison } from "./spriteTable";
 
 /**
@@ -48,6 +49,13 @@ describe("sprites in WebKitGTK", () => {
         result.worstAdded > 8 || result.ink === 0 || (result.sprites === 0) !== (SPRITE_CASES[i]!.inPlace === true),
     );
     expect(faults).toEqual([]);
+  }, 60_000);
+
+  it("repaint the editor canvas over the frame before with the pixels of a full draw", async () => {
+    const script = `${harness}\nreturn (${compareEditorRepaint.toString()})();`;
+    const { faults, dragCleared } = (await program.eval("overlay", script)) as EditorRepaintResult;
+    expect(faults).toEqual([]);
+    expect(dragCleared.length).toBeGreaterThan(0);
   }, 60_000);
 
   it("keep an animation's frames as drawing in place draws them; the sheet shows them side by side", async () => {
