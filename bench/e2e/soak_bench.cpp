@@ -76,11 +76,14 @@ for (const step of ["z", "z", "y", "y"]) {
 if (rows() !== before) throw new Error("undo and redo did not end where they began");
 return true;)JS";
 
-// Every page of the rail, and every dialog the library page opens from its header and
-// its details panel.
+// Every page of the rail.
 const std::string kPagesJourney = kHelpers + R"JS(
 for (const label of ["Library", "Editor", "HUD", "Hotkeys", "Arcade", "Feedback", "Settings"])
   await rail(label);
+return true;)JS";
+
+// Every dialog the library page opens from its header and its details panel.
+const std::string kDialogsJourney = kHelpers + R"JS(
 await rail("Library");
 await find(".library-page");
 for (const [selector, text] of [
@@ -204,7 +207,9 @@ class Soak {
         if (takes("editor"))
             journey("main", "the editor", kEditorJourney, cycle);
         if (takes("pages"))
-            journey("main", "the pages and dialogs", kPagesJourney, cycle);
+            journey("main", "the pages", kPagesJourney, cycle);
+        if (takes("dialogs"))
+            journey("main", "the dialogs", kDialogsJourney, cycle);
         if (takes("arcade"))
             play_arcade(cycle);
         if (takes("overlay"))
@@ -280,8 +285,8 @@ class Soak {
 
 int main(int argc, char** argv) {
     try {
-        // A second argument names the journeys to repeat (editor, pages, arcade, overlay),
-        // to find which one holds on to memory.
+        // Further arguments name the journeys to repeat (editor, pages, dialogs, arcade,
+        // overlay), to find which one holds on to memory.
         std::vector<std::string> journeys;
         for (int i = 2; i < argc; ++i)
             journeys.emplace_back(argv[i]);

@@ -409,18 +409,36 @@ function setActive(id: string | null): void {
   setLibrary(() => ({ activeId: id }));
 }
 
+/**
+ * The list with the crosshair of that id changed, the others kept; the same list when none
+ * has the id. A copy and one new record: a library of a hundred thousand is not mapped
+ * through a function for one edit.
+ */
+function changedOne(
+  crosshairs: readonly Crosshair[],
+  id: string,
+  change: (crosshair: Crosshair) => Crosshair,
+): readonly Crosshair[] {
+  let changed: Crosshair[] | undefined;
+  for (let index = 0; index < crosshairs.length; index += 1) {
+    const crosshair = crosshairs[index]!;
+    if (crosshair.id !== id) continue;
+    changed ??= crosshairs.slice();
+    changed[index] = change(crosshair);
+  }
+  return changed ?? crosshairs;
+}
+
 function update(id: string, change: (crosshair: Crosshair) => Crosshair): void {
   setLibrary((state) => ({
-    crosshairs: state.crosshairs.map((crosshair) =>
-      crosshair.id === id ? { ...change(crosshair), modified: Date.now() } : crosshair,
-    ),
+    crosshairs: changedOne(state.crosshairs, id, (crosshair) => ({ ...change(crosshair), modified: Date.now() })),
   }));
 }
 
 /** Puts a crosshair back as it was (undo and redo), its modified time included. */
 function replace(crosshair: Crosshair): void {
   setLibrary((state) => ({
-    crosshairs: state.crosshairs.map((other) => (other.id === crosshair.id ? crosshair : other)),
+    crosshairs: changedOne(state.crosshairs, crosshair.id, () => crosshair),
   }));
 }
 
@@ -483,9 +501,7 @@ function remove(id: string): void {
 
 function toggleFavorite(id: string): void {
   setLibrary((state) => ({
-    crosshairs: state.crosshairs.map((crosshair) =>
-      crosshair.id === id ? { ...crosshair, favorite: !crosshair.favorite } : crosshair,
-    ),
+    crosshairs: changedOne(state.crosshairs, id, (crosshair) => ({ ...crosshair, favorite: !crosshair.favorite })),
   }));
 }
 

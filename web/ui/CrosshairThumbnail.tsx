@@ -15,8 +15,9 @@ export interface CrosshairThumbnailProps {
   readonly maxZoom?: number;
   readonly className?: string;
   /**
-   * Names this version of the drawing (a crosshair's id and `modified`): a thumbnail with
-   * the same key, size and layers reuses the drawing instead of drawing again.
+   * Names what is drawn (a crosshair's id): a thumbnail with the same key, size, layers and
+   * adjustments reuses the drawing instead of drawing again. A key keeps one drawing per
+   * size, so a crosshair edited many times holds no drawings of its old versions.
    */
   readonly cacheKey?: string;
 }

@@ -174,6 +174,25 @@ describe("CrosshairThumbnail", () => {
     FakeIntersections.instance!.show(wider.canvas, true);
     expect(contexts.get(wider.canvas)!.painted.some((p) => p.op === "drawImage")).toBe(false);
   });
+
+  it("keeps one drawing per crosshair and size: a changed crosshair's drawing takes the place of the old one", () => {
+    const before = [newLayer("cross")];
+    const after = [newLayer("cross", { gap: 9 })];
+    const reused = (layers: readonly CrosshairLayer[]) => {
+      const view = mount(layers, 60, "c2");
+      FakeIntersections.instance!.show(view.canvas, true);
+      const ops = contexts.get(view.canvas)!.painted.map((p) => p.op);
+      view.unmount();
+      return ops.includes("drawImage");
+    };
+    expect([reused(before), reused(before), reused(after), reused(after), reused(before)]).toEqual([
+      false,
+      true,
+      false,
+      true,
+      false,
+    ]);
+  });
 });
 
 describe("LivePreview", () => {

@@ -48,6 +48,7 @@ import {
   categoryList,
   effectiveFilter,
   emptyGridText,
+  favoriteCount,
   FAVORITES_FILTER,
   visibleCrosshairs,
   type LibrarySort,
@@ -124,7 +125,7 @@ export function LibraryPage({ onEdit }: LibraryPageProps) {
     [library.crosshairs, filter, gridSearch, sort],
   );
   const inView = useCardWindow(grid, shown.length, compact);
-  const favorites = useMemo(() => library.crosshairs.filter((c) => c.favorite).length, [library.crosshairs]);
+  const favorites = favoriteCount(library.crosshairs);
   const active = library.crosshairs.find((c) => c.id === library.activeId) ?? null;
   const find = (id: string) => library.crosshairs.find((c) => c.id === id);
   const close = useCallback(() => setDialog(null), []);

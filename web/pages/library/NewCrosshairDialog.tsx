@@ -108,7 +108,7 @@ export function NewCrosshairDialog({ onPick, onClose }: NewCrosshairDialogProps)
                   layers={crosshair.layers}
                   adjust={crosshair.adjust}
                   maxZoom={2}
-                  cacheKey={`${crosshair.id}:${crosshair.modified}`}
+                  cacheKey={crosshair.id}
                 />
               </span>
               <small>{crosshair.name}</small>

@@ -1,5 +1,7 @@
+// @vitest-environment jsdom
+import { renderHook } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { cardWindow, UNMEASURED_CARDS, type GridLayout } from "./cardWindow";
+import { cardWindow, UNMEASURED_CARDS, useCardWindow, type CardWindow, type GridLayout } from "./cardWindow";
 
 // Four columns of rows 100 px high with 12 px between them, a view 448 px high (four rows).
 const layout = (scrollTop: number, columns = 4): GridLayout => ({
@@ -46,5 +48,42 @@ describe("cardWindow", () => {
       expect(shown.start % 3).toBe(0);
       expect(height(shown.before) + rowsIn + height(shown.after)).toBeCloseTo(rows);
     }
+  });
+});
+
+/** A grid of four 100 px columns and 112 px rows, 448 px high, as a browser would lay it out. */
+function laidOutGrid(): HTMLElement {
+  const grid = document.createElement("div");
+  grid.style.gridTemplateColumns = "100px 100px 100px 100px";
+  grid.style.rowGap = "12px";
+  const card = document.createElement("div");
+  card.className = "card";
+  grid.appendChild(card);
+  Object.defineProperty(card, "offsetHeight", { value: 100 });
+  Object.defineProperty(grid, "clientHeight", { value: 448 });
+  return grid;
+}
+
+describe("useCardWindow", () => {
+  it("opens again with the window it last measured, and unmeasured when the cards changed size", () => {
+    const grid = { current: laidOutGrid() };
+    const firstRenders: CardWindow[] = [];
+    const open = (compact: boolean) => {
+      let first = true;
+      const { result, unmount } = renderHook(() => {
+        const shown = useCardWindow(grid, 100_000, compact);
+        if (first) firstRenders.push(shown);
+        first = false;
+        return shown;
+      });
+      const measured = result.current;
+      unmount();
+      return measured;
+    };
+    const screenful = { start: 0, end: 28, before: 0, after: 24_993 * 112 - 12 };
+    expect(open(false)).toEqual(screenful);
+    expect(open(false)).toEqual(screenful);
+    expect(open(true)).toEqual(screenful);
+    expect(firstRenders.map((shown) => shown.end)).toEqual([UNMEASURED_CARDS, 28, UNMEASURED_CARDS]);
   });
 });

@@ -85,19 +85,32 @@ function measure(grid: HTMLElement): GridLayout | null {
   };
 }
 
+// The grid as it was last measured, for the next time the page opens: the grid comes back
+// at the top with the same window most of the time, and starting from the last layout puts
+// a screenful of cards into the page instead of the unmeasured many. The measure before
+// the first paint still corrects it when the window or the cards have changed since.
+let lastMeasured: { readonly shape: unknown; readonly layout: GridLayout } | undefined;
+
+function rememberedLayout(shape: unknown): GridLayout | null {
+  return lastMeasured && Object.is(lastMeasured.shape, shape) ? { ...lastMeasured.layout, scrollTop: 0 } : null;
+}
+
 /**
  * Which of `count` cards the grid element shows, followed through scrolling and resizing.
  * `shape` names whatever changes the cards' size (compact cards), so that they are
  * measured again.
  */
 export function useCardWindow(grid: RefObject<HTMLElement>, count: number, shape: unknown): CardWindow {
-  const [layout, setLayout] = useState<GridLayout | null>(null);
+  const [layout, setLayout] = useState<GridLayout | null>(() => rememberedLayout(shape));
   const frame = useRef(0);
+  const shapeNow = useRef(shape);
+  shapeNow.current = shape;
 
   const remeasure = useCallback(() => {
     const element = grid.current;
     if (!element) return;
     const next = measure(element);
+    if (next) lastMeasured = { shape: shapeNow.current, layout: next };
     setLayout((current) => (sameLayout(current, next) ? current : next));
   }, [grid]);
 

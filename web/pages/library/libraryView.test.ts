@@ -10,6 +10,7 @@ import {
   categoryList,
   effectiveFilter,
   emptyGridText,
+  favoriteCount,
   FAVORITES_FILTER,
   isAnimatedCrosshair,
   programsUsing,
@@ -107,6 +108,22 @@ describe("the grid", () => {
     [FAVORITES_FILTER, "r", "name", ["Ring"]],
   ])("filter %s, search %j, sort %s", (filter, search, sort, expected) => {
     expect(names(filter, search, sort)).toEqual(expected);
+  });
+
+  it("counts the favourites of each library it is given, one after another", () => {
+    const starred = (c: Crosshair) => ({ ...c, favorite: !c.favorite });
+    const swapped = [library[1]!, library[0]!, library[3]!, library[2]!];
+    const steps: [string, readonly Crosshair[], number][] = [
+      ["the library", library, 2],
+      ["the same list again", library, 2],
+      ["one record starred", [starred(library[0]!), ...library.slice(1)], 3],
+      ["another list unstarred", library.map((c) => ({ ...c, favorite: false })), 0],
+      ["records moved", swapped, 2],
+      ["one more record", [...swapped, crosshair("5", { favorite: true })], 3],
+      ["a list of the same length with every record replaced", library.map(starred), 2],
+      ["none", [], 0],
+    ];
+    for (const [step, crosshairs, count] of steps) expect([step, favoriteCount(crosshairs)]).toEqual([step, count]);
   });
 
   it("never reorders the library itself", () => {

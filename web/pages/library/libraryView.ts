@@ -75,6 +75,31 @@ function countCategories(crosshairs: readonly Crosshair[], customCategories: rea
   return entries;
 }
 
+let lastFavorites: { readonly crosshairs: readonly Crosshair[]; readonly count: number } | undefined;
+
+/**
+ * How many of the crosshairs are favourites. The page asks each time it opens and on
+ * every change, and a change most often replaces a record or two of the list it saw last:
+ * then only the replaced records are looked at.
+ */
+export function favoriteCount(crosshairs: readonly Crosshair[]): number {
+  const last = lastFavorites;
+  if (last?.crosshairs === crosshairs) return last.count;
+  let count = 0;
+  if (last && last.crosshairs.length === crosshairs.length) {
+    count = last.count;
+    for (let index = 0; index < crosshairs.length; index += 1) {
+      const before = last.crosshairs[index]!;
+      const now = crosshairs[index]!;
+      if (before !== now) count += Number(now.favorite) - Number(before.favorite);
+    }
+  } else {
+    for (const crosshair of crosshairs) if (crosshair.favorite) count += 1;
+  }
+  lastFavorites = { crosshairs, count };
+  return count;
+}
+
 /** The filter in force: a category that is no longer listed falls back to all. */
 export function effectiveFilter(filter: string, categories: readonly CategoryEntry[]): string {
   if (filter === ALL_FILTER || filter === FAVORITES_FILTER) return filter;
