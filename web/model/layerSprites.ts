@@ -382,11 +382,12 @@ interface Run {
 }
 
 /** The bounds on whole pixels, grown by `pad`. */
-function grown([left, top, right, bottom]: Bounds, pad: number): Bounds {
+/** The whole pixels of `bounds` grown by `pad` on every side. */
+export function grown([left, top, right, bottom]: Bounds, pad: number): Bounds {
   return [Math.floor(left - pad), Math.floor(top - pad), Math.ceil(right + pad), Math.ceil(bottom + pad)];
 }
 
-function union(a: Bounds, b: Bounds): Bounds {
+export function union(a: Bounds, b: Bounds): Bounds {
   return [Math.min(a[0], b[0]), Math.min(a[1], b[1]), Math.max(a[2], b[2]), Math.max(a[3], b[3])];
 }
 

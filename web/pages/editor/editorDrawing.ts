@@ -6,7 +6,7 @@ import type { LayerPose } from "../../model/animation";
 import { DEFAULT_ADJUST, MAX_OFFSET, type CrosshairLayer } from "../../model/crosshair";
 import { layerExtent } from "../../model/geometry";
 import { planLayer } from "../../model/layerPaint";
-import { planReach, type Bounds } from "../../model/layerSprites";
+import { grown, planReach, union, type Bounds } from "../../model/layerSprites";
 import { drawCrosshair, type DrawContext } from "../../model/render";
 import { gridLines, knobPoint, layerCentre, placementPoint, type View } from "./canvasView";
 import { layerHandles, type HandleId } from "./handles";
@@ -88,20 +88,17 @@ const MARK_ROOM_PX = 3;
 const KNOB_REACH_PX = 7;
 
 function unite(a: Bounds | undefined, b: Bounds | undefined): Bounds | undefined {
-  if (!a || !b) return a ?? b;
-  return [Math.min(a[0], b[0]), Math.min(a[1], b[1]), Math.max(a[2], b[2]), Math.max(a[3], b[3])];
+  return a && b ? union(a, b) : (a ?? b);
 }
 
 function around(x: number, y: number, reach: number): Bounds {
-  return [Math.floor(x - reach), Math.floor(y - reach), Math.ceil(x + reach), Math.ceil(y + reach)];
+  return grown([x, y, x, y], reach);
 }
 
 function poseReach(pose: LayerPose, view: View): Bounds | undefined {
   const plan = planLayer(pose, { zoom: view.z, cx: view.cx, cy: view.cy }, DEFAULT_ADJUST);
   const reach = plan && planReach(plan);
-  if (!reach) return undefined;
-  const room = MARK_ROOM_PX * view.dpr;
-  return [reach[0] - room, reach[1] - room, reach[2] + room, reach[3] + room];
+  return reach && grown(reach, MARK_ROOM_PX * view.dpr);
 }
 
 function ringReach(layer: CrosshairLayer, view: View): Bounds {
