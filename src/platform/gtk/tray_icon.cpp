@@ -66,12 +66,11 @@ std::variant<std::unique_ptr<TrayIcon>, HostError> TrayIcon::create(
     auto tray = std::make_unique<TrayIcon>(std::move(spec), picture);
     tray->build_menu();
     // Without a session bus there is no StatusNotifier host to ask.
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!bus) {
+    tray->session_bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!tray->session_bus_) {
         tray->status_icon_ = tray->new_status_icon();
         return tray;
     }
-    g_object_unref(bus);
     tray->indicator_ = APP_INDICATOR(
         g_object_new(tarvex_indicator_get_type(), "id", identifier.c_str(), "category",
                      "ApplicationStatus", "icon-name", std::string(kPictureName).c_str(),
@@ -134,6 +133,8 @@ TrayIcon::~TrayIcon() {
         g_object_unref(menu_);
     }
     g_object_unref(picture_);
+    if (session_bus_)
+        g_object_unref(session_bus_);
 }
 
 bool TrayIcon::shown() const {

@@ -55,6 +55,12 @@ class TrayIcon {
     // The stand-in: owned by the indicator while it falls back, by this without a bus.
     GtkStatusIcon* status_icon_ = nullptr;
     bool connected_ = false;
+    // Kept connected for the tray's life. The indicator library asks for the bus twice,
+    // once to watch for a StatusNotifier host and once for itself, and uses the second
+    // answer inside the first one's callback. Fetching a bus that is still connecting
+    // can answer them in the wrong order under load, and the item never registers; a
+    // bus already connected answers both at once.
+    GDBusConnection* session_bus_ = nullptr;
 };
 
 // Decodes a compiled-in PNG; nullptr with the error when it is not a picture.
