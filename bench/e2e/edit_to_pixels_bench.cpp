@@ -68,13 +68,14 @@ const std::string kEpochNow = "const epochNow = () => performance.timeOrigin + p
 
 // The stages of an editor edit, each timed from the swatch's click.
 struct EditStages {
-    std::vector<double> rendered;   // React's render and commit of the change done
-    std::vector<double> frame;      // the main window's next frame begun
-    std::vector<double> painted;    // that frame done (the first timer after it)
-    std::vector<double> published;  // the crosshair published (the payload stored)
-    std::vector<double> received;   // the overlay page handed the payload
-    std::vector<double> drawn;      // the overlay page's frame that draws it done
-    std::vector<double> pixels;     // the new colour all over the centre of the screen
+    std::vector<double> rendered;       // React's render and commit of the change done
+    std::vector<double> frame;          // the main window's next frame begun
+    std::vector<double> painted;        // that frame done (the first timer after it)
+    std::vector<double> published;      // the crosshair published (the payload stored)
+    std::vector<double> received;       // the overlay page handed the payload
+    std::vector<double> overlay_frame;  // the overlay page's next frame begun
+    std::vector<double> drawn;          // the overlay page's frame that draws it done
+    std::vector<double> pixels;         // the new colour all over the centre of the screen
 };
 
 // Marks the main page's publications and the overlay page's receipts and frames; each
@@ -92,8 +93,9 @@ void watch_edit_stages(Desktop& desktop) {
         window.__editStages = {};
         const requestFrame = window.requestAnimationFrame.bind(window);
         window.requestAnimationFrame = (callback) => requestFrame((time) => {
-          callback(time);
           const stages = window.__editStages;
+          if (stages.received !== undefined) stages.frame ??= epochNow();
+          callback(time);
           if (stages.received !== undefined) stages.drawn ??= epochNow();
         });
         await window.__TARVEX__.listen("tarvex://active", () => {
@@ -158,6 +160,7 @@ std::vector<double> editor_edit_to_pixels(Desktop& desktop, EditStages& stages) 
         stage(stages.painted, main, "painted");
         stage(stages.published, main, "published");
         stage(stages.received, overlay, "received");
+        stage(stages.overlay_frame, overlay, "frame");
         stage(stages.drawn, overlay, "drawn");
         stages.pixels.push_back(pixels_at - click_at);
         std::this_thread::sleep_for(500ms);
@@ -173,6 +176,7 @@ void report_edit_stages(const EditStages& stages) {
     report("    crosshair published: the main window's share", stages.published,
            " (target median under 20 ms: the 16 ms publish delay and under 4 ms more)");
     report("    overlay page handed the payload", stages.received, "");
+    report("    overlay page's next frame begun", stages.overlay_frame, "");
     report("    overlay page's frame drawn", stages.drawn, "");
     report("    new pixels on the screen", stages.pixels, "");
 }
