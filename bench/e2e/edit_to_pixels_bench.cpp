@@ -8,8 +8,12 @@
 // it 16 ms later, and the overlay page draws it. The time runs from sending the event
 // until the screen around the centre shows only the new crosshair's colour. An editor
 // edit is a click on a colour swatch of the fill chip under the editing canvas; its time
-// runs from the click's script being sent.
+// runs from the click's script being sent, and its stages are timed in the pages from
+// the click: the main window's render and frame, the publication, the overlay page's
+// receipt and frame, and the pixels. With the argument "editor" only the editor's
+// figures are taken.
 #include <cstdio>
+#include <string_view>
 #include <thread>
 
 #include "editor_page.h"
@@ -58,8 +62,50 @@ std::vector<double> edit_to_pixels(Desktop& desktop) {
     return times;
 }
 
+// Times in the pages, as milliseconds since the epoch, so that the pages and the
+// benchmark read one clock.
+const std::string kEpochNow = "const epochNow = () => performance.timeOrigin + performance.now();";
+
+// The stages of an editor edit, each timed from the swatch's click.
+struct EditStages {
+    std::vector<double> rendered;       // React's render and commit of the change done
+    std::vector<double> frame;          // the main window's next frame begun
+    std::vector<double> painted;        // that frame done (the first timer after it)
+    std::vector<double> published;      // the crosshair published (the payload stored)
+    std::vector<double> received;       // the overlay page handed the payload
+    std::vector<double> overlay_frame;  // the overlay page's next frame begun
+    std::vector<double> drawn;          // the overlay page's frame that draws it done
+    std::vector<double> pixels;         // the new colour all over the centre of the screen
+};
+
+// Marks the main page's publications and the overlay page's receipts and frames; each
+// edit clears the marks and reads them back afterwards.
+void watch_edit_stages(Desktop& desktop) {
+    desktop.automation->eval("main", kEpochNow + R"JS(
+        window.__editStages = {};
+        const setItem = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (key, value) {
+          setItem.call(this, key, value);
+          if (key === "tarvex.active.v1") window.__editStages.published ??= epochNow();
+        };
+        return true;)JS");
+    desktop.automation->eval("overlay", kEpochNow + R"JS(
+        window.__editStages = {};
+        const requestFrame = window.requestAnimationFrame.bind(window);
+        window.requestAnimationFrame = (callback) => requestFrame((time) => {
+          const stages = window.__editStages;
+          if (stages.received !== undefined) stages.frame ??= epochNow();
+          callback(time);
+          if (stages.received !== undefined) stages.drawn ??= epochNow();
+        });
+        await window.__TARVEX__.listen("tarvex://active", () => {
+          window.__editStages.received ??= epochNow();
+        });
+        return true;)JS");
+}
+
 // The editor open on the active (green) cross; each edit picks the other colour.
-std::vector<double> editor_edit_to_pixels(Desktop& desktop) {
+std::vector<double> editor_edit_to_pixels(Desktop& desktop, EditStages& stages) {
     desktop.reload_main("localStorage.removeItem('tarvex.active.v1')");
     CentreReader screen;
     if (!screen.wait_for(kGreen, kRed, 30s))
@@ -67,41 +113,72 @@ std::vector<double> editor_edit_to_pixels(Desktop& desktop) {
     if (desktop.automation->eval("main", editor_page::open()) != true)
         desktop.fail("the editor did not open");
     desktop.automation->settle();
+    watch_edit_stages(desktop);
     std::vector<double> times;
     for (int edit = 0; edit < kEdits; ++edit) {
         const bool to_red = edit % 2 == 0;
+        desktop.automation->eval("overlay", "window.__editStages = {}; return true;");
+        // The popover is opened beforehand: the edit is the swatch's click alone.
+        const std::string colour = Json(to_red ? "#ff3b4a" : "#38f28b").dump();
+        desktop.automation->eval("main", editor_page::kFind + R"JS(
+            if (!document.querySelector(".color-popover")) (await find(".stage-chip .color-field")).click();
+            await find(".color-popover .swatch", )JS" +
+                                             colour + R"JS();
+            return true;)JS");
         const auto start = Clock::now();
-        desktop.automation->eval("main", editor_page::pick_fill(to_red ? "#ff3b4a" : "#38f28b"));
+        const auto start_epoch = std::chrono::system_clock::now();
+        const Json click = desktop.automation->eval("main", kEpochNow + R"JS(
+            const swatch = [...document.querySelectorAll(".color-popover .swatch")].find(
+              (element) => element.getAttribute("aria-label").toLowerCase() === )JS" +
+                                                                colour + R"JS();
+            const stages = window.__editStages = {};
+            requestAnimationFrame(() => {
+              stages.frame = epochNow();
+              setTimeout(() => { stages.painted = epochNow(); });
+            });
+            stages.click = epochNow();
+            swatch.click();
+            // React renders the change in a microtask queued by the click.
+            queueMicrotask(() => { stages.rendered = epochNow(); });
+            return stages.click;)JS");
         if (!screen.wait_for(to_red ? kRed : kGreen, to_red ? kGreen : kRed))
             desktop.fail("an editor edit never reached the screen");
-        times.push_back(milliseconds(Clock::now() - start));
+        const auto end = Clock::now();
+        times.push_back(milliseconds(end - start));
+        const double click_at = click.get<double>();
+        const double pixels_at =
+            std::chrono::duration<double, std::milli>(start_epoch.time_since_epoch()).count() +
+            milliseconds(end - start);
+        const Json main = desktop.automation->eval("main", "return window.__editStages;");
+        const Json overlay = desktop.automation->eval("overlay", "return window.__editStages;");
+        const auto stage = [&](std::vector<double>& into, const Json& page, const char* name) {
+            if (page.contains(name))
+                into.push_back(page[name].get<double>() - click_at);
+        };
+        stage(stages.rendered, main, "rendered");
+        stage(stages.frame, main, "frame");
+        stage(stages.painted, main, "painted");
+        stage(stages.published, main, "published");
+        stage(stages.received, overlay, "received");
+        stage(stages.overlay_frame, overlay, "frame");
+        stage(stages.drawn, overlay, "drawn");
+        stages.pixels.push_back(pixels_at - click_at);
         std::this_thread::sleep_for(500ms);
     }
     return times;
 }
 
-// The main window's share of an editor edit, timed in the page: from the swatch's click
-// until the crosshair is published for the overlay.
-std::vector<double> editor_edit_to_published(Desktop& desktop) {
-    const Json batches = desktop.automation->eval("main", editor_page::kFind + R"JS(
-        const times = [];
-        for (let edit = 0; edit < 20; edit++) {
-          const colour = edit % 2 ? "#38f28b" : "#ff3b4a";
-          if (!document.querySelector(".color-popover")) (await find(".stage-chip .color-field")).click();
-          const swatch = await find(".color-popover .swatch", colour);
-          const before = localStorage.getItem("tarvex.active.v1");
-          const start = performance.now();
-          swatch.click();
-          while (localStorage.getItem("tarvex.active.v1") === before)
-            await new Promise((resolve) => setTimeout(resolve, 0));
-          times.push(performance.now() - start);
-          await new Promise((resolve) => setTimeout(resolve, 500));
-        }
-        return times;)JS");
-    std::vector<double> times;
-    for (const Json& time : batches)
-        times.push_back(time.get<double>());
-    return times;
+void report_edit_stages(const EditStages& stages) {
+    std::printf("  where an editor edit's time goes, from the swatch's click:\n");
+    report("    React's render and commit done", stages.rendered, "");
+    report("    main window's next frame begun", stages.frame, "");
+    report("    main window's frame done", stages.painted, "");
+    report("    crosshair published: the main window's share", stages.published,
+           " (target median under 20 ms: the 16 ms publish delay and under 4 ms more)");
+    report("    overlay page handed the payload", stages.received, "");
+    report("    overlay page's next frame begun", stages.overlay_frame, "");
+    report("    overlay page's frame drawn", stages.drawn, "");
+    report("    new pixels on the screen", stages.pixels, "");
 }
 
 // Reloads until the main window has published its active crosshair; returns the times
@@ -166,22 +243,27 @@ std::vector<double> library_read(Desktop& desktop) {
 }  // namespace
 }  // namespace tarvex::e2e
 
-int main() {
+int main(int argc, char** argv) {
     using namespace tarvex::e2e;
+    // "editor": the editor's figures alone, for working on them.
+    const bool editor_only = argc > 1 && std::string_view(argv[1]) == "editor";
     try {
         Desktop desktop;
-        report("edit in the library store to the new crosshair on the screen",
-               edit_to_pixels(desktop), " (target under 150 ms)");
+        if (!editor_only)
+            report("edit in the library store to the new crosshair on the screen",
+                   edit_to_pixels(desktop), " (target under 150 ms)");
         // The edits above saved library.json: the built-ins only, with the cross the
         // last edit made active.
         std::this_thread::sleep_for(1s);
         // kEdits is even: the switches ended on the green cross, and so do the colours.
         static_assert(kEdits % 2 == 0);
+        EditStages stages;
         report("colour picked in the editor to the new pixels on the screen",
-               editor_edit_to_pixels(desktop), " (target median under 33 ms, p99 under 50 ms)");
-        report("of which the main window: the swatch's click to the crosshair published",
-               editor_edit_to_published(desktop),
-               " (target median under 20 ms: the 16 ms publish delay and under 4 ms more)");
+               editor_edit_to_pixels(desktop, stages),
+               " (target median under 33 ms, p99 under 50 ms)");
+        report_edit_stages(stages);
+        if (editor_only)
+            return 0;
         report("main window reload to the active crosshair published, built-ins only",
                start_to_published(desktop, kEdits % 2 == 0 ? "builtin-001" : "builtin-003"), "");
         const auto [from_load, from_read] = library_page_painted(desktop);

@@ -84,6 +84,29 @@ describe("publishing after changes", () => {
     expect(JSON.parse(desktop.files.get("library.json")!).crosshairs[0].name).toBe("edit 9");
   });
 
+  it("publishes once, in the first frame that begins after the wait, when the frame holds the timer up", async () => {
+    const { m, desktop } = await bootStarted({ crosshairs: [storedCrosshair("a")] });
+    const frames: FrameRequestCallback[] = [];
+    vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frames.push(callback));
+    const now = vi.spyOn(performance, "now").mockReturnValue(1000);
+    m.libraryActions.update("a", (c) => ({ ...c, name: "first" }));
+    now.mockReturnValue(1010);
+    m.libraryActions.update("a", (c) => ({ ...c, name: "picked" }));
+    // A frame within the wait after the last change sends nothing and watches the next.
+    now.mockReturnValue(1025);
+    frames.shift()!(1025);
+    expect(desktop.takeNames()).toEqual([]);
+    now.mockReturnValue(1026);
+    frames.shift()!(1026);
+    const sent = desktop.take();
+    expect(sent.map((s) => s.name)).toEqual(PUBLISH);
+    expect((sent[0]!.payload as { crosshair: { name: string } }).crosshair.name).toBe("picked");
+    // The timer has nothing left to send, and no more frames are watched.
+    await vi.advanceTimersByTimeAsync(100);
+    expect(desktop.takeNames()).toEqual([]);
+    expect(frames).toEqual([]);
+  });
+
   it("reads the stores when it runs, not when it was scheduled", async () => {
     const { m, desktop } = await bootStarted({ crosshairs: [storedCrosshair("a"), storedCrosshair("b")] });
     m.scheduleOverlayPublish();

@@ -20,9 +20,30 @@ export const PUBLISH_DELAY_MS = 16;
 /** (Re)starts the wait before the overlay and the native side get the current state. */
 export function scheduleOverlayPublish(): void {
   overlayPublish.schedule();
+  publishDueAt = performance.now() + PUBLISH_DELAY_MS;
+  watchFrames();
 }
 
-const overlayPublish = debounce(PUBLISH_DELAY_MS, () => publishActive());
+const overlayPublish = debounce(PUBLISH_DELAY_MS, () => {
+  publishDueAt = undefined;
+  publishActive();
+});
+
+// A timer that comes due while the page works out a frame runs only after that frame's
+// paint, and after an edit in the editor the paint takes longer than the wait itself. So
+// a frame that begins once the wait is over publishes first, before it paints.
+let publishDueAt: number | undefined;
+let watchedFrame: number | undefined;
+
+function watchFrames(): void {
+  if (watchedFrame !== undefined || typeof requestAnimationFrame !== "function") return;
+  watchedFrame = requestAnimationFrame(() => {
+    watchedFrame = undefined;
+    if (publishDueAt === undefined) return;
+    if (performance.now() >= publishDueAt) overlayPublish.flush();
+    else watchFrames();
+  });
+}
 
 /**
  * Sends the full state now: the payload to page storage (for an overlay that starts
