@@ -20,6 +20,12 @@ export interface CrosshairThumbnailProps {
    * size, so a crosshair edited many times holds no drawings of its old versions.
    */
   readonly cacheKey?: string;
+  /**
+   * Drawn as soon as it is laid out instead of once it comes into view: for a list that
+   * puts only the items near its view into the page, so that they show drawn as they
+   * scroll into view.
+   */
+  readonly drawAtOnce?: boolean;
 }
 
 interface Drawn {
@@ -90,6 +96,7 @@ export function CrosshairThumbnail({
   maxZoom = 3,
   className = "thumb",
   cacheKey,
+  drawAtOnce = false,
 }: CrosshairThumbnailProps) {
   const canvas = useRef<HTMLCanvasElement>(null);
 
@@ -105,7 +112,7 @@ export function CrosshairThumbnail({
         stopWatching?.();
         stopWatching = undefined;
       }
-    });
+    }, drawAtOnce);
     const stopPictures = onPictureCacheChange(() => {
       if (drawn) drawThumbnail(element, drawn, layers, adjust, maxZoom, cacheKey, false);
     });
@@ -113,7 +120,7 @@ export function CrosshairThumbnail({
       stopWatching?.();
       stopPictures();
     };
-  }, [layers, adjust, maxZoom, cacheKey]);
+  }, [layers, adjust, maxZoom, cacheKey, drawAtOnce]);
 
   return <canvas ref={canvas} className={className} />;
 }

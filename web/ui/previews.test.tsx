@@ -130,6 +130,23 @@ describe("CrosshairThumbnail", () => {
     expect(paints(canvas)).toBeGreaterThan(0);
   });
 
+  it("drawn at once is drawn as soon as it is laid out, in view or not, and again only for new inputs", () => {
+    const view = render(<CrosshairThumbnail layers={cross} drawAtOnce />);
+    const canvas = canvasOf(view.container);
+    expect(FakeIntersections.instance?.watched.has(canvas) ?? false).toBe(false);
+    expect(paints(canvas)).toBe(0);
+    widths.set(canvas, 60);
+    FakeResizes.resize(canvas);
+    const drawn = paints(canvas);
+    expect(drawn).toBeGreaterThan(0);
+    FakeResizes.resize(canvas);
+    view.rerender(<CrosshairThumbnail layers={cross} drawAtOnce />);
+    expect(paints(canvas)).toBe(drawn);
+    view.rerender(<CrosshairThumbnail layers={dot} drawAtOnce />);
+    FakeResizes.resize(canvas);
+    expect(paints(canvas)).toBeGreaterThan(drawn);
+  });
+
   it("draws inputs changed off screen when it comes into view", () => {
     const { canvas, rerender } = mount(cross);
     FakeIntersections.instance!.show(canvas, true);

@@ -46,7 +46,7 @@ export const CrosshairCard = memo(function CrosshairCard({
       }}
     >
       <div className="card-art">
-        <CrosshairThumbnail layers={c.layers} adjust={c.adjust} maxZoom={compact ? 2 : 3} cacheKey={c.id} />
+        <CrosshairThumbnail layers={c.layers} adjust={c.adjust} maxZoom={compact ? 2 : 3} cacheKey={c.id} drawAtOnce />
         <button
           type="button"
           className={classes("card-star", c.favorite && "on")}

@@ -1,6 +1,5 @@
 import {
   useCallback,
-  useDeferredValue,
   useMemo,
   useRef,
   useState,
@@ -111,8 +110,9 @@ export function LibraryPage({ onEdit }: LibraryPageProps) {
   const [search, setSearch] = useState("");
   const [dialog, setDialog] = useState<OpenDialog | null>(null);
   const [dragging, setDragging] = useState(false);
-  // The field shows every key at once; the grid follows as soon as it can.
-  const gridSearch = useDeferredValue(search);
+  // The grid holds only the cards near view, so filtering it costs less than a frame: the
+  // field and the grid change in the same frame, painted once.
+  const gridSearch = search;
   const chips = useRef<HTMLDivElement>(null);
   const grid = useRef<HTMLDivElement>(null);
   const menu = useContextMenu();

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
+import { flushSync } from "react-dom";
 
 /*
  * The library grid puts only the rows in and near view into the page: a library of a
@@ -122,9 +123,12 @@ export function useCardWindow(grid: RefObject<HTMLElement>, count: number, shape
     if (!element) return;
     const onScroll = () => {
       if (frame.current !== 0) return;
+      // The cards of the new window are put in the page within this frame, before it is
+      // laid out and painted: drawn as they are laid out, they show drawn as they scroll
+      // into view, not a frame later.
       frame.current = requestAnimationFrame(() => {
         frame.current = 0;
-        remeasure();
+        flushSync(remeasure);
       });
     };
     element.addEventListener("scroll", onScroll, { passive: true });
