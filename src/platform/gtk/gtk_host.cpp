@@ -109,6 +109,35 @@ void resize_content(WebWindow& window, int width, int height) {
     gtk_window_resize(window.window(), width, height);
 }
 
+// Whether a shown window that keeps above others stands at (x, y) in logical pixels and
+// is the topmost child of the root window (so unmanaged, as the overlay is). A few
+// round trips to the X server, which alone wakes for them.
+bool placed_on_top(GtkWindow* window, int x, int y) {
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+    GdkDisplay* display = gdk_display_get_default();
+    if (!gdk_window || !gtk_widget_get_mapped(GTK_WIDGET(window)) || !display ||
+        !GDK_IS_X11_DISPLAY(display) ||
+        !(gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ABOVE))
+        return false;
+    int at_x = 0;
+    int at_y = 0;
+    gtk_window_get_position(window, &at_x, &at_y);
+    if (at_x != x || at_y != y)
+        return false;
+    Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(xdisplay, DefaultRootWindow(xdisplay), &root, &parent, &children, &count))
+        return false;
+    // Bottom to top.
+    const bool on_top = count > 0 && children[count - 1] == gdk_x11_window_get_xid(gdk_window);
+    if (children)
+        XFree(children);
+    return on_top;
+}
+
 std::optional<std::string> string_at(JSCValue* array, unsigned index) {
     JSCValue* item = jsc_value_object_get_property_at_index(array, index);
     std::optional<std::string> text;
@@ -554,6 +583,12 @@ void GtkHost::place_topmost(WindowHandle handle, std::int32_t x, std::int32_t y)
         if (!window)
             return;
         const int scale = scale_of(*window);
+        // The placement is refreshed every second while nothing changes. A window raised
+        // again sends its notices to every program that follows the windows of the
+        // screen (the window manager, the compositor) and to this one: all woken for a
+        // window that is already where it should be.
+        if (placed_on_top(window->window(), x / scale, y / scale))
+            return;
         gtk_window_move(window->window(), x / scale, y / scale);
         gtk_window_set_keep_above(window->window(), TRUE);
         if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window->window()))) {
