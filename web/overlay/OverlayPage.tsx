@@ -5,13 +5,13 @@ import { sizeCanvas } from "../model/render";
 import { SpriteCache } from "../model/spriteCache";
 import { pageStorage } from "../model/pageStorage";
 import { readStoredPayload } from "./activePayload";
-import { OVERLAY_CANVAS, repaintOverlayScene, type PixelBox } from "./drawOverlay";
+import { OVERLAY_CANVAS, repaintOverlayScene, type PaintedArea } from "./drawOverlay";
 import { OVERLAY_READY_EVENT } from "./overlayEvents";
 import { startOverlay, type OverlayHost } from "./overlayLoop";
 
 function windowHost(canvas: HTMLCanvasElement, sprites: SpriteCache): OverlayHost {
   // What the last frame painted: the next clears only that and paints only its own.
-  let painted: PixelBox | undefined;
+  let painted: PaintedArea | undefined;
   return {
     requestFrame: (callback) => window.requestAnimationFrame(callback),
     cancelFrame: (handle) => window.cancelAnimationFrame(handle),

@@ -5,7 +5,7 @@ import { newHudItem } from "../model/hud";
 import type { HudLine, InkBox } from "../model/hudDraw";
 import { recordingCanvasContext, recordingSprites } from "../model/recordingContext";
 import type { DrawContext } from "../model/render";
-import { drawOverlayScene, paintedBox } from "./drawOverlay";
+import { drawOverlayScene, paintedBox, repaintOverlayScene } from "./drawOverlay";
 import type { OverlayScene } from "./overlayLoop";
 
 /** Records every method call, with the properties set before it. */
@@ -122,5 +122,15 @@ describe("paintedBox", () => {
     ["the move-mode frame, the whole canvas", { ...empty, moveMode: true }, undefined, { x: 0, y: 0, w: 201, h: 201 }],
   ])("%s", (_, scene, hud, box) => {
     expect(paintedBox(scene, 201, 201, hud)).toEqual(box);
+  });
+});
+
+describe("repaintOverlayScene", () => {
+  const dot = { poses: [poseLayer(newLayer("dot", { thickness: 4 }), undefined)], adjust: DEFAULT_ADJUST };
+  it("touches nothing for a frame of the text alone when neither it nor the frame before show text", () => {
+    const { ctx, calls } = recordingContext(201);
+    const before = { x: 92, y: 92, w: 17, h: 17, hud: undefined };
+    repaintOverlayScene(ctx, 201, 201, { ...empty, target: dot, onlyHudChanged: true }, before);
+    expect(calls).toEqual([]);
   });
 });

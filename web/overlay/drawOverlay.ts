@@ -120,22 +120,30 @@ function unionBox(a: PixelBox | undefined, b: PixelBox | undefined): PixelBox | 
   return { x, y, w: Math.max(a.x + a.w, b.x + b.w) - x, h: Math.max(a.y + a.h, b.y + b.h) - y };
 }
 
+/** What a frame painted, and the part of it its heads-up lines painted. */
+export interface PaintedArea extends PixelBox {
+  readonly hud: PixelBox | undefined;
+}
+
 /**
  * Paints a scene over the frame before, touching only the pixels either of them painted,
- * so the window repaints only what changed. `before` is what this returned for that
- * frame (undefined for a fresh canvas); returns what this frame painted.
+ * so the window repaints only what changed; where only the heads-up text changed, only
+ * the pixels of the text before and now. `before` is what this returned for that frame
+ * (undefined for a fresh canvas); returns what this frame painted.
  */
 export function repaintOverlayScene(
   ctx: DrawContext,
   w: number,
   h: number,
   scene: OverlayScene,
-  before: PixelBox | undefined,
+  before: PaintedArea | undefined,
   sprites?: SpriteCache,
-): PixelBox | undefined {
+): PaintedArea | undefined {
   const hud = layoutSceneHud(ctx, w, h, scene);
   const painted = paintedBox(scene, w, h, hud);
-  const damage = unionBox(before, painted);
+  const hudPainted = paintedBox({ ...scene, target: undefined }, w, h, hud);
+  const onlyText = scene.onlyHudChanged === true && before !== undefined;
+  const damage = onlyText ? unionBox(before.hud, hudPainted) : unionBox(before, painted);
   if (damage) {
     ctx.clearRect(damage.x, damage.y, damage.w, damage.h);
     ctx.save();
@@ -143,7 +151,9 @@ export function repaintOverlayScene(
     ctx.rect(damage.x, damage.y, damage.w, damage.h);
     ctx.clip();
   }
-  drawOverlayScene(ctx, w, h, scene, sprites, hud);
+  // Without damage, a frame of the text alone has nothing to change; any other paints
+  // on a canvas that holds nothing.
+  if (damage || !onlyText) drawOverlayScene(ctx, w, h, scene, sprites, hud);
   if (damage) ctx.restore();
-  return painted;
+  return painted && { ...painted, hud: hudPainted };
 }

@@ -161,10 +161,10 @@ describe("overlay start-up and events", () => {
   it("stays transparent with nothing stored, but draws the move frame", () => {
     const { win } = started();
     win.runFrames(1000, 16);
-    expect(win.lastScene).toEqual({ target: undefined, hud: [], moveMode: false, moving: false });
+    expect(win.lastScene).toEqual({ target: undefined, hud: [], moveMode: false, moving: false, onlyHudChanged: false });
     win.emit("tarvex://move-mode", true);
     win.runFrames(2000, 16);
-    expect(win.lastScene).toEqual({ target: undefined, hud: [], moveMode: true, moving: false });
+    expect(win.lastScene).toEqual({ target: undefined, hud: [], moveMode: true, moving: false, onlyHudChanged: false });
   });
 
   it("replaces the payload whole on each event; a payload that is no record clears it", () => {
@@ -261,6 +261,32 @@ describe("overlay start-up and events", () => {
       const { win } = started(payload({ hud: [timer] }));
       win.runFrames(1000, 16);
       expect(ticks(win, [at(0, 0, 500), at(0, 1), at(0, 1, 500), at(0, 2, 100)])).toEqual([false, true, false, true]);
+    });
+
+    it("says which frames only a tick asked for, so that only the text is repainted", () => {
+      vi.useFakeTimers({ toFake: ["Date"], now: at(0, 0) });
+      const timer = { ...newHudItem("timer"), running: true, startedAt: at(0, 0).getTime() };
+      const fire = crosshair("Main", { anim: clockAnimation("fire", { duration: 100 }) });
+      const { win } = started(payload({ crosshair: fire, hud: [timer] }));
+      const onlyHud = (time: number) => {
+        win.runFrames(time, 16);
+        return win.lastScene!.onlyHudChanged;
+      };
+      expect(onlyHud(1000)).toBe(false);
+      vi.setSystemTime(at(0, 1));
+      win.tick();
+      expect(onlyHud(2000)).toBe(true);
+      // Aiming before the frame: more than the text may change.
+      vi.setSystemTime(at(0, 2));
+      win.tick();
+      win.emit("tarvex://aim", true);
+      expect(onlyHud(3000)).toBe(false);
+      // A tick while the crosshair moves, and the frame that brings it to rest.
+      win.emit("tarvex://fire", true);
+      win.frame(4000);
+      vi.setSystemTime(at(0, 3));
+      win.tick();
+      expect(onlyHud(4016)).toBe(false);
     });
 
     it("draws a tick after a payload whose text differs from the screen's", () => {

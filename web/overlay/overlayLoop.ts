@@ -21,6 +21,11 @@ export interface OverlayScene {
   readonly moveMode: boolean;
   /** More frames follow this one: something moves. */
   readonly moving: boolean;
+  /**
+   * Only the heads-up text can differ from the frame drawn before (a tick of the clock
+   * alone asked for this one): the rest of the picture stands as it was drawn.
+   */
+  readonly onlyHudChanged?: boolean;
 }
 
 /** What the overlay page needs from its window; tests pass fakes. */
@@ -94,8 +99,10 @@ export function startOverlay(host: OverlayHost): () => void {
   // What the heads-up items on the screen say, so that a tick of the clock redraws
   // only when their text changes (a clock's minute, a timer's second).
   let hudOnScreen: string | undefined;
+  // Whether something besides the heads-up clock asked for the pending frame.
+  let otherChange = false;
 
-  const scene = (moving: boolean): OverlayScene => {
+  const scene = (moving: boolean, onlyHudChanged: boolean): OverlayScene => {
     const which = drawTarget(payload, aiming);
     const crosshair = which === "aim" ? payload?.aimCrosshair : payload?.crosshair;
     const player = which === "aim" ? aimPlayer : mainPlayer;
@@ -104,11 +111,14 @@ export function startOverlay(host: OverlayHost): () => void {
       hud: payload?.hud ?? [],
       moveMode,
       moving,
+      onlyHudChanged,
     };
   };
 
   const frame = (time: number) => {
     pending = undefined;
+    const onlyHudChanged = !otherChange;
+    otherChange = false;
     const dt = lastStep === undefined ? IDLE_STEP_MS : Math.min(MAX_STEP_MS, time - lastStep);
     lastStep = time;
     // Both players step, so a hidden crosshair shows its current pose when it shows again.
@@ -118,7 +128,7 @@ export function startOverlay(host: OverlayHost): () => void {
     // The final pose of an animation is always drawn.
     if (time - lastDraw >= MIN_DRAW_INTERVAL_MS || !moving) {
       lastDraw = time;
-      const drawn = scene(moving);
+      const drawn = scene(moving, onlyHudChanged && !moving);
       hudOnScreen = hudShownText(drawn.hud, Date.now());
       host.draw(drawn);
     }
@@ -126,8 +136,13 @@ export function startOverlay(host: OverlayHost): () => void {
     else lastStep = undefined;
   };
 
-  function requestFrame() {
+  function requestHudFrame() {
     if (pending === undefined) pending = host.requestFrame(frame);
+  }
+
+  function requestFrame() {
+    otherChange = true;
+    requestHudFrame();
   }
 
   const input = (trigger: AnimInput, down: boolean) => {
@@ -139,7 +154,7 @@ export function startOverlay(host: OverlayHost): () => void {
   // shows, so a still crosshair costs nothing between events.
   let ticker: number | undefined;
   const hudTick = () => {
-    if (payload && hudShownText(payload.hud, Date.now()) !== hudOnScreen) requestFrame();
+    if (payload && hudShownText(payload.hud, Date.now()) !== hudOnScreen) requestHudFrame();
   };
   function followHudClock() {
     const needed = payload !== undefined && hudNeedsTick(payload.hud);
