@@ -48,11 +48,14 @@ std::string first_line(const std::string& path) {
     return line;
 }
 
-long long schedstat_ns(const std::string& task_folder) {
+// Run time in nanoseconds, and how many times the thread was put on a CPU.
+std::pair<long long, long long> schedstat_of(const std::string& task_folder) {
     std::ifstream schedstat(task_folder + "/schedstat");
     long long ns = 0;
-    schedstat >> ns;
-    return ns;
+    long long waiting_ns = 0;
+    long long runs = 0;
+    schedstat >> ns >> waiting_ns >> runs;
+    return {ns, runs};
 }
 
 // User and system time of a whole process, threads that ended included, in clock ticks.
@@ -71,12 +74,17 @@ long long cpu_ticks(int pid) {
     return utime + stime;
 }
 
-long long started_ns(const std::vector<ThreadTime>& threads, int tid) {
+const ThreadTime* started(const std::vector<ThreadTime>& threads, int tid) {
     for (const ThreadTime& thread : threads) {
         if (thread.tid == tid)
-            return thread.run_ns;
+            return &thread;
     }
-    return 0;  // started since
+    return nullptr;  // started since
+}
+
+long long started_ns(const std::vector<ThreadTime>& threads, int tid) {
+    const ThreadTime* thread = started(threads, tid);
+    return thread ? thread->run_ns : 0;
 }
 
 }  // namespace
@@ -189,7 +197,8 @@ std::vector<ThreadTime> thread_times(int pid) {
     std::vector<ThreadTime> times;
     for (const int tid : numeric_entries(tasks)) {
         const std::string folder = tasks + std::to_string(tid);
-        times.push_back({tid, first_line(folder + "/comm"), schedstat_ns(folder)});
+        const auto [run_ns, runs] = schedstat_of(folder);
+        times.push_back({tid, first_line(folder + "/comm"), run_ns, runs});
     }
     return times;
 }
@@ -219,6 +228,20 @@ std::vector<double> CpuMeter::percent_of_core() const {
     for (std::size_t i = 0; i < starts_.size(); ++i)
         shares.push_back(100.0 * static_cast<double>(used_ns(i)) / wall);
     return shares;
+}
+
+std::vector<double> CpuMeter::wakes_per_second() const {
+    const double wall = wall_ns();
+    std::vector<double> rates;
+    for (const Start& start : starts_) {
+        long long runs = 0;
+        for (const ThreadTime& now : thread_times(start.pid)) {
+            const ThreadTime* before = started(start.threads, now.tid);
+            runs += now.runs - (before ? before->runs : 0);
+        }
+        rates.push_back(1e9 * static_cast<double>(runs) / wall);
+    }
+    return rates;
 }
 
 std::vector<std::pair<std::string, double>> CpuMeter::thread_percent(int pid) const {

@@ -44,11 +44,13 @@ long own_pss_kib(const std::vector<int>& pids);
 double cpu_time_ms(int pid);
 
 // Time every thread of a process has run on a CPU, by thread: ids, names and
-// nanoseconds from the scheduler's statistics (finer than the clock ticks of `stat`).
+// nanoseconds from the scheduler's statistics (finer than the clock ticks of `stat`),
+// and how many times it was put on a CPU.
 struct ThreadTime {
     int tid = 0;
     std::string name;
     long long run_ns = 0;
+    long long runs = 0;
 };
 std::vector<ThreadTime> thread_times(int pid);
 
@@ -58,6 +60,11 @@ class CpuMeter {
     explicit CpuMeter(std::vector<int> pids);
     // Percent of one core each process used since construction, in the order given.
     std::vector<double> percent_of_core() const;
+    // How often each process's threads were put on a CPU since construction, per
+    // second, threads that ended meanwhile left out. Unlike the CPU time it hardly
+    // depends on how busy the machine is: what a program costs at rest is mostly the
+    // wake-ups.
+    std::vector<double> wakes_per_second() const;
     // The same per thread of one of the processes, busiest first.
     std::vector<std::pair<std::string, double>> thread_percent(int pid) const;
 

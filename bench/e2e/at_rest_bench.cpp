@@ -2,8 +2,11 @@
 // over a stand-in game, alone and then with a clock or a running timer beside it,
 // nothing touched. Prints the CPU share of the program (by
 // thread), of its web processes, and the extra work of the X server and the compositor
-// (their CPU with the program running minus without it). Run on a private desktop:
+// (their CPU with the program running minus without it), and how often each was woken:
+// on a busy machine the CPU time of a wake-up swells, their number hardly changes. Run
+// on a private desktop:
 //   scripts/with-desktop --compositor -- build/app/bench/e2e/at_rest_bench [seconds]
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -19,13 +22,16 @@ using bench::CpuMeter;
 struct DesktopShare {
     double server = 0;
     double compositor = 0;
+    double server_wakes = 0;
+    double compositor_wakes = 0;
 };
 
 DesktopShare desktop_share(int server, int compositor, std::chrono::seconds interval) {
     const CpuMeter meter({server, compositor});
     std::this_thread::sleep_for(interval);
     const std::vector<double> shares = meter.percent_of_core();
-    return {shares[0], shares[1]};
+    const std::vector<double> wakes = meter.wakes_per_second();
+    return {shares[0], shares[1], wakes[0], wakes[1]};
 }
 
 void measure(ProgramOverGame& desktop, int server, int compositor, const DesktopShare& without,
@@ -37,19 +43,23 @@ void measure(ProgramOverGame& desktop, int server, int compositor, const Desktop
     const CpuMeter meter(measured);
     std::this_thread::sleep_for(interval);
     const std::vector<double> shares = meter.percent_of_core();
+    const std::vector<double> wakes = meter.wakes_per_second();
 
     std::printf("at rest for %lld s: main window hidden, %s over the game\n",
                 static_cast<long long>(interval.count()), what);
-    std::printf("  program:                  %6.3f %% of one core\n", shares[0]);
+    std::printf("  program:                  %6.3f %% of one core, %5.1f wake-ups/s\n", shares[0],
+                wakes[0]);
     for (const auto& [name, share] : meter.thread_percent(program)) {
         if (share >= 0.001)
             std::printf("    thread %-20s %6.3f %%\n", name.c_str(), share);
     }
     double web_total = 0;
+    double web_wakes = 0;
     for (std::size_t i = 3; i < measured.size(); ++i) {
-        std::printf("  %-25s %6.3f %%\n", (bench::process_name(measured[i]) + ":").c_str(),
-                    shares[i]);
+        std::printf("  %-25s %6.3f %%, %5.1f wake-ups/s\n",
+                    (bench::process_name(measured[i]) + ":").c_str(), shares[i], wakes[i]);
         web_total += shares[i];
+        web_wakes += wakes[i];
     }
     const double server_extra = shares[1] - without.server;
     const double compositor_extra = shares[2] - without.compositor;
@@ -58,9 +68,15 @@ void measure(ProgramOverGame& desktop, int server, int compositor, const Desktop
     std::printf("  compositor: %.3f %% with, %.3f %% without: extra %.3f %% (not counted)\n",
                 shares[2], without.compositor, compositor_extra);
     std::printf(
+        "  wake-ups/s: X server %.1f with, %.1f without; compositor %.1f with, %.1f without\n",
+        wakes[1], without.server_wakes, wakes[2], without.compositor_wakes);
+    std::printf(
         "  in all (program + web processes + X server extra): %.3f %% of one core "
-        "(target under 0.3 %%)\n",
-        shares[0] + web_total + server_extra);
+        "(target under 0.3 %%), %.1f wake-ups/s (program, web processes and the extra of "
+        "the X server and compositor)\n",
+        shares[0] + web_total + server_extra,
+        wakes[0] + web_wakes + std::max(0.0, wakes[1] - without.server_wakes) +
+            std::max(0.0, wakes[2] - without.compositor_wakes));
 }
 
 void run(std::chrono::seconds interval) {
