@@ -5,6 +5,7 @@ import { DesktopProgram } from "./desktopProgram";
 import crosshairs from "../../bench/render/crosshairs.json";
 import { savePng } from "./artifacts";
 import { compareEditorRepaint, type EditorRepaintResult } from "./editorRepaint";
+import { compareHudRepaint } from "./hudRepaint";
 import { SHEET, SPRITE_CASES, animationSheet, compareWithSprites, type AnimationSheet, type SpriteComparison } from "./spriteTable";
 
 /**
@@ -56,6 +57,11 @@ describe("sprites in WebKitGTK", () => {
     const { faults, dragCleared } = (await program.eval("overlay", script)) as EditorRepaintResult;
     expect(faults).toEqual([]);
     expect(dragCleared.length).toBeGreaterThan(0);
+  }, 60_000);
+
+  it("repaint only the heads-up text when only it changes, with the pixels of a full draw", async () => {
+    const script = `${harness}\nreturn (${compareHudRepaint.toString()})();`;
+    expect(await program.eval("overlay", script)).toEqual([]);
   }, 60_000);
 
   it("keep an animation's frames as drawing in place draws them; the sheet shows them side by side", async () => {
