@@ -162,6 +162,8 @@ std::vector<MappingMemory> memory_by_mapping(int pid) {
             mapping->pss_kib += kib;
         else if (first == "Shared_Clean:" || first == "Shared_Dirty:")
             mapping->shared_kib += kib;
+        else if (first == "Private_Clean:" || first == "Private_Dirty:")
+            mapping->private_kib += kib;
     }
     std::vector<MappingMemory> sorted;
     for (auto& [name, memory] : by_name)

@@ -31,6 +31,7 @@ struct MappingMemory {
     std::string name;
     long pss_kib = 0;
     long shared_kib = 0;  // resident and shared with some other process
+    long private_kib = 0;
 };
 std::vector<MappingMemory> memory_by_mapping(int pid);
 
