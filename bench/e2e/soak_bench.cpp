@@ -114,6 +114,7 @@ return true;)JS";
 struct Figures {
     std::map<int, bench::Memory> by_process;
     long own_pss_kib = 0;
+    long own_dirty_kib = 0;
 };
 
 // The program and its web processes.
@@ -130,6 +131,7 @@ Figures measure(int program) {
     for (const int pid : pids)
         figures.by_process[pid] = bench::memory_of(pid);
     figures.own_pss_kib = bench::own_pss_kib(pids);
+    figures.own_dirty_kib = bench::own_dirty_kib(pids);
     return figures;
 }
 
@@ -251,10 +253,11 @@ class Soak {
 
     void run(int cycles) {
         std::printf(
-            "soak: %d cycles of the journeys, memory after each (PSS in all; PSS/private by "
-            "process; MiB)\n",
+            "soak: %d cycles of the journeys, memory after each (PSS in all, the written pages "
+            "of it, PSS/private by process; MiB)\n",
             cycles);
         std::vector<long> totals;
+        std::vector<long> dirty;
         for (int cycle = 1; cycle <= cycles; ++cycle) {
             const auto started = std::chrono::steady_clock::now();
             one_cycle(cycle);
@@ -262,10 +265,12 @@ class Soak {
             check_intact(cycle);
             const Figures figures = measure(desktop_.program->pid());
             totals.push_back(figures.own_pss_kib);
+            dirty.push_back(figures.own_dirty_kib);
             if (cycle == kWarmUpCycles)
                 at_warm_up_ = mappings(desktop_.program->pid());
-            std::printf("  cycle %2d: %.0f s, all %7.1f |", cycle, elapsed_seconds(started),
-                        mib(figures.own_pss_kib));
+            std::printf("  cycle %2d: %.0f s, all %7.1f, written %7.1f |", cycle,
+                        elapsed_seconds(started), mib(figures.own_pss_kib),
+                        mib(figures.own_dirty_kib));
             for (const auto& [pid, memory] : figures.by_process)
                 std::printf(" %s[%d] %.1f/%.1f", bench::process_name(pid).c_str(), pid,
                             mib(memory.pss_kib), mib(memory.private_kib));
@@ -293,6 +298,16 @@ class Soak {
             "every cycle\n",
             kWarmUpCycles, mib(*low), mib(*high), mib(*high - *low), warm.size(), growth,
             kFlatTargetMib, mib(totals.front()), mib(totals.back()));
+        // Clean library pages come and go with what else runs on the machine (a program
+        // that ends takes its share of them away); the written pages are what a leak holds.
+        const std::vector<long> warm_dirty(dirty.begin() + kWarmUpCycles, dirty.end());
+        const auto [dirty_low, dirty_high] =
+            std::minmax_element(warm_dirty.begin(), warm_dirty.end());
+        std::printf(
+            "the written pages alone: between %.1f and %.1f MiB, trend over the warm cycles "
+            "%+.1f MiB\n",
+            mib(*dirty_low), mib(*dirty_high),
+            mib_per_cycle(warm_dirty) * static_cast<double>(warm_dirty.size() - 1));
     }
 
   private:
