@@ -170,6 +170,12 @@ std::vector<MappingMemory> memory_by_mapping(int pid) {
             mapping->pss_kib += kib;
         else if (first == "Shared_Clean:" || first == "Shared_Dirty:")
             mapping->shared_kib += kib;
+        else if (first == "Private_Clean:" || first == "Private_Dirty:")
+            mapping->private_kib += kib;
+        if (first == "Private_Dirty:" || first == "Shared_Dirty:")
+            mapping->dirty_kib += kib;
+        if (first == "Shared_Dirty:")
+            mapping->shared_dirty_kib += kib;
     }
     std::vector<MappingMemory> sorted;
     for (auto& [name, memory] : by_name)
@@ -186,6 +192,20 @@ long own_pss_kib(const std::vector<int>& pids) {
         kib += memory_of(pid).private_kib;
         for (const MappingMemory& mapping : memory_by_mapping(pid))
             shared[mapping.name] = std::max(shared[mapping.name], mapping.shared_kib);
+    }
+    for (const auto& [name, shared_kib] : shared)
+        kib += shared_kib;
+    return kib;
+}
+
+long own_dirty_kib(const std::vector<int>& pids) {
+    long kib = 0;
+    std::map<std::string, long> shared;
+    for (const int pid : pids) {
+        for (const MappingMemory& mapping : memory_by_mapping(pid)) {
+            kib += mapping.dirty_kib - mapping.shared_dirty_kib;
+            shared[mapping.name] = std::max(shared[mapping.name], mapping.shared_dirty_kib);
+        }
     }
     for (const auto& [name, shared_kib] : shared)
         kib += shared_kib;

@@ -31,6 +31,9 @@ struct MappingMemory {
     std::string name;
     long pss_kib = 0;
     long shared_kib = 0;  // resident and shared with some other process
+    long private_kib = 0;
+    long dirty_kib = 0;         // written to: private and shared
+    long shared_dirty_kib = 0;  // of that, shared with some other process
 };
 std::vector<MappingMemory> memory_by_mapping(int pid);
 
@@ -38,6 +41,10 @@ std::vector<MappingMemory> memory_by_mapping(int pid);
 // each shared mapping once (the most any of them holds of it). Unlike PSS it does not
 // fall when other programs load the same libraries. In KiB.
 long own_pss_kib(const std::vector<int>& pids);
+// The same of the pages written to (the heaps, the script heap, drawing buffers), leaving
+// out the libraries' clean pages, which come and go with what else runs on the machine:
+// memory that a leak grows. In KiB.
+long own_dirty_kib(const std::vector<int>& pids);
 
 // User and system CPU time the process has used, threads that ended included, in
 // milliseconds.

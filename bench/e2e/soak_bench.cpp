@@ -114,16 +114,24 @@ return true;)JS";
 struct Figures {
     std::map<int, bench::Memory> by_process;
     long own_pss_kib = 0;
+    long own_dirty_kib = 0;
 };
 
-Figures measure(int program) {
+// The program and its web processes.
+std::vector<int> processes_of(int program) {
     std::vector<int> pids{program};
     const std::vector<int> web = bench::descendant_processes(program);
     pids.insert(pids.end(), web.begin(), web.end());
+    return pids;
+}
+
+Figures measure(int program) {
+    const std::vector<int> pids = processes_of(program);
     Figures figures;
     for (const int pid : pids)
         figures.by_process[pid] = bench::memory_of(pid);
     figures.own_pss_kib = bench::own_pss_kib(pids);
+    figures.own_dirty_kib = bench::own_dirty_kib(pids);
     return figures;
 }
 
@@ -152,14 +160,104 @@ double mib_per_cycle(const std::vector<long>& kib) {
     return (n * sum_xy - sum_x * sum_y) / (n * sum_xx - sum_x * sum_x);
 }
 
+// Each process's private memory by mapping ("anon", "[heap]", a library, a shared memory
+// file): private, so that other programs loading the same libraries do not move it.
+using ByProcess = std::map<int, std::map<std::string, long>>;
+
+ByProcess mappings(int program) {
+    ByProcess by_process;
+    for (const int pid : processes_of(program))
+        for (const bench::MappingMemory& mapping : bench::memory_by_mapping(pid))
+            by_process[pid][mapping.name] = mapping.private_kib;
+    return by_process;
+}
+
+// Where the memory that came after the warm-up lies: per process the mappings whose
+// private memory changed most ("anon" holds the script heap, malloc and drawing buffers).
+// A library's private pages also move when other programs that shared them end.
+void print_growth_by_mapping(const ByProcess& before, const ByProcess& after) {
+    std::printf("growth since the warm-up by process and mapping (private memory in KiB):\n");
+    for (const auto& [pid, now] : after) {
+        const auto then = before.find(pid);
+        std::vector<std::pair<long, std::string>> changes;
+        long total = 0;
+        for (const auto& [name, kib] : now) {
+            long was = 0;
+            if (then != before.end()) {
+                const auto found = then->second.find(name);
+                was = found == then->second.end() ? 0 : found->second;
+            }
+            changes.emplace_back(kib - was, name);
+            total += kib - was;
+        }
+        if (then != before.end())
+            for (const auto& [name, kib] : then->second)
+                if (!now.contains(name)) {
+                    changes.emplace_back(-kib, name);
+                    total -= kib;
+                }
+        std::sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) {
+            return std::abs(a.first) > std::abs(b.first);
+        });
+        std::printf("  %s[%d] %+ld:", bench::process_name(pid).c_str(), pid, total);
+        for (std::size_t i = 0; i < std::min<std::size_t>(changes.size(), 6); ++i)
+            if (changes[i].first != 0)
+                std::printf(" %s %+ld", changes[i].second.c_str(), changes[i].first);
+        std::printf("\n");
+    }
+}
+
+// In-page counters printed after each cycle when TARVEX_SOAK_PROBE is set, for finding a
+// leak: elements in the document, listeners added less removed (by target and event),
+// canvases (elements and offscreen) made, those not yet collected and their pixels.
+const std::string kProbe = R"JS(
+if (!window.soakProbe) {
+  const probe = {listeners: 0, canvases: 0, alive: 0};
+  const collected = new FinalizationRegistry(() => probe.alive--);
+  let refs = [];
+  const made = (canvas) => { probe.canvases++; probe.alive++; collected.register(canvas, 0); refs.push(new WeakRef(canvas)); };
+  window.soakPixels = () => {
+    refs = refs.filter((ref) => ref.deref() !== undefined);
+    return refs.reduce((sum, ref) => { const c = ref.deref(); return sum + (c ? c.width * c.height : 0); }, 0);
+  };
+  const add = EventTarget.prototype.addEventListener, remove = EventTarget.prototype.removeEventListener;
+  const byKind = {};
+  probe.byKind = byKind;
+  const kind = (target, type) => `${target?.constructor?.name}:${type}`;
+  EventTarget.prototype.addEventListener = function (type, ...args) {
+    probe.listeners++;
+    byKind[kind(this, type)] = (byKind[kind(this, type)] ?? 0) + 1;
+    return add.call(this, type, ...args);
+  };
+  EventTarget.prototype.removeEventListener = function (type, ...args) {
+    probe.listeners--;
+    byKind[kind(this, type)] = (byKind[kind(this, type)] ?? 0) - 1;
+    return remove.call(this, type, ...args);
+  };
+  const create = Document.prototype.createElement;
+  Document.prototype.createElement = function (tag, ...rest) {
+    const element = create.call(this, tag, ...rest);
+    if (String(tag).toLowerCase() === "canvas") made(element);
+    return element;
+  };
+  if (typeof OffscreenCanvas !== "undefined")
+    window.OffscreenCanvas = class extends OffscreenCanvas { constructor(w, h) { super(w, h); made(this); } };
+  window.soakProbe = probe;
+}
+return {elements: document.getElementsByTagName("*").length, pixels: window.soakPixels(), ...window.soakProbe};)JS";
+
 class Soak {
   public:
     explicit Soak(std::vector<std::string> journeys)
         : journeys_(std::move(journeys)), desktop_({"--minimized"}) {}
 
     void run(int cycles) {
-        std::printf("soak: %d cycles of the journeys, memory after each (PSS in MiB)\n", cycles);
+        std::printf(
+            "soak: %d cycles of the journeys, memory after each (PSS in all, the written pages "
+            "of it, PSS/private by process; MiB)\n",
+            cycles);
         std::vector<long> totals;
+        std::vector<long> dirty;
         for (int cycle = 1; cycle <= cycles; ++cycle) {
             const auto started = std::chrono::steady_clock::now();
             one_cycle(cycle);
@@ -167,18 +265,27 @@ class Soak {
             check_intact(cycle);
             const Figures figures = measure(desktop_.program->pid());
             totals.push_back(figures.own_pss_kib);
-            std::printf("  cycle %2d: %.0f s, all %7.1f |", cycle, elapsed_seconds(started),
-                        mib(figures.own_pss_kib));
+            dirty.push_back(figures.own_dirty_kib);
+            if (cycle == kWarmUpCycles)
+                at_warm_up_ = mappings(desktop_.program->pid());
+            std::printf("  cycle %2d: %.0f s, all %7.1f, written %7.1f |", cycle,
+                        elapsed_seconds(started), mib(figures.own_pss_kib),
+                        mib(figures.own_dirty_kib));
             for (const auto& [pid, memory] : figures.by_process)
-                std::printf(" %s[%d] %.1f", bench::process_name(pid).c_str(), pid,
-                            mib(memory.pss_kib));
+                std::printf(" %s[%d] %.1f/%.1f", bench::process_name(pid).c_str(), pid,
+                            mib(memory.pss_kib), mib(memory.private_kib));
             std::printf("\n");
+            if (std::getenv("TARVEX_SOAK_PROBE"))
+                for (const char* window : {"main", "overlay"})
+                    std::printf("    %s: %s\n", window,
+                                desktop_.automation->eval(window, kProbe).dump().c_str());
             std::fflush(stdout);
         }
         if (cycles <= kWarmUpCycles) {
             std::printf("too few cycles to judge growth after a warm-up of %d\n", kWarmUpCycles);
             return;
         }
+        print_growth_by_mapping(at_warm_up_, mappings(desktop_.program->pid()));
         const std::vector<long> warm(totals.begin() + kWarmUpCycles, totals.end());
         const auto [low, high] = std::minmax_element(warm.begin(), warm.end());
         // The garbage collector frees in steps, so single cycles scatter by several MiB;
@@ -191,6 +298,16 @@ class Soak {
             "every cycle\n",
             kWarmUpCycles, mib(*low), mib(*high), mib(*high - *low), warm.size(), growth,
             kFlatTargetMib, mib(totals.front()), mib(totals.back()));
+        // Clean library pages come and go with what else runs on the machine (a program
+        // that ends takes its share of them away); the written pages are what a leak holds.
+        const std::vector<long> warm_dirty(dirty.begin() + kWarmUpCycles, dirty.end());
+        const auto [dirty_low, dirty_high] =
+            std::minmax_element(warm_dirty.begin(), warm_dirty.end());
+        std::printf(
+            "the written pages alone: between %.1f and %.1f MiB, trend over the warm cycles "
+            "%+.1f MiB\n",
+            mib(*dirty_low), mib(*dirty_high),
+            mib_per_cycle(warm_dirty) * static_cast<double>(warm_dirty.size() - 1));
     }
 
   private:
@@ -275,6 +392,7 @@ class Soak {
     }
 
     std::vector<std::string> journeys_;  // all of them when empty
+    ByProcess at_warm_up_;
     bool library_written_ = false;
     ProgramOverGame desktop_;
     CentreReader screen_;

@@ -12,6 +12,8 @@
  * that starts to animate gets its sprites over its first frames instead of stalling one.
  */
 
+import { releaseCanvas } from "./render";
+
 /** What a sprite is painted on and drawn from; an `OffscreenCanvas` where there is one. */
 export interface SpriteSurface {
   width: number;
@@ -161,8 +163,8 @@ export class SpriteCache {
 
   /** Frees every sprite and spare surface and forgets what was drawn. */
   clear(): void {
-    for (const entry of this.entries.values()) release(entry.surface);
-    for (const surfaces of this.spare.values()) surfaces.forEach(release);
+    for (const entry of this.entries.values()) releaseCanvas(entry.surface.canvas);
+    for (const surfaces of this.spare.values()) surfaces.forEach((surface) => releaseCanvas(surface.canvas));
     this.entries.clear();
     this.spare.clear();
     this.kept = 0;
@@ -173,7 +175,7 @@ export class SpriteCache {
 
   private dropSpare(surface: Surface): void {
     this.spared -= sizeOf(surface);
-    release(surface);
+    releaseCanvas(surface.canvas);
   }
 
   /** A clear w × h surface: a spare one, or a new one while the budget allows. */
@@ -202,10 +204,4 @@ export class SpriteCache {
     const ctx = canvas?.getContext("2d", { willReadFrequently: true });
     return canvas && ctx ? { canvas, ctx } : undefined;
   }
-}
-
-/** Engines keep a canvas's pixels until it is collected; a zero size lets them go now. */
-function release({ canvas }: Surface): void {
-  canvas.width = 0;
-  canvas.height = 0;
 }

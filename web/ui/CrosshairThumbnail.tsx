@@ -2,8 +2,9 @@ import { useEffect, useRef } from "react";
 import { crosshairExtent } from "../model/geometry";
 import { DEFAULT_ADJUST, type CrosshairAdjust, type CrosshairLayer } from "../model/crosshair";
 import { onPictureCacheChange, pictureFrameAt } from "../model/pictures";
-import { drawCrosshairStatic, prepareCanvas } from "../model/render";
+import { drawCrosshairStatic, prepareCanvas, releaseCanvas } from "../model/render";
 import { bufferCentre, fittedZoom, LruCache } from "./previewMath";
+import { useReleaseOnUnmount } from "./useReleaseOnUnmount";
 import { watchVisibility, type BoxSize } from "./visibility";
 import "./previews.css";
 
@@ -36,7 +37,7 @@ interface Drawn {
 
 /** About 20 MB of library-card thumbnails; the rest are drawn again when they come back. */
 const CACHE_ENTRIES = 400;
-const drawings = new LruCache<string, Drawn>(CACHE_ENTRIES);
+const drawings = new LruCache<string, Drawn>(CACHE_ENTRIES, ({ image }) => releaseCanvas(image));
 
 function picturesReady(layers: readonly CrosshairLayer[]): boolean {
   return layers.every(
@@ -99,6 +100,7 @@ export function CrosshairThumbnail({
   drawAtOnce = false,
 }: CrosshairThumbnailProps) {
   const canvas = useRef<HTMLCanvasElement>(null);
+  useReleaseOnUnmount(canvas);
 
   useEffect(() => {
     const element = canvas.current;

@@ -6,6 +6,7 @@ import { onPictureCacheChange } from "../model/pictures";
 import { drawCrosshair, prepareCanvas } from "../model/render";
 import { SpriteCache } from "../model/spriteCache";
 import { bufferCentre, fittedZoom, frameStep } from "./previewMath";
+import { useReleaseOnUnmount } from "./useReleaseOnUnmount";
 import "./previews.css";
 
 /** The simulated trigger state of a preview. */
@@ -44,6 +45,7 @@ export function LivePreview({
   const layers = givenLayers ?? crosshair?.layers ?? NO_LAYERS;
   const adjust = crosshair?.adjust ?? DEFAULT_ADJUST;
   const canvas = useRef<HTMLCanvasElement>(null);
+  useReleaseOnUnmount(canvas);
   // The player lives as long as its layers, adjustments and scale stay the same.
   const player = useMemo(() => new AnimationPlayer(layers), [layers, adjust, pixelPerfect]);
   const frames = useRef<{ pending: number | undefined; last: number | undefined }>({

@@ -38,3 +38,4 @@ export { useBackdropStyle } from "./useBackdropStyle";
 export { BackdropButton, type BackdropButtonProps } from "./BackdropButton";
 export { CrosshairThumbnail, type CrosshairThumbnailProps } from "./CrosshairThumbnail";
 export { LivePreview, type LivePreviewProps, type PreviewInput } from "./LivePreview";
+export { useReleaseOnUnmount } from "./useReleaseOnUnmount";

@@ -53,4 +53,16 @@ describe("LruCache", () => {
     expect(cache.size).toBe(2);
     expect(cache.get("a")).toBe(4);
   });
+
+  it("tells of each value that leaves it, pushed out or replaced, and of no other", () => {
+    const dropped: number[] = [];
+    const cache = new LruCache<string, number>(2, (value) => dropped.push(value));
+    cache.set("a", 1);
+    cache.set("b", 2);
+    cache.set("b", 2); // the same value again stays
+    cache.set("b", 3);
+    cache.set("c", 4);
+    expect(dropped).toEqual([2, 1]);
+    expect([cache.get("b"), cache.get("c")]).toEqual([3, 4]);
+  });
 });

@@ -32,11 +32,15 @@ export function frameStep(now: number, last: number | undefined): number {
 
 /**
  * A bounded cache, least recently used out first: the map's order is the use order.
+ * `dropped` is told of each value that leaves it, pushed out or replaced.
  */
 export class LruCache<K, V> {
   private readonly entries = new Map<K, V>();
 
-  constructor(private readonly capacity: number) {}
+  constructor(
+    private readonly capacity: number,
+    private readonly dropped: (value: V) => void = () => {},
+  ) {}
 
   get(key: K): V | undefined {
     const value = this.entries.get(key);
@@ -47,11 +51,14 @@ export class LruCache<K, V> {
   }
 
   set(key: K, value: V): void {
+    const replaced = this.entries.get(key);
     this.entries.delete(key);
     this.entries.set(key, value);
+    if (replaced !== undefined && replaced !== value) this.dropped(replaced);
     while (this.entries.size > this.capacity) {
-      const oldest = this.entries.keys().next().value as K;
+      const [oldest, old] = this.entries.entries().next().value as [K, V];
       this.entries.delete(oldest);
+      this.dropped(old);
     }
   }
 

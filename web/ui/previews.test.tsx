@@ -212,6 +212,23 @@ describe("CrosshairThumbnail", () => {
   });
 });
 
+describe("an unmounted preview", () => {
+  beforeEach(() => vi.stubGlobal("requestAnimationFrame", () => 0));
+  afterEach(() => vi.stubGlobal("requestAnimationFrame", undefined));
+
+  it.each([
+    ["CrosshairThumbnail", () => <CrosshairThumbnail layers={cross} />],
+    ["LivePreview", () => <LivePreview layers={cross} />],
+  ])("%s lets its canvas's pixels go", (_, preview) => {
+    const view = render(preview());
+    const canvas = canvasOf(view.container);
+    canvas.width = 60;
+    canvas.height = 40;
+    view.unmount();
+    expect([canvas.width, canvas.height]).toEqual([0, 0]);
+  });
+});
+
 describe("LivePreview", () => {
   let frames: FrameRequestCallback[];
   let now: number;

@@ -9,7 +9,7 @@ import { CanvasEditor } from "./CanvasEditor";
 function mount(layer: Partial<CrosshairLayer>, editable = true) {
   const selected = poseLayer({ ...newLayer("cross", { x: 3, y: 4 }), id: "l1", ...layer }, undefined);
   const calls: unknown[] = [];
-  render(
+  const view = render(
     <CanvasEditor
       posed={[selected]}
       selected={selected}
@@ -24,7 +24,7 @@ function mount(layer: Partial<CrosshairLayer>, editable = true) {
       onChange={(patch) => calls.push(["change", patch])}
     />,
   );
-  return { canvas: screen.getByLabelText("Crosshair canvas"), calls };
+  return { canvas: screen.getByLabelText("Crosshair canvas") as HTMLCanvasElement, calls, unmount: view.unmount };
 }
 
 describe("CanvasEditor keys", () => {
@@ -51,5 +51,15 @@ describe("CanvasEditor keys", () => {
     canvas.dispatchEvent(wheel);
     expect(wheel.defaultPrevented).toBe(true);
     expect(calls).toEqual([["zoom", 5]]);
+  });
+});
+
+describe("CanvasEditor", () => {
+  it("lets its canvas's pixels go when it unmounts", () => {
+    const { canvas, unmount } = mount({});
+    canvas.width = 200;
+    canvas.height = 100;
+    unmount();
+    expect([canvas.width, canvas.height]).toEqual([0, 0]);
   });
 });

@@ -8,8 +8,8 @@ import {
 } from "react";
 import type { LayerPose } from "../../model/animation";
 import { onPictureCacheChange } from "../../model/pictures";
-import { sizeCanvas } from "../../model/render";
-import { classes } from "../../ui";
+import { releaseCanvas, sizeCanvas } from "../../model/render";
+import { classes, useReleaseOnUnmount } from "../../ui";
 import {
   dragInput,
   handleAt,
@@ -128,6 +128,14 @@ export function CanvasEditor(props: CanvasEditorProps) {
   // The scene is drawn here and its changed part copied onto the shown canvas; the next
   // draw repaints only what differs from what it holds.
   const [backing] = useState(() => document.createElement("canvas"));
+  useReleaseOnUnmount(canvas);
+  useEffect(
+    () => () => {
+      releaseCanvas(backing);
+      layerCache.clear();
+    },
+    [backing, layerCache],
+  );
   const drawn = useRef<DrawnEditorScene | undefined>(undefined);
   // Pointer handlers read the latest props, not the ones of the render that bound them.
   const latest = useRef(props);

@@ -54,6 +54,17 @@ describe("LayerCache", () => {
     expect(made.length).toBeGreaterThan(2);
   });
 
+  it("lets the groups' pixels go when cleared or when the view changes", () => {
+    const { made, make } = offscreen();
+    const cache = new LayerCache(make);
+    cache.draw(recordingContext(), layers, "middle", view, 200, 100);
+    cache.draw(recordingContext(), layers, "middle", viewOf(200, 100, { x: 5, y: 0 }, 4, 1), 200, 100);
+    const sizes = () => made.map((m) => [m.canvas.width, m.canvas.height]);
+    expect(sizes()).toEqual([[0, 0], [0, 0], [200, 100], [200, 100]]);
+    cache.clear();
+    expect(sizes().every(([w, h]) => w === 0 && h === 0)).toBe(true);
+  });
+
   it("draws everything directly without a selection", () => {
     const { made, make } = offscreen();
     const ctx = recordingContext();

@@ -7,7 +7,7 @@ import { DEFAULT_ADJUST, MAX_OFFSET, type CrosshairLayer } from "../../model/cro
 import { layerExtent } from "../../model/geometry";
 import { planLayer } from "../../model/layerPaint";
 import { grown, planReach, union, type Bounds } from "../../model/layerSprites";
-import { drawCrosshair, type DrawContext } from "../../model/render";
+import { drawCrosshair, releaseCanvas, type DrawContext } from "../../model/render";
 import { gridLines, knobPoint, layerCentre, placementPoint, type View } from "./canvasView";
 import { layerHandles, type HandleId } from "./handles";
 
@@ -353,8 +353,11 @@ export class LayerCache {
 
   constructor(private readonly makeCanvas: () => HTMLCanvasElement = () => document.createElement("canvas")) {}
 
+  /** Forgets the groups and lets their pixels go. */
   clear(): void {
     this.view = "";
+    if (this.above) releaseCanvas(this.above.canvas);
+    if (this.below) releaseCanvas(this.below.canvas);
     this.above = this.below = undefined;
   }
 

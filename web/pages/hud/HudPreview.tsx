@@ -4,7 +4,7 @@ import { drawHud } from "../../model/hudDraw";
 import { onPictureCacheChange } from "../../model/pictures";
 import { drawCrosshairStatic, prepareCanvas } from "../../model/render";
 import { useStore } from "../../model/store";
-import { useBackdropStyle } from "../../ui";
+import { useBackdropStyle, useReleaseOnUnmount } from "../../ui";
 import { activeCrosshair, libraryStore } from "../../app/library";
 
 const TICK_MS = 500;
@@ -12,6 +12,7 @@ const TICK_MS = 500;
 /** The heads-up items around the active crosshair at the size the overlay draws them. */
 export function HudPreview({ items }: { readonly items: readonly HudItem[] }) {
   const canvas = useRef<HTMLCanvasElement>(null);
+  useReleaseOnUnmount(canvas);
   const crosshair = useStore(libraryStore, activeCrosshair);
   const backdrop = useBackdropStyle();
 

@@ -1,0 +1,12 @@
+import { useEffect, type RefObject } from "react";
+import { releaseCanvas } from "../model/render";
+
+/** Lets the canvas's pixels go as soon as the component unmounts (see `releaseCanvas`). */
+export function useReleaseOnUnmount(canvas: RefObject<HTMLCanvasElement | null>): void {
+  useEffect(() => {
+    const element = canvas.current;
+    return () => {
+      if (element) releaseCanvas(element);
+    };
+  }, [canvas]);
+}
