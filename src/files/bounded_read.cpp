@@ -8,17 +8,14 @@
 #include <cerrno>
 #include <system_error>
 
+#include "common/system_error_text.h"
 #include "files/unique_fd.h"
 
 namespace tarvex {
 namespace {
 
-std::string describe(int error) {
-    return std::system_category().message(error);
-}
-
 ReadError error_from_errno(ReadFailure failure) {
-    return {failure, describe(errno)};
+    return {failure, system_error_text(errno)};
 }
 
 // A path with a NUL inside would be cut short by the system and name another file.
@@ -41,7 +38,7 @@ std::variant<OpenedFile, ReadError> open_regular(int folder, const char* name) {
     if (::fstat(fd.get(), &info) != 0)
         return error_from_errno(ReadFailure::unreadable);
     if (S_ISDIR(info.st_mode))
-        return ReadError{ReadFailure::unreadable, describe(EISDIR)};
+        return ReadError{ReadFailure::unreadable, system_error_text(EISDIR)};
     if (!S_ISREG(info.st_mode))
         return ReadError{ReadFailure::unreadable, "not a regular file"};
     return OpenedFile{std::move(fd), static_cast<std::size_t>(info.st_size)};
@@ -76,7 +73,7 @@ std::optional<std::string> read_at(int fd, std::size_t offset, std::size_t count
 std::variant<std::string, ReadError> read_regular_file(const std::filesystem::path& path,
                                                        std::size_t limit) {
     if (has_nul(path))
-        return ReadError{ReadFailure::metadata, describe(EINVAL)};
+        return ReadError{ReadFailure::metadata, system_error_text(EINVAL)};
     return read_regular_file_at(AT_FDCWD, path.c_str(), limit);
 }
 
@@ -85,7 +82,7 @@ std::variant<std::string, ReadError> read_regular_file_at(int folder, const char
     struct stat info {};
     if (::fstatat(folder, name, &info, 0) != 0)
         return error_from_errno(ReadFailure::metadata);
-    const ReadError too_large{ReadFailure::too_large, describe(EFBIG)};
+    const ReadError too_large{ReadFailure::too_large, system_error_text(EFBIG)};
     if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > limit)
         return too_large;
 

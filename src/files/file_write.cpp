@@ -11,14 +11,11 @@
 #include <system_error>
 #include <variant>
 
+#include "common/system_error_text.h"
 #include "files/unique_fd.h"
 
 namespace tarvex {
 namespace {
-
-std::string describe(int error) {
-    return std::system_category().message(error);
-}
 
 // Where the bytes really go: through a symbolic link to an existing file, else the
 // path itself (a dangling link is replaced).
@@ -57,9 +54,9 @@ std::variant<TempFile, std::string> create_temp_beside(int folder, const std::st
         if (fd)
             return TempFile{std::move(fd), std::move(name)};
         if (errno != EEXIST)
-            return describe(errno);
+            return system_error_text(errno);
     }
-    return describe(EEXIST);
+    return system_error_text(EEXIST);
 }
 
 }  // namespace
@@ -79,15 +76,15 @@ bool write_all(int fd, std::string_view bytes) {
 std::optional<std::string> replace_file_contents(const std::filesystem::path& chosen,
                                                  std::string_view bytes, FileAccess access) {
     if (chosen.native().find('\0') != std::string::npos)
-        return describe(EINVAL);
+        return system_error_text(EINVAL);
     const auto target = real_target(chosen);
     if (!target.has_filename())
-        return describe(EISDIR);
+        return system_error_text(EISDIR);
     const auto parent = target.parent_path();
     const UniqueFd folder(
         ::open(parent.empty() ? "." : parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
-        return describe(errno);
+        return system_error_text(errno);
     return replace_file_contents_at(folder.get(), target.filename().string(), bytes, access);
 }
 
@@ -108,7 +105,7 @@ std::optional<std::string> replace_file_contents_at(int folder, const std::strin
     auto fail = [&](int error) -> std::optional<std::string> {
         temp.fd.reset();
         ::unlinkat(folder, temp.name.c_str(), 0);
-        return describe(error);
+        return system_error_text(error);
     };
     if (!write_all(temp.fd.get(), bytes))
         return fail(errno ? errno : EIO);

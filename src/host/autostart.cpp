@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "common/trimmed.h"
 #include "common/xdg_folder.h"
 #include "config/app_config.h"
 #include "files/bounded_read.h"
@@ -53,14 +54,6 @@ namespace {
 
 // An autostart entry is a few lines; anything larger is not one this program reads.
 constexpr std::size_t kEntryLimit = 64 * 1024;
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "common/private_folder.h"
+#include "common/system_error_text.h"
 #include "files/beneath.h"
 #include "files/bounded_read.h"
 #include "files/file_write.h"
@@ -15,10 +16,6 @@
 
 namespace tarvex {
 namespace {
-
-std::string describe(int error) {
-    return std::system_category().message(error);
-}
 
 // An entry of the folder a page names: the folder that holds it, opened without
 // following any link on the way, and its name there. A link as the entry itself is
@@ -84,7 +81,7 @@ void register_file_operations(HostOperations& operations, AppHost& host,
             const PageEntry located = locate(call, "path", folder);
             const std::string failed = "failed to read " + located.requested + ": ";
             if (!located.entry)
-                return CommandError{failed + describe(located.error)};
+                return CommandError{failed + system_error_text(located.error)};
             auto read = read_regular_file_at(located.entry->folder.get(),
                                              located.entry->name.c_str(), kPageTextFileLimit);
             if (auto* failure = std::get_if<ReadError>(&read)) {
@@ -106,7 +103,7 @@ void register_file_operations(HostOperations& operations, AppHost& host,
                             const std::string failed =
                                 "failed to write " + located.requested + ": ";
                             if (!located.entry)
-                                return CommandError{failed + describe(located.error)};
+                                return CommandError{failed + system_error_text(located.error)};
                             if (auto error = replace_file_contents_at(located.entry->folder.get(),
                                                                       located.entry->name, contents,
                                                                       FileAccess::owner_only)) {
@@ -121,10 +118,10 @@ void register_file_operations(HostOperations& operations, AppHost& host,
             const PageEntry to = locate(call, "to", folder);
             const std::string failed = "failed to rename " + from.requested + ": ";
             if (!from.entry || !to.entry)
-                return CommandError{failed + describe(from.entry ? to.error : from.error)};
+                return CommandError{failed + system_error_text(from.entry ? to.error : from.error)};
             if (::renameat(from.entry->folder.get(), from.entry->name.c_str(),
                            to.entry->folder.get(), to.entry->name.c_str()) != 0) {
-                return CommandError{failed + describe(errno)};
+                return CommandError{failed + system_error_text(errno)};
             }
             return Json(nullptr);
         }));

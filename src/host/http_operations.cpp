@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "common/trimmed.h"
 #include "host/http_redirect.h"
 
 namespace tarvex {
@@ -90,14 +91,6 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return bytes;
 }
 
-std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
-}
-
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::string_view line(data, size * count);
@@ -175,7 +168,7 @@ bool forbidden_header(std::string_view name, std::string_view value) {
     }
     for (std::size_t start = 0; start <= value.size();) {
         const std::size_t end = std::min(value.find(',', start), value.size());
-        const std::string method = trimmed(value.substr(start, end - start));
+        const std::string_view method = trimmed(value.substr(start, end - start));
         for (std::string_view forbidden : {"CONNECT", "TRACE", "TRACK"}) {
             if (equal_ignoring_case(method, forbidden))
                 return true;

@@ -11,7 +11,7 @@ std::string text_member(const Json& object, const char* key) {
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-UpdaterError fail(std::string text) {
+UpdaterError manifest_error(std::string text) {
     return UpdaterError{"the update manifest " + text};
 }
 
@@ -35,30 +35,31 @@ Outcome<std::optional<Update>> read_update_manifest(std::string_view text, const
                                                     std::string_view target) {
     auto parsed = parse_json_document(text);
     if (auto* error = std::get_if<std::string>(&parsed))
-        return fail("is not JSON: " + *error);
+        return manifest_error("is not JSON: " + *error);
     const Json& manifest = std::get<JsonDocument>(parsed).value;
     if (!manifest.is_object())
-        return fail("is not a JSON object");
+        return manifest_error("is not a JSON object");
 
     const auto version_member = manifest.find("version");
     if (version_member == manifest.end() || !version_member->is_string()) {
-        return fail("has no version");
+        return manifest_error("has no version");
     }
     const std::string& version = version_member->get_ref<const std::string&>();
     if (version.size() > kMaxVersionText)
-        return fail("version is longer than " + std::to_string(kMaxVersionText) + " characters");
+        return manifest_error("version is longer than " + std::to_string(kMaxVersionText) +
+                              " characters");
     const auto announced = parse_semver(version);
     if (!announced)
-        return fail("version \"" + version + "\" is not a semantic version");
+        return manifest_error("version \"" + version + "\" is not a semantic version");
     if (compare_precedence(*announced, current) <= 0)
         return std::optional<Update>{};
 
     const auto platforms = manifest.find("platforms");
     if (platforms == manifest.end() || !platforms->is_object())
-        return fail("has no platforms");
+        return manifest_error("has no platforms");
     const auto entry = platforms->find(std::string(target));
     if (entry == platforms->end() || !entry->is_object()) {
-        return fail("has no entry for " + std::string(target));
+        return manifest_error("has no entry for " + std::string(target));
     }
     Update update{
         .version = version,
@@ -68,7 +69,7 @@ Outcome<std::optional<Update>> read_update_manifest(std::string_view text, const
         .signature = text_member(*entry, "signature"),
     };
     if (update.url.empty())
-        return fail("entry for " + std::string(target) + " has no url");
+        return manifest_error("entry for " + std::string(target) + " has no url");
     if (auto refused = refuse_address(update.url))
         return *refused;
     return std::optional<Update>(std::move(update));

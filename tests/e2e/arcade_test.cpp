@@ -15,8 +15,6 @@
 namespace tarvex::e2e {
 namespace {
 
-// The program name the overlay reports for the stand-in game.
-const std::string kGameName = "x11testwindow";
 // The default arcade binding.
 const std::string kArcadeKey = "F8";
 // The right-hand monitor, the game on it, and where a 720 x 720 window centres there.

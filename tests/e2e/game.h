@@ -22,6 +22,10 @@ struct Area {
     int height = kScreenHeight;
 };
 
+// The program name the watcher sees for the stand-in game (its binary, X11TestWindow,
+// lower-cased).
+inline const std::string kGameName = "x11testwindow";
+
 // The stand-in game's colour, which a see-through window shows.
 constexpr Rgb kGameWhite{0xff, 0xff, 0xff};
 

@@ -28,9 +28,6 @@ constexpr Rgb kRed{0xff, 0x3b, 0x4a};
 // The arrows of the "Arrows" template of the new-crosshair dialog.
 constexpr Rgb kYellow{0xff, 0xe1, 0x4a};
 
-// The program name the watcher sees for the stand-in game (lower-cased binary name).
-const std::string kGameName = "x11testwindow";
-
 // Default bindings: F7 turns the overlay on and off, Page Up holds move mode.
 const std::string kToggleKey = "F7";
 const std::string kMoveModeKey = "Prior";

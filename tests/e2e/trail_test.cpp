@@ -20,8 +20,8 @@ namespace {
 
 // Around the centre of the screen, where the crosshair is drawn over the white game.
 constexpr int kHalf = 60;
-constexpr Box kCentre{kScreenWidth / 2 - kHalf, kScreenHeight / 2 - kHalf, kScreenWidth / 2 + kHalf,
-                      kScreenHeight / 2 + kHalf};
+constexpr Box kNearCentre{kScreenWidth / 2 - kHalf, kScreenHeight / 2 - kHalf,
+                          kScreenWidth / 2 + kHalf, kScreenHeight / 2 + kHalf};
 
 // Every core kept busy by a `yes` of its own while the object lives.
 class BusyCores {
@@ -140,7 +140,7 @@ struct Trail : ::testing::Test {
                 previous = std::move(now);
                 const std::optional<Screenshot> shot =
                     Screenshot::capture(artifacts() / (name + ".png"));
-                now = shot ? shot->pixels(kCentre) : std::vector<Rgb>{};
+                now = shot ? shot->pixels(kNearCentre) : std::vector<Rgb>{};
                 return !now.empty() && now == previous;
             },
             30s);
@@ -157,7 +157,7 @@ struct Trail : ::testing::Test {
                     Screenshot::capture(artifacts() / (name + ".png"));
                 if (!shot)
                     return false;
-                const std::vector<Rgb> now = shot->pixels(kCentre);
+                const std::vector<Rgb> now = shot->pixels(kNearCentre);
                 differing = 0;
                 for (std::size_t i = 0; i < now.size() && i < expected.size(); ++i)
                     differing += now[i] != expected[i];
@@ -170,7 +170,7 @@ struct Trail : ::testing::Test {
     // The centre as it is with the whole screen moved by (dx, dy): the still crosshair
     // nudged, over the plain white game.
     static std::vector<Rgb> shifted(const std::vector<Rgb>& centre, int dx, int dy) {
-        const int side = kCentre.right - kCentre.left + 1;
+        const int side = kNearCentre.right - kNearCentre.left + 1;
         std::vector<Rgb> moved(centre.size(), kGameWhite);
         for (int y = 0; y < side; ++y) {
             for (int x = 0; x < side; ++x) {
