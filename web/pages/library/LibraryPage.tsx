@@ -37,10 +37,9 @@ import {
   type MenuEntry,
 } from "../../ui";
 import { AiCreateDialog } from "./AiCreateDialog";
+import { CardGrid } from "./CardGrid";
 import { CategoryDialog } from "./CategoryDialog";
-import { CrosshairCard } from "./CrosshairCard";
 import { CrosshairDetails } from "./CrosshairDetails";
-import { useCardWindow } from "./cardWindow";
 import { ImportDialog } from "./ImportDialog";
 import {
   ALL_FILTER,
@@ -114,7 +113,6 @@ export function LibraryPage({ onEdit }: LibraryPageProps) {
   // field and the grid change in the same frame, painted once.
   const gridSearch = search;
   const chips = useRef<HTMLDivElement>(null);
-  const grid = useRef<HTMLDivElement>(null);
   const menu = useContextMenu();
 
   const categories = useMemo(() => categoryList(library.crosshairs, library.categories), [library.crosshairs, library.categories]);
@@ -124,7 +122,6 @@ export function LibraryPage({ onEdit }: LibraryPageProps) {
     () => visibleCrosshairs(library.crosshairs, filter, gridSearch, sort),
     [library.crosshairs, filter, gridSearch, sort],
   );
-  const inView = useCardWindow(grid, shown.length, compact);
   const favorites = favoriteCount(library.crosshairs);
   const active = library.crosshairs.find((c) => c.id === library.activeId) ?? null;
   const find = (id: string) => library.crosshairs.find((c) => c.id === id);
@@ -275,24 +272,17 @@ export function LibraryPage({ onEdit }: LibraryPageProps) {
           <TextButton onClick={() => setDialog({ kind: "category" })}>New category</TextButton>
         </div>
 
-        <div className={classes("card-grid", compact && "compact")} data-tour="grid" ref={grid}>
-          {shown.length === 0 && <p className="empty-state">{emptyGridText(filter, gridSearch)}</p>}
-          {inView.before > 0 && <div className="card-spacer" style={{ height: inView.before }} aria-hidden />}
-          {shown.slice(inView.start, inView.end).map((c) => (
-            <CrosshairCard
-              key={c.id}
-              c={c}
-              active={c.id === library.activeId}
-              compact={compact}
-              onActivate={libraryActions.setActive}
-              onEdit={onEdit}
-              onFavorite={libraryActions.toggleFavorite}
-              onDelete={askDelete}
-              onMenu={openMenu}
-            />
-          ))}
-          {inView.after > 0 && <div className="card-spacer" style={{ height: inView.after }} aria-hidden />}
-        </div>
+        <CardGrid
+          shown={shown}
+          activeId={library.activeId}
+          compact={compact}
+          emptyText={shown.length === 0 ? emptyGridText(filter, gridSearch) : ""}
+          onActivate={libraryActions.setActive}
+          onEdit={onEdit}
+          onFavorite={libraryActions.toggleFavorite}
+          onDelete={askDelete}
+          onMenu={openMenu}
+        />
         {dragging && (
           <div className="drop-hint" aria-live="polite">
             Drop to make a crosshair from this picture
