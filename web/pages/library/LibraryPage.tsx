@@ -125,6 +125,12 @@ export function LibraryPage({ onEdit }: LibraryPageProps) {
   const favorites = favoriteCount(library.crosshairs);
   const active = library.crosshairs.find((c) => c.id === library.activeId) ?? null;
   const find = (id: string) => library.crosshairs.find((c) => c.id === id);
+  // The side panel renders again only when the active crosshair changes, not for a key
+  // typed in the search field.
+  const editActive = useCallback(() => active && onEdit(active.id), [active, onEdit]);
+  const shareActive = useCallback(() => active && setDialog({ kind: "share", id: active.id }), [active]);
+  const deleteActive = useCallback(() => active && setDialog({ kind: "delete", id: active.id }), [active]);
+  const exportActive = useCallback(() => active && void exportCrosshair(active), [active]);
   const close = useCallback(() => setDialog(null), []);
 
   const askDelete = useCallback((id: string) => setDialog({ kind: "delete", id }), []);
@@ -295,10 +301,10 @@ export function LibraryPage({ onEdit }: LibraryPageProps) {
           <CrosshairDetails
             c={active}
             categories={categoryNames}
-            onEdit={() => onEdit(active.id)}
-            onShare={() => setDialog({ kind: "share", id: active.id })}
-            onDelete={() => setDialog({ kind: "delete", id: active.id })}
-            onExport={() => void exportCrosshair(active)}
+            onEdit={editActive}
+            onShare={shareActive}
+            onDelete={deleteActive}
+            onExport={exportActive}
           />
         ) : (
           <p className="empty-state">Pick a crosshair to use it.</p>
