@@ -3,8 +3,8 @@
 // still crosshair draws, and the frame interval while the main page runs long tasks, for
 // each way of drawing the transparent window (WebKit compositing on and off) and with
 // one web process for all windows, and the memory of each. Run on a private desktop
-// with a compositor:
-//   scripts/with-desktop --compositor -- build/app/bench/render/overlay_frames_bench
+// with a compositor (a run's name, composited, direct or shared, runs that one alone):
+//   scripts/with-desktop --compositor -- build/app/bench/render/overlay_frames_bench [run]
 //
 // A frame's cost is the time of the overlay's animation-frame callback (stepping, posing
 // and drawing; its canvas draws as it is called), read with WebKit's clock of whole
@@ -458,13 +458,19 @@ void run(const bench::WebProcessModel& processes, const Pipeline* pipeline,
 }  // namespace
 }  // namespace tarvex::e2e
 
-int main() {
+int main(int argc, char** argv) {
     using namespace tarvex::e2e;
+    // One run alone when named: composited, direct or shared.
+    const std::string only = argc > 1 ? argv[1] : "";
+    const auto wanted = [&](const char* part) { return only.empty() || only == part; };
     try {
         const tarvex::Json crosshairs = bench_crosshairs();
-        for (const Pipeline& pipeline : {kComposited, kDirect})
-            run(tarvex::bench::kOnePerWindow, &pipeline, crosshairs);
-        run(tarvex::bench::kAllShared, nullptr, crosshairs);
+        for (const Pipeline& pipeline : {kComposited, kDirect}) {
+            if (wanted(pipeline.name))
+                run(tarvex::bench::kOnePerWindow, &pipeline, crosshairs);
+        }
+        if (wanted("shared"))
+            run(tarvex::bench::kAllShared, nullptr, crosshairs);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "overlay_frames_bench: %s\n", error.what());
         return 1;
