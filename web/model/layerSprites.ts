@@ -456,11 +456,11 @@ function runKey(opacity: number, blur: number, ops: readonly PaintOp[], [left, t
         parts.push("e", op.pts.map(at).join(" "), keyNumber(op.width), op.miterLimit, op.rgb.join());
         break;
       case "line":
-        parts.push("l", op.pts.map(at).join(" "), op.closed, keyNumber(op.width), op.round, op.rgb.join());
+        parts.push("l", op.pts.map(at).join(" "), op.closed, keyNumber(op.width), op.round, op.miterLimit, op.rgb.join());
         break;
       case "arc":
         parts.push("a", at([op.x, op.y]), keyNumber(op.r), keyNumber(op.a0), keyNumber(op.a1));
-        parts.push(keyNumber(op.width), op.roundEnds, op.rgb.join());
+        parts.push(keyNumber(op.width), op.roundEnds, op.miterLimit, op.rgb.join());
         break;
       case "disc":
         parts.push("d", at([op.x, op.y]), keyNumber(op.r), op.rgb.join());
