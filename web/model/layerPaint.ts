@@ -365,6 +365,26 @@ export function paintPass(ctx: PaintContext, pass: PassPlan, ops: readonly Paint
   if (shadow) ctx.restore();
 }
 
+/**
+ * Lays a blurred call kept as a mask (what it paints in opaque black, blur and all) in
+ * a colour: the mask goes through the shadow, unblurred, so the engine colours and lays
+ * it just as it colours and lays that call's blurred shadow. `source` is the part of
+ * the mask to lay, [left, top, width, height], and `at` the canvas point for its corner.
+ */
+export function paintMask(
+  ctx: PaintContext,
+  mask: CanvasImageSource,
+  [sx, sy, w, h]: readonly [number, number, number, number],
+  [x, y]: Point,
+  rgb: Rgb,
+  opacity: number,
+): void {
+  beginShadow(ctx, 0);
+  ctx.shadowColor = rgbaText(rgb, opacity);
+  ctx.drawImage(mask, sx, sy, w, h, x, y, w, h);
+  ctx.restore();
+}
+
 /** Until the matching restore, shapes paint only their blurred shadow, in place. */
 function beginShadow(ctx: PaintContext, blur: number): void {
   ctx.save();
