@@ -268,19 +268,9 @@ function spriteOf(
  * the call's colour of each frame. `drawnBefore`: the layer was drawn the same (but for
  * its colour) in the frame before.
  */
-function maskOf(part: Part, { key, bounds: [left, top, right, bottom] }: SpriteSpot, sprites: SpriteCache, drawnBefore: boolean) {
-  const black = { ...part.pass, opacity: 1, hueTurns: false };
-  const op = { ...part.ops[0]!, rgb: [0, 0, 0] } as PaintOp;
-  return sprites.sprite<PaintContext>(
-    key,
-    right - left,
-    bottom - top,
-    (spriteCtx) => {
-      spriteCtx.setTransform(1, 0, 0, 1, -left, -top);
-      paintPass(spriteCtx, black, [op], 1);
-    },
-    drawnBefore,
-  );
+function maskOf(part: Part, spot: SpriteSpot, sprites: SpriteCache, drawnBefore: boolean) {
+  const black: Part = { pass: { ...part.pass, opacity: 1, hueTurns: false }, ops: [{ ...part.ops[0]!, rgb: [0, 0, 0] } as PaintOp], alpha: 1 };
+  return spriteOf(black, spot, sprites, drawnBefore);
 }
 
 /** The layer's passes cut into parts (see `passParts`). */
