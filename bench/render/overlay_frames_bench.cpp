@@ -61,10 +61,11 @@ double mean(const std::vector<double>& values) {
 }
 
 // Wraps the overlay page's animation-frame callbacks to record when each ran and how
-// long it took; the page asks for every frame through window.requestAnimationFrame.
+// long it took; the page asks for every frame through window.requestAnimationFrame. The
+// crosshairs published to the page meanwhile are counted.
 constexpr const char* kInstallProbe = R"JS(
     if (!window.__frameProbe) {
-        const probe = { stamps: [], costs: [] };
+        const probe = { stamps: [], costs: [], published: 0 };
         const request = window.requestAnimationFrame.bind(window);
         window.requestAnimationFrame = (callback) => request((time) => {
             const start = performance.now();
@@ -72,15 +73,18 @@ constexpr const char* kInstallProbe = R"JS(
             probe.costs.push(performance.now() - start);
             probe.stamps.push(time);
         });
+        window.__TARVEX__.listen("tarvex://active", () => probe.published++);
         window.__frameProbe = probe;
     }
     window.__frameProbe.stamps = [];
     window.__frameProbe.costs = [];
+    window.__frameProbe.published = 0;
     return true;)JS";
 
 struct Frames {
     std::vector<double> costs;
     std::vector<double> intervals;
+    int published = 0;  // crosshairs published to the overlay
     double web_cpu_ms = 0;
     double all_in_cpu_ms = 0;  // web processes, program, X server and compositor
     double seconds = 0;
@@ -152,6 +156,7 @@ class OverlayBench {
         }
         for (const Json& cost : probe["costs"])
             frames.costs.push_back(cost.get<double>());
+        frames.published = probe["published"].get<int>();
         return frames;
     }
 
@@ -446,8 +451,11 @@ void run(const bench::WebProcessModel& processes, const Pipeline* pipeline,
                        "(await find('[role=tab]', 'Constructor')).click(); return true;"))
         throw std::runtime_error("the editor did not open");
     std::this_thread::sleep_for(kWarmUp);
+    const Frames dragged = bench.sample(kSample, kEditorDrag);
     report_interval("overlay while a layer is dragged in the editor (target p95 under 20 ms)",
-                    bench.sample(kSample, kEditorDrag));
+                    dragged);
+    std::printf("    frame callback median %.0f ms, p95 %.0f ms; %d crosshairs published to it\n",
+                at(dragged.costs, 0.5), at(dragged.costs, 0.95), dragged.published);
     std::printf("  memory of the program and its web processes (main and overlay): PSS %.0f MiB\n",
                 bench.memory_mib());
     bench.open_arcade();
