@@ -64,6 +64,14 @@ const screenfulPainted = () => {
   return shown.length > 0 && blank.length === 0;
 };
 const rail = (label) => document.querySelector(`.nav-rail button[aria-label="${label}"]`);
+// Runs what sets off a change and returns how long the page's own script took for it: the
+// event's handlers, the render and its effects, up to the first microtask after them.
+const scriptOf = async (start) => {
+  const before = performance.now();
+  start();
+  await Promise.resolve();
+  return performance.now() - before;
+};
 const openPage = async (label, page) => {
   while (!rail(label)) await frame();
   rail(label).click();
@@ -86,6 +94,13 @@ double web_cpu_ms(ProgramOverGame& desktop) {
 
 void report_cpu(const char* what, double used_ms, std::size_t count) {
     std::printf("  CPU of the web processes: %.1f ms per %s\n", used_ms / count, what);
+}
+
+// How much of a change's time the page's own script took, the rest being layout, paint and
+// the wait for a frame.
+void report_script(const std::vector<double>& times) {
+    std::printf("  of it, the page's own script: median %.1f ms, p99 %.1f ms\n",
+                percentile(times, 0.5), percentile(times, 0.99));
 }
 
 std::vector<double> numbers(const Json& list) {
@@ -148,6 +163,7 @@ void report_starts(ProgramOverGame& desktop, const char* what) {
 // loaded machine: the loops that repeat a measurement run here, one script a round.
 void library_page(ProgramOverGame& desktop) {
     std::vector<double> switches;
+    std::vector<double> switch_scripts;
     double cpu = 0;
     for (int run = 0; run < 23; ++run) {
         const double cpu_before = web_cpu_ms(desktop);
@@ -155,21 +171,24 @@ void library_page(ProgramOverGame& desktop) {
             await openPage("Settings", "settings");
             await wait(300);
             const start = performance.now();
-            rail("Library").click();
+            const script = await scriptOf(() => rail("Library").click());
             do await painted(); while (!screenfulPainted());
-            return performance.now() - start;)JS");
+            return [performance.now() - start, script];)JS");
         if (run >= 3) {
-            switches.push_back(times.get<double>());
+            switches.push_back(times[0].get<double>());
+            switch_scripts.push_back(times[1].get<double>());
             cpu += web_cpu_ms(desktop) - cpu_before;
         }
     }
     report("library page, 1000 crosshairs: the rail's switch to the first screenful painted",
            switches, " (target median under 100 ms)");
+    report_script(switch_scripts);
     report_cpu("switch from the settings page and back", cpu, switches.size());
 
     // Typing narrows the grid from all to 111 to 11 cards; deleting widens it again.
     std::vector<double> typing;
     std::vector<double> deleting;
+    std::vector<double> key_scripts;
     double search_cpu = 0;
     for (int round = 0; round < 6; ++round) {
         const double cpu_before = web_cpu_ms(desktop);
@@ -188,12 +207,15 @@ void library_page(ProgramOverGame& desktop) {
             // A key goes through the editing command a key press runs. A value set from a
             // script replaces the field's text instead, and WebKitGTK then repaints the whole
             // window, which a typed key does not.
+            const scripts = [];
             const type = async (text) => {
               const start = performance.now();
-              if (text.length > input.value.length)
-                document.execCommand("insertText", false, text.slice(input.value.length));
-              else
-                document.execCommand("delete");
+              scripts.push(await scriptOf(() => {
+                if (text.length > input.value.length)
+                  document.execCommand("insertText", false, text.slice(input.value.length));
+                else
+                  document.execCommand("delete");
+              }));
               if (input.value !== text) throw new Error(`the search field shows "${input.value}", not "${text}"`);
               const needle = text.trim().toLowerCase();
               const expected = names.filter((name) => name.includes(needle)).length;
@@ -212,7 +234,7 @@ void library_page(ProgramOverGame& desktop) {
               deleting.push(await type(query.slice(0, i)));
               await wait(120);
             }
-            return [typing, deleting];)JS");
+            return [typing, deleting, scripts];)JS");
         if (round == 0)
             continue;
         search_cpu += web_cpu_ms(desktop) - cpu_before;
@@ -220,11 +242,14 @@ void library_page(ProgramOverGame& desktop) {
             typing.push_back(time);
         for (const double time : numbers(keys[1]))
             deleting.push_back(time);
+        for (const double time : numbers(keys[2]))
+            key_scripts.push_back(time);
     }
     report("library page, 1000 crosshairs: a search key typed to the filtered grid painted", typing,
            " (target median under 16 ms)");
     report("library page, 1000 crosshairs: a search key deleted to the widened grid painted",
            deleting, " (target median under 16 ms)");
+    report_script(key_scripts);
     report_cpu("search key", search_cpu, typing.size() + deleting.size());
 
     // Paced by the clock, not by frames: the whole way takes the same time however slow
@@ -236,13 +261,27 @@ void library_page(ProgramOverGame& desktop) {
         await painted();
         await wait(500);
         const pace = 2400; // pixels a second, a brisk turn of the wheel
+        // The page's own work in a frame: from this script's turn in the frame's callbacks to
+        // the end of its layout, marked by an observer of a box resized every frame (resize
+        // observers report after layout, in the order they were made: after the thumbnails').
+        const marker = document.body.appendChild(document.createElement("div"));
+        marker.style.cssText = "position: absolute; left: -10px; top: 0; width: 1px; height: 1px";
+        let laidOut = 0;
+        const layouts = new ResizeObserver(() => { laidOut = performance.now(); });
+        layouts.observe(marker);
+        const work = [];
         const intervals = [];
         const seenBlank = new Set();
         const seen = new Set();
         let last = await frame();
+        let turnBefore = performance.now();
         const start = last;
         for (;;) {
           const now = await frame();
+          const turn = performance.now();
+          if (laidOut > 0) work.push(laidOut - turnBefore);
+          turnBefore = turn;
+          marker.style.width = marker.style.width === "1px" ? "2px" : "1px";
           intervals.push(now - last);
           last = now;
           // The grid's height settles as its cards are laid out.
@@ -254,7 +293,9 @@ void library_page(ProgramOverGame& desktop) {
           for (const card of blank) seenBlank.add(card);
           if (scroller.scrollTop >= end) break;
         }
-        return [intervals, seen.size, seenBlank.size, scroller.scrollTop];)JS");
+        layouts.disconnect();
+        marker.remove();
+        return [intervals, seen.size, seenBlank.size, scroller.scrollTop, work];)JS");
     const double scroll_used = web_cpu_ms(desktop) - scroll_cpu;
     const auto intervals = numbers(scrolling[0]);
     std::printf(
@@ -264,6 +305,10 @@ void library_page(ProgramOverGame& desktop) {
         scrolling[3].get<double>(), intervals.size(), percentile(intervals, 0.5),
         percentile(intervals, 0.95), percentile(intervals, 1.0), scrolling[2].get<int>(),
         scrolling[1].get<int>());
+    const auto work = numbers(scrolling[4]);
+    std::printf(
+        "  of a frame, the page's own script, layout and thumbnails: median %.1f ms, p95 %.1f ms\n",
+        percentile(work, 0.5), percentile(work, 0.95));
     report_cpu("frame", scroll_used, intervals.size());
 }
 

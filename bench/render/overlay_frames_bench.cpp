@@ -3,8 +3,8 @@
 // still crosshair draws, and the frame interval while the main page runs long tasks, for
 // each way of drawing the transparent window (WebKit compositing on and off) and with
 // one web process for all windows, and the memory of each. Run on a private desktop
-// with a compositor:
-//   scripts/with-desktop --compositor -- build/app/bench/render/overlay_frames_bench
+// with a compositor (a run's name, composited, direct or shared, runs that one alone):
+//   scripts/with-desktop --compositor -- build/app/bench/render/overlay_frames_bench [run]
 //
 // A frame's cost is the time of the overlay's animation-frame callback (stepping, posing
 // and drawing; its canvas draws as it is called), read with WebKit's clock of whole
@@ -61,10 +61,11 @@ double mean(const std::vector<double>& values) {
 }
 
 // Wraps the overlay page's animation-frame callbacks to record when each ran and how
-// long it took; the page asks for every frame through window.requestAnimationFrame.
+// long it took; the page asks for every frame through window.requestAnimationFrame. The
+// crosshairs published to the page meanwhile are counted.
 constexpr const char* kInstallProbe = R"JS(
     if (!window.__frameProbe) {
-        const probe = { stamps: [], costs: [] };
+        const probe = { stamps: [], costs: [], published: 0 };
         const request = window.requestAnimationFrame.bind(window);
         window.requestAnimationFrame = (callback) => request((time) => {
             const start = performance.now();
@@ -72,15 +73,18 @@ constexpr const char* kInstallProbe = R"JS(
             probe.costs.push(performance.now() - start);
             probe.stamps.push(time);
         });
+        window.__TARVEX__.listen("tarvex://active", () => probe.published++);
         window.__frameProbe = probe;
     }
     window.__frameProbe.stamps = [];
     window.__frameProbe.costs = [];
+    window.__frameProbe.published = 0;
     return true;)JS";
 
 struct Frames {
     std::vector<double> costs;
     std::vector<double> intervals;
+    int published = 0;  // crosshairs published to the overlay
     double web_cpu_ms = 0;
     double all_in_cpu_ms = 0;  // web processes, program, X server and compositor
     double seconds = 0;
@@ -152,6 +156,7 @@ class OverlayBench {
         }
         for (const Json& cost : probe["costs"])
             frames.costs.push_back(cost.get<double>());
+        frames.published = probe["published"].get<int>();
         return frames;
     }
 
@@ -446,8 +451,11 @@ void run(const bench::WebProcessModel& processes, const Pipeline* pipeline,
                        "(await find('[role=tab]', 'Constructor')).click(); return true;"))
         throw std::runtime_error("the editor did not open");
     std::this_thread::sleep_for(kWarmUp);
+    const Frames dragged = bench.sample(kSample, kEditorDrag);
     report_interval("overlay while a layer is dragged in the editor (target p95 under 20 ms)",
-                    bench.sample(kSample, kEditorDrag));
+                    dragged);
+    std::printf("    frame callback median %.0f ms, p95 %.0f ms; %d crosshairs published to it\n",
+                at(dragged.costs, 0.5), at(dragged.costs, 0.95), dragged.published);
     std::printf("  memory of the program and its web processes (main and overlay): PSS %.0f MiB\n",
                 bench.memory_mib());
     bench.open_arcade();
@@ -458,13 +466,19 @@ void run(const bench::WebProcessModel& processes, const Pipeline* pipeline,
 }  // namespace
 }  // namespace tarvex::e2e
 
-int main() {
+int main(int argc, char** argv) {
     using namespace tarvex::e2e;
+    // One run alone when named: composited, direct or shared.
+    const std::string only = argc > 1 ? argv[1] : "";
+    const auto wanted = [&](const char* part) { return only.empty() || only == part; };
     try {
         const tarvex::Json crosshairs = bench_crosshairs();
-        for (const Pipeline& pipeline : {kComposited, kDirect})
-            run(tarvex::bench::kOnePerWindow, &pipeline, crosshairs);
-        run(tarvex::bench::kAllShared, nullptr, crosshairs);
+        for (const Pipeline& pipeline : {kComposited, kDirect}) {
+            if (wanted(pipeline.name))
+                run(tarvex::bench::kOnePerWindow, &pipeline, crosshairs);
+        }
+        if (wanted("shared"))
+            run(tarvex::bench::kAllShared, nullptr, crosshairs);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "overlay_frames_bench: %s\n", error.what());
         return 1;

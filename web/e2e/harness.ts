@@ -3,6 +3,7 @@ import * as presets from "../app/presets";
 import * as animation from "../model/animation";
 import * as crosshair from "../model/crosshair";
 import * as hud from "../model/hud";
+import * as layerPaint from "../model/layerPaint";
 import * as normalise from "../model/normalise";
 import * as pictures from "../model/pictures";
 import * as render from "../model/render";
@@ -18,6 +19,7 @@ const harness = {
   crosshair,
   editorDrawing,
   hud,
+  layerPaint,
   newCrosshair,
   normalise,
   overlay,

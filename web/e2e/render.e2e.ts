@@ -10,6 +10,7 @@ import { compareEditorRepaint } from "./editorRepaint";
 import { SHEET, SPRITE_CASES, animationSheet, compareWithSprites, type SpriteCase } from "./spriteTable";
 import crosshairs from "../../bench/render/crosshairs.json";
 import { compareHudRepaint } from "./hudRepaint";
+import { compareMiterLimits } from "./miterLimits";
 
 type LayerSpec = Partial<CrosshairLayer> & { kind: LayerKind };
 type Rgba = [number, number, number, number];
@@ -241,6 +242,16 @@ describe("animated pictures in Chromium", () => {
     expect(await colourAt(100)).toEqual([0, 0, 255, 255]);
     expect(await colourAt(300)).toEqual([0, 255, 0, 255]);
     expect(await colourAt(390 + 20)).toEqual([255, 0, 0, 255]);
+    await page.close();
+  });
+});
+
+describe("strokes in Chromium", () => {
+  it("draw with their tight miter limits the pixels the limits they stand for draw", async () => {
+    const page = await openHarness();
+    const result = await page.evaluate(compareMiterLimits, { crosshair: crosshairs.animated, size: 256, frames: 40 });
+    expect(result.tightened).toBeGreaterThan(0);
+    expect(result.worst).toBe(0);
     await page.close();
   });
 });

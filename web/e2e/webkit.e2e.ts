@@ -6,6 +6,7 @@ import crosshairs from "../../bench/render/crosshairs.json";
 import { savePng } from "./artifacts";
 import { compareEditorRepaint, type EditorRepaintResult } from "./editorRepaint";
 import { compareHudRepaint } from "./hudRepaint";
+import { compareMiterLimits, type MiterComparison } from "./miterLimits";
 import { SHEET, SPRITE_CASES, animationSheet, compareWithSprites, type AnimationSheet, type SpriteComparison } from "./spriteTable";
 
 /**
@@ -63,6 +64,16 @@ describe("sprites in WebKitGTK", () => {
     const script = `${harness}\nreturn (${compareHudRepaint.toString()})();`;
     expect(await program.eval("overlay", script)).toEqual([]);
   }, 60_000);
+
+  it("draw strokes with their tight miter limits as the limits they stand for, within a few levels at blurred edges", async () => {
+    const args = { crosshair: crosshairs.animated, size: 256, frames: 40 };
+    const script = `${harness}\nreturn (${compareMiterLimits.toString()})(${JSON.stringify(args)});`;
+    const result = (await program.eval("overlay", script)) as MiterComparison;
+    expect(result.tightened).toBeGreaterThan(0);
+    // WebKit's blur of a deviation below 2 rounds by where the blurred box ends: the
+    // smaller box of a tight limit moves a few blurred pixels by a level or three.
+    expect(result.worstAdded).toBeLessThanOrEqual(8);
+  }, 120_000);
 
   it("keep an animation's frames as drawing in place draws them; the sheet shows them side by side", async () => {
     const args = { crosshair: crosshairs.partlyAnimated, ...SHEET };

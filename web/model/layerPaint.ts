@@ -38,6 +38,17 @@ const SHADOW_SHIFT = 1 << 16;
  * what the canvas drew before (an earlier layer, the last frame) must not change it.
  */
 const DEFAULT_MITER_LIMIT = 10;
+/** The miter limit of polygons and open strokes. */
+const SHAPE_MITER_LIMIT = 6;
+/**
+ * How far above the sharpest mitred join of a stroke its miter limit is set. The limit
+ * only decides which joins are bevelled, but engines bound a stroke by the limit times
+ * half its width, and a blurred stroke is blurred over all of that box: a ring's or a
+ * bracket's box shrinks by half or more, a large polygon's by a fifth. Chromium draws
+ * the same pixels; WebKitGTK's blur of a deviation below 2 rounds a few pixels by where
+ * the blurred box ends, up to three levels apart.
+ */
+export const MITER_ROOM = 0.1;
 const filterSupport = new WeakMap<object, boolean>();
 
 export function hasFilter(ctx: PaintContext): boolean {
@@ -69,6 +80,8 @@ export type PaintOp =
       readonly closed: boolean;
       readonly width: number;
       readonly round: boolean;
+      /** For mitred joins (not `round`). */
+      readonly miterLimit: number;
       readonly rgb: Rgb;
     }
   /** An arc from a0 to a1 (radians, clockwise on the canvas). */
@@ -81,6 +94,8 @@ export type PaintOp =
       readonly a1: number;
       readonly width: number;
       readonly roundEnds: boolean;
+      /** Where the pieces of the curve meet. */
+      readonly miterLimit: number;
       readonly rgb: Rgb;
     }
   | { readonly k: "disc"; readonly x: number; readonly y: number; readonly r: number; readonly rgb: Rgb }
@@ -178,6 +193,29 @@ export function planLayer(pose: LayerPose, options: DrawOptions, adjust: Crossha
   return { alpha: a, passes };
 }
 
+/**
+ * A miter limit for the joins of a path that mitres and bevels them as `limit` does:
+ * just above its sharpest join that `limit` mitres. A join is bevelled when its miter,
+ * the distance from the join's point to its tip, exceeds the limit times half the width.
+ */
+export function joinMiterLimit(pts: readonly Point[], closed: boolean, limit: number): number {
+  let sharpest = 1;
+  const count = pts.length;
+  for (let i = closed ? 0 : 1; i < (closed ? count : count - 1); i++) {
+    const [ax, ay] = pts[(i + count - 1) % count]!;
+    const [bx, by] = pts[i]!;
+    const [cx, cy] = pts[(i + 1) % count]!;
+    const inLength = Math.hypot(bx - ax, by - ay);
+    const outLength = Math.hypot(cx - bx, cy - by);
+    // A point repeated leaves the join to the points around it: keep the limit.
+    if (!(inLength > 1e-6 && outLength > 1e-6)) return limit;
+    const turn = ((bx - ax) * (cx - bx) + (by - ay) * (cy - by)) / (inLength * outLength);
+    const miter = 1 / Math.sqrt(Math.max(0, (1 + turn) / 2));
+    if (miter <= limit) sharpest = Math.max(sharpest, miter);
+  }
+  return Math.min(limit, sharpest + MITER_ROOM);
+}
+
 function snap(v: number, halfPixel: boolean): number {
   return halfPixel ? Math.floor(v) : Math.floor(v + 0.5);
 }
@@ -206,24 +244,29 @@ function planPrimitive(
       if (quarterTurn(angle) !== undefined) return snappedBox(place, corners.map(place.units), e * s, rgb);
       const pts = corners.map(place.pixels);
       const shape: PaintOp = { k: "shape", pts, rgb };
-      return outline ? [shape, { k: "edge", pts, width: 2 * e * s * z, miterLimit: DEFAULT_MITER_LIMIT, rgb }] : [shape];
+      const miterLimit = joinMiterLimit(pts, true, DEFAULT_MITER_LIMIT);
+      return outline ? [shape, { k: "edge", pts, width: 2 * e * s * z, miterLimit, rgb }] : [shape];
     }
     case "poly": {
       const pts = primitive.pts.map(place.pixels);
       const shape: PaintOp = { k: "shape", pts, rgb };
-      return outline ? [shape, { k: "edge", pts, width: 2 * e * s * z, miterLimit: 6, rgb }] : [shape];
+      const miterLimit = joinMiterLimit(pts, true, SHAPE_MITER_LIMIT);
+      return outline ? [shape, { k: "edge", pts, width: 2 * e * s * z, miterLimit, rgb }] : [shape];
     }
-    case "stroke":
+    case "stroke": {
+      const pts = primitive.pts.map(place.pixels);
       return [
         {
           k: "line",
-          pts: primitive.pts.map(place.pixels),
+          pts,
           closed: primitive.closed,
           width: (primitive.width + 2 * e) * s * z,
           round: primitive.round,
+          miterLimit: joinMiterLimit(pts, primitive.closed, SHAPE_MITER_LIMIT),
           rgb,
         },
       ];
+    }
     case "ring": {
       const [x, y] = place.pixels([0, 0]);
       const full = primitive.a1 - primitive.a0 >= 360;
@@ -240,6 +283,8 @@ function planPrimitive(
           a1: (primitive.a1 * Math.PI) / 180 + extend,
           width: (primitive.w + 2 * e) * s * z,
           roundEnds,
+          // The pieces of a curve meet without turning: every join is mitred alike.
+          miterLimit: Math.min(DEFAULT_MITER_LIMIT, 1 + MITER_ROOM),
           rgb,
         },
       ];
@@ -320,6 +365,26 @@ export function paintPass(ctx: PaintContext, pass: PassPlan, ops: readonly Paint
   if (shadow) ctx.restore();
 }
 
+/**
+ * Lays a blurred call kept as a mask (what it paints in opaque black, blur and all) in
+ * a colour: the mask goes through the shadow, unblurred, so the engine colours and lays
+ * it just as it colours and lays that call's blurred shadow. `source` is the part of
+ * the mask to lay, [left, top, width, height], and `at` the canvas point for its corner.
+ */
+export function paintMask(
+  ctx: PaintContext,
+  mask: CanvasImageSource,
+  [sx, sy, w, h]: readonly [number, number, number, number],
+  [x, y]: Point,
+  rgb: Rgb,
+  opacity: number,
+): void {
+  beginShadow(ctx, 0);
+  ctx.shadowColor = rgbaText(rgb, opacity);
+  ctx.drawImage(mask, sx, sy, w, h, x, y, w, h);
+  ctx.restore();
+}
+
 /** Until the matching restore, shapes paint only their blurred shadow, in place. */
 function beginShadow(ctx: PaintContext, blur: number): void {
   ctx.save();
@@ -347,16 +412,14 @@ function paintOp(ctx: PaintContext, op: Exclude<PaintOp, { k: "picture" }>): voi
       tracePath(ctx, op.pts, true);
       ctx.lineWidth = op.width;
       ctx.lineJoin = "miter";
-      ctx.miterLimit = op.miterLimit;
-      ctx.stroke();
+      strokeWithin(ctx, op.miterLimit);
       return;
     case "line":
       tracePath(ctx, op.pts, op.closed);
       ctx.lineWidth = op.width;
       ctx.lineJoin = op.round ? "round" : "miter";
       ctx.lineCap = op.round ? "round" : "square";
-      ctx.miterLimit = 6;
-      ctx.stroke();
+      strokeWithin(ctx, op.miterLimit);
       return;
     case "arc":
       ctx.beginPath();
@@ -365,8 +428,7 @@ function paintOp(ctx: PaintContext, op: Exclude<PaintOp, { k: "picture" }>): voi
       ctx.lineCap = op.roundEnds ? "round" : "butt";
       // The pieces of a curve meet at joins too.
       ctx.lineJoin = "miter";
-      ctx.miterLimit = DEFAULT_MITER_LIMIT;
-      ctx.stroke();
+      strokeWithin(ctx, op.miterLimit);
       return;
     case "disc":
       ctx.beginPath();
@@ -374,6 +436,16 @@ function paintOp(ctx: PaintContext, op: Exclude<PaintOp, { k: "picture" }>): voi
       ctx.fill();
       return;
   }
+}
+
+/**
+ * Strokes under a miter limit, then gives the canvas back its own: a limit this tight
+ * would bevel the corners of what the caller strokes next (an editor's marks).
+ */
+function strokeWithin(ctx: PaintContext, miterLimit: number): void {
+  ctx.miterLimit = miterLimit;
+  ctx.stroke();
+  ctx.miterLimit = DEFAULT_MITER_LIMIT;
 }
 
 function tracePath(ctx: PaintContext, points: readonly Point[], closed: boolean): void {

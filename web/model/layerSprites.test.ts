@@ -92,7 +92,7 @@ describe("drawing layers from sprites", () => {
     expect(cache.size).toBe(0);
   });
 
-  it("keeps the sprite of a still layer's outline while its rainbow fill turns, painted in place", () => {
+  it("keeps the sprite of a still layer's outline while its rainbow fill turns, laid from a mask in each frame's colour", () => {
     const { cache, made } = recordingSprites();
     const layer = newLayer("dot", {
       rainbow: 2,
@@ -102,10 +102,38 @@ describe("drawing layers from sprites", () => {
       outline: { ...NO_OUTLINE, enabled: true, thickness: 1, blur: 1 },
     });
     const painted = frames(cache, ...[0, 16, 32, 48].map((clock) => poseLayer(layer, undefined, clock)));
-    expect(made.map((sprite) => ops(sprite.painted))).toEqual([["fill"]]);
-    expect(painted.slice(1).map(ops)).toEqual(Array(3).fill(["drawImage", "fill"]));
-    const hues = painted.slice(1).map((frame) => frame.at(-1)!.state.shadowColor);
-    expect(new Set(hues).size).toBe(3);
+    // The outline's sprite and the fill's mask, each painted once; the mask in opaque black.
+    expect(made.map((sprite) => ops(sprite.painted))).toEqual([["fill"], ["fill"]]);
+    expect(made[1]!.painted[0]!.state.shadowColor).toBe("rgba(0,0,0,1)");
+    expect(painted.map(ops)).toEqual([["fill", "fill"], ...Array(3).fill(["drawImage", "drawImage"])]);
+    // Laid through an unblurred shadow in the hue of its frame.
+    const laid = painted.slice(1).map((frame) => frame.at(-1)!);
+    expect(laid.map((p) => [p.op === "drawImage" && p.image, p.state.shadowBlur])).toEqual(Array(3).fill([made[1], 0]));
+    expect(new Set(laid.map((p) => p.state.shadowColor)).size).toBe(3);
+  });
+
+  it.each([
+    ["a new size", { thickness: 7 }, true],
+    ["a new blur", { fill: { ...BLURRED, blur: 1.5 } }, true],
+    ["a new colour", { fill: { ...BLURRED, color: "#00ff00" } }, false],
+    ["a new opacity", { fill: { ...BLURRED, opacity: 0.5 } }, false],
+  ])("lays a turning rainbow after %s from the mask of the shape it has, in the colour it has", (_, change, newMask) => {
+    const { cache, made } = recordingSprites({ newPerFrame: Infinity });
+    const layer = newLayer("dot", { rainbow: 2, round: true, thickness: 6, fill: BLURRED, outline: NO_OUTLINE });
+    frames(cache, poseLayer(layer, undefined, 0), poseLayer(layer, undefined, 16));
+    expect(made).toHaveLength(1);
+    const mask = made[0]!.painted[0];
+    const changed = { ...layer, ...change };
+    const [, last] = frames(cache, poseLayer(changed, undefined, 32), poseLayer(changed, undefined, 48));
+    // A mask is painted anew (on a fresh surface or a freed one) only for a new shape.
+    expect(made.at(-1)!.painted[0] !== mask).toBe(newMask);
+    const inPlace = recordingCanvasContext();
+    drawCrosshair(inPlace, [poseLayer(changed, undefined, 48)], AT);
+    const [call] = inPlace.painted;
+    const [laid] = last!;
+    expect(laid).toMatchObject({ op: "drawImage", image: made.at(-1) });
+    expect(laid!.state.shadowColor).toBe(call!.state.shadowColor);
+    expect(made.at(-1)!.painted[0]).toMatchObject({ path: (call as { path: unknown }).path, state: { shadowBlur: call!.state.shadowBlur } });
   });
 
   it("paints sharp shapes in place on every frame", () => {

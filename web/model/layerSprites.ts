@@ -2,6 +2,7 @@ import type { LayerPose } from "./animation";
 import type { CrosshairAdjust } from "./crosshair";
 import { rotate, type Point } from "./geometry";
 import {
+  paintMask,
   paintPass,
   planLayer,
   type DrawOptions,
@@ -38,6 +39,8 @@ interface Part {
   /** Painted alpha: the layer's. */
   readonly alpha: number;
   readonly sprite?: SpriteSpot;
+  /** For one call of a pass whose colour turns: the mask it is laid from in its colour. */
+  readonly mask?: SpriteSpot;
 }
 
 /** A run's sprite: its key, the canvas pixels it covers, and the part of them with paint. */
@@ -97,10 +100,11 @@ export function composeCrosshair(
   const m = ctx.getTransform();
   // The canvas in the caller's coordinates: sprites never reach beyond it.
   const canvas: Bounds = [-m.e, -m.f, ctx.canvas.width - m.e, ctx.canvas.height - m.f];
+  const masks = sprites.masks ?? masksLayExactly();
   sprites.beginFrame();
   for (let i = poses.length - 1; i >= 0; i--) {
     const pose = poses[i]!;
-    const memo = nextMemo(memos.before.get(pose.id), pose, options, adjust, canvas);
+    const memo = nextMemo(memos.before.get(pose.id), pose, options, adjust, canvas, masks);
     memos.now.set(pose.id, memo);
     if (memo.parts) paintParts(ctx, memo.parts, sprites, memo.still > 0);
     else if (memo.plan) for (const pass of memo.plan.passes) paintPass(ctx, pass, pass.ops, memo.plan.alpha);
@@ -116,25 +120,26 @@ function nextMemo(
   options: DrawOptions,
   adjust: CrosshairAdjust,
   canvas: Bounds,
+  masks: boolean,
 ): LayerMemo {
   const change = before && drawingChange(before, pose, options, adjust, canvas);
   if (change === "none") {
     const memo = { ...before!, still: before!.still + 1 };
-    return memo.parts || !memo.plan ? memo : { ...memo, parts: layerParts(memo.plan, canvas) };
+    return memo.parts || !memo.plan ? memo : { ...memo, parts: layerParts(memo.plan, canvas, masks) };
   }
   const plan = planLayer(pose, options, adjust);
   const next = { pose, options, adjust, canvas, plan };
   // A layer first drawn may be one drawn before under another id (a crosshair loaded
   // again): its runs get sprites once their keys come round again.
-  if (!before) return { ...next, still: 0, parts: plan && layerParts(plan, canvas) };
+  if (!before) return { ...next, still: 0, parts: plan && layerParts(plan, canvas, masks) };
   if (change === "hue") {
     const still = before.still + 1;
     if (!plan) return { ...next, still };
-    return { ...next, still, ...(before.parts ? turned(before, plan) : { parts: layerParts(plan, canvas) }) };
+    return { ...next, still, ...(before.parts ? turned(before, plan, masks) : { parts: layerParts(plan, canvas, masks) }) };
   }
   // A layer drawn from sprites that moves by whole pixels keeps them.
   if (before.parts && plan) {
-    const parts = layerParts(plan, canvas);
+    const parts = layerParts(plan, canvas, masks);
     if (sameKeys(parts, before.parts)) return { ...next, still: before.still + 1, parts };
   }
   return { ...next, still: 0 };
@@ -183,18 +188,20 @@ function sameFields(a: object, b: object): boolean {
  * A layer whose rainbow turned: the plan with the passes of other colours kept from the
  * frame before, and their parts (with their sprites).
  */
-function turned(before: LayerMemo, plan: LayerPlan): { plan: LayerPlan; parts: Part[] } {
+function turned(before: LayerMemo, plan: LayerPlan, masks: boolean): { plan: LayerPlan; parts: Part[] } {
   const passes = plan.passes.map((pass, i) => (pass.hueTurns ? pass : before.plan!.passes[i]!));
   const parts: Part[] = [];
   for (const pass of passes) {
-    if (pass.hueTurns) parts.push({ pass, ops: pass.ops, alpha: plan.alpha });
+    if (pass.hueTurns) parts.push(...passParts(pass, plan.alpha, before.canvas, masks));
     else parts.push(...before.parts!.filter((part) => part.pass === pass));
   }
   return { plan: { ...plan, passes }, parts };
 }
 
+const spotKey = (part: Part) => part.sprite?.key ?? part.mask?.key;
+
 function sameKeys(a: readonly Part[], b: readonly Part[]): boolean {
-  return a.length === b.length && a.every((part, i) => part.sprite?.key === b[i]!.sprite?.key);
+  return a.length === b.length && a.every((part, i) => spotKey(part) === spotKey(b[i]!));
 }
 
 /** Paints the parts; calls of one pass painted in place between sprites stay one pass. */
@@ -212,6 +219,16 @@ function paintParts(
     inPlacePart = undefined;
   };
   for (const part of parts) {
+    const mask = part.mask && maskOf(part, part.mask, sprites, drawnBefore);
+    if (mask) {
+      flush();
+      const [left, top] = part.mask!.bounds;
+      const [x0, y0, x1, y1] = part.mask!.ink;
+      const op = part.ops[0] as Exclude<PaintOp, { k: "picture" }>;
+      const source = [x0 - left, y0 - top, x1 - x0, y1 - y0] as const;
+      paintMask(ctx, mask as CanvasImageSource, source, [x0, y0], op.rgb, part.pass.opacity * part.alpha);
+      continue;
+    }
     const surface = part.sprite && spriteOf(part, part.sprite, sprites, drawnBefore);
     if (surface) {
       flush();
@@ -247,24 +264,80 @@ function spriteOf(
 }
 
 /**
- * The layer's passes cut into runs, each with its sprite's key where a sprite pays. A
- * run that reaches beyond the canvas is painted in place: the rasteriser treats shapes
+ * A call's mask: what it paints in opaque black, blur and all, painted once and laid in
+ * the call's colour of each frame. `drawnBefore`: the layer was drawn the same (but for
+ * its colour) in the frame before.
+ */
+function maskOf(part: Part, spot: SpriteSpot, sprites: SpriteCache, drawnBefore: boolean) {
+  const black: Part = { pass: { ...part.pass, opacity: 1, hueTurns: false }, ops: [{ ...part.ops[0]!, rgb: [0, 0, 0] } as PaintOp], alpha: 1 };
+  return spriteOf(black, spot, sprites, drawnBefore);
+}
+
+/** The layer's passes cut into parts (see `passParts`). */
+function layerParts(plan: LayerPlan, canvas: Bounds, masks: boolean): Part[] {
+  return plan.passes.flatMap((pass) => passParts(pass, plan.alpha, canvas, masks));
+}
+
+let masksExact: boolean | undefined;
+
+/**
+ * Whether this engine lays a mask with the pixels it paints the blurred call with, tried
+ * once on a small shape, translucent over translucent paint. Chromium blurs a shadow as
+ * a coverage mask and lays it with one rounding, a mask two levels apart at faint edges;
+ * WebKitGTK blurs and lays both alike.
+ */
+function masksLayExactly(): boolean {
+  if (masksExact !== undefined) return masksExact;
+  masksExact = false;
+  if (typeof OffscreenCanvas === "undefined") return masksExact;
+  const size = 24;
+  const pass: PassPlan = { opacity: 0.7, blur: 1, hueTurns: false, ops: [] };
+  const disc: PaintOp = { k: "disc", x: 11.3, y: 12.6, r: 4.2, rgb: [200, 60, 30] };
+  const surface = () => {
+    const ctx = new OffscreenCanvas(size, size).getContext("2d", { willReadFrequently: true });
+    if (ctx) {
+      ctx.fillStyle = "rgba(40,90,200,0.5)";
+      ctx.fillRect(0, 0, size, 13);
+    }
+    return ctx;
+  };
+  const [inPlace, laid] = [surface(), surface()];
+  const mask = new OffscreenCanvas(size, size);
+  const maskCtx = mask.getContext("2d", { willReadFrequently: true });
+  if (!inPlace || !laid || !maskCtx) return masksExact;
+  paintPass(inPlace, pass, [disc], 1);
+  paintPass(maskCtx, { ...pass, opacity: 1 }, [{ ...disc, rgb: [0, 0, 0] }], 1);
+  paintMask(laid, mask, [0, 0, size, size], [0, 0], disc.rgb, pass.opacity);
+  const a = inPlace.getImageData(0, 0, size, size).data;
+  const b = laid.getImageData(0, 0, size, size).data;
+  masksExact = a.every((value, i) => value === b[i]);
+  return masksExact;
+}
+
+/**
+ * A pass cut into runs, each with its sprite's key where a sprite pays; a blurred pass
+ * whose colour turns, into its calls, each with its mask's key, which leaves the colour
+ * out. What reaches beyond the canvas is painted in place: the rasteriser treats shapes
  * cut by the edge differently from shapes inside it.
  */
-function layerParts(plan: LayerPlan, canvas: Bounds): Part[] {
-  const parts: Part[] = [];
-  for (const pass of plan.passes) {
-    if (!worthASprite(pass)) {
-      parts.push({ pass, ops: pass.ops, alpha: plan.alpha });
-      continue;
-    }
-    for (const { ops, reach, ink } of runsOf(pass)) {
-      const part: Part = { pass, ops, alpha: plan.alpha };
-      if (!inside(reach, canvas)) parts.push(part);
-      else parts.push({ ...part, sprite: { key: runKey(pass.opacity * plan.alpha, pass.blur, ops, reach), bounds: reach, ink } });
-    }
+function passParts(pass: PassPlan, alpha: number, canvas: Bounds, masks: boolean): Part[] {
+  if (masks && worthAMask(pass)) {
+    const blur = blurReach(pass.blur);
+    return pass.ops.map((op) => {
+      const part: Part = { pass, ops: [op], alpha };
+      const bounds = opBounds(op);
+      const reach = grown(bounds.reach, blur);
+      if (!inside(reach, canvas)) return part;
+      const black = { ...op, rgb: [0, 0, 0] } as PaintOp;
+      return { ...part, mask: { key: `mask|${runKey(1, pass.blur, [black], reach)}`, bounds: reach, ink: grown(bounds.ink, blur) } };
+    });
   }
-  return parts;
+  if (!worthASprite(pass)) return [{ pass, ops: pass.ops, alpha }];
+  return runsOf(pass).map(({ ops, reach, ink }) => {
+    const part: Part = { pass, ops, alpha };
+    if (!inside(reach, canvas)) return part;
+    return { ...part, sprite: { key: runKey(pass.opacity * alpha, pass.blur, ops, reach), bounds: reach, ink } };
+  });
 }
 
 /** Anti-aliased edges and rounding reach about a pixel beyond the geometry. */
@@ -425,6 +498,14 @@ function worthASprite(pass: PassPlan): boolean {
   return pass.blur > 0 && !pass.hueTurns;
 }
 
+/**
+ * A blurred pass whose colour turns keeps its blur on masks, one per call (each call is
+ * laid over the ones before it). Pictures blur through the filter: they have none.
+ */
+function worthAMask(pass: PassPlan): boolean {
+  return pass.blur > 0 && pass.hueTurns && pass.ops.every((op) => op.k !== "picture");
+}
+
 const frameIds = new WeakMap<object, number>();
 let nextFrameId = 1;
 
@@ -456,11 +537,11 @@ function runKey(opacity: number, blur: number, ops: readonly PaintOp[], [left, t
         parts.push("e", op.pts.map(at).join(" "), keyNumber(op.width), op.miterLimit, op.rgb.join());
         break;
       case "line":
-        parts.push("l", op.pts.map(at).join(" "), op.closed, keyNumber(op.width), op.round, op.rgb.join());
+        parts.push("l", op.pts.map(at).join(" "), op.closed, keyNumber(op.width), op.round, op.miterLimit, op.rgb.join());
         break;
       case "arc":
         parts.push("a", at([op.x, op.y]), keyNumber(op.r), keyNumber(op.a0), keyNumber(op.a1));
-        parts.push(keyNumber(op.width), op.roundEnds, op.rgb.join());
+        parts.push(keyNumber(op.width), op.roundEnds, op.miterLimit, op.rgb.join());
         break;
       case "disc":
         parts.push("d", at([op.x, op.y]), keyNumber(op.r), op.rgb.join());

@@ -183,6 +183,7 @@ export interface RecordedSprite extends SpriteSurface {
 export function recordingSprites(options: { newPerFrame?: number } = {}): { cache: SpriteCache; made: RecordedSprite[] } {
   const made: RecordedSprite[] = [];
   const cache = new SpriteCache({
+    masks: true,
     ...options,
     createSurface: (width, height) => {
       const ctx = recordingContext();

@@ -3,6 +3,7 @@ import { poseLayer } from "./animation";
 import { DEFAULT_ADJUST, newLayer, type CrosshairAdjust, type CrosshairLayer } from "./crosshair";
 import { pictureFrameAt, pictureNaturalSize } from "./pictures";
 import { recordingContext, type Painted } from "./recordingContext";
+import { joinMiterLimit, MITER_ROOM } from "./layerPaint";
 import { drawCrosshair, drawCrosshairStatic, drawLayer, prepareCanvas, previewZoom, type DrawOptions } from "./render";
 
 vi.mock("./pictures", () => ({
@@ -207,15 +208,54 @@ describe("blur", () => {
   });
 });
 
+/** Which joins of a path a miter limit mitres (the rest are bevelled), in path order. */
+function mitred(points: readonly (readonly [number, number])[], closed: boolean, limit: number): boolean[] {
+  const n = points.length;
+  const joins = closed ? [...Array(n).keys()] : [...Array(n).keys()].slice(1, -1);
+  return joins.map((i) => {
+    const [a, b, c] = [points[(i + n - 1) % n]!, points[i]!, points[(i + 1) % n]!];
+    const [ux, uy, vx, vy] = [b[0] - a[0], b[1] - a[1], c[0] - b[0], c[1] - b[1]];
+    const turn = (ux * vx + uy * vy) / (Math.hypot(ux, uy) * Math.hypot(vx, vy));
+    return 1 / Math.sqrt((1 + turn) / 2) <= limit;
+  });
+}
+
+describe("miter limits", () => {
+  type Points = readonly (readonly [number, number])[];
+  const square: Points = [[0, 0], [10, 0], [10, 10], [0, 10]];
+  const thin: Points = [[0, 0], [40, 2], [0, 4]];
+  const turned: Points = square.map(([x, y]) => [300.3 + x * 0.8 - y * 0.6, 200.7 + x * 0.6 + y * 0.8]);
+  it.each([
+    ["a closed square", square, true, 6],
+    ["an open square: its end points are no joins", square, false, 6],
+    ["a sharp triangle: its tip stays bevelled", thin, true, 6],
+    ["a sharp open wedge under a limit above its tip", thin, false, 40],
+    ["a square under a limit that bevels its corners", square, true, 1.2],
+    ["a square turned and far from the origin", turned, true, 10],
+  ] as const)("mitres and bevels the joins of %s as the limit it replaces does, and no more", (_, points, closed, limit) => {
+    const tight = joinMiterLimit(points, closed, limit);
+    expect(tight).toBeLessThanOrEqual(limit);
+    expect(mitred(points, closed, tight)).toEqual(mitred(points, closed, limit));
+  });
+
+  it("is just above the sharpest mitred join, or the limit itself when a point repeats", () => {
+    expect(joinMiterLimit([[0, 0], [10, 0], [10, 10], [0, 10]], true, 6)).toBeCloseTo(Math.SQRT2 + MITER_ROOM, 9);
+    expect(joinMiterLimit([[0, 0], [10, 0], [20, 0]], false, 6)).toBe(1 + MITER_ROOM);
+    expect(joinMiterLimit([[0, 0], [10, 0], [10, 0], [10, 10]], false, 6)).toBe(6);
+  });
+});
+
 describe("shapes on the canvas", () => {
   type Stroke = Extract<Painted, { op: "stroke" | "fill" }>;
   const outline = { enabled: true, color: "#000000", opacity: 1, thickness: 1, blur: 0 };
 
   it("strokes open shapes wider in the outline pass, with the layer's joins and ends", () => {
     const square = draw([newLayer("chevrons", { rays: 1, outline, scale: 2 })], { ...AT, zoom: 2 }).painted as Stroke[];
+    // The chevron's one join turns by 80 degrees: a miter 1 / sin 50° long.
+    const limit = expect.closeTo(1 / Math.sin((50 * Math.PI) / 180) + MITER_ROOM, 9);
     expect(square.map((p) => [p.op, p.state.lineWidth, p.state.lineJoin, p.state.lineCap, p.state.miterLimit])).toEqual([
-      ["stroke", 16, "miter", "square", 6],
-      ["stroke", 8, "miter", "square", 6],
+      ["stroke", 16, "miter", "square", limit],
+      ["stroke", 8, "miter", "square", limit],
     ]);
     const round = draw([newLayer("brackets", { rays: 1, round: true, outline: NO_OUTLINE })]).painted as Stroke[];
     expect([round[0]!.state.lineJoin, round[0]!.state.lineCap]).toEqual(["round", "round"]);
@@ -229,7 +269,11 @@ describe("shapes on the canvas", () => {
       ["stroke", "rgba(0,0,0,1)"],
       ["fill", "rgba(56,242,139,1)"],
     ]);
-    expect(painted[1]!.state).toMatchObject({ lineWidth: 2, lineJoin: "miter", miterLimit: 6 });
+    expect(painted[1]!.state).toMatchObject({ lineWidth: 2, lineJoin: "miter" });
+    // Its joins are mitred as a limit of 6 mitres them.
+    const points = painted[1]!.path.flatMap((step) => (step.op === "lineTo" || step.op === "moveTo" ? [[step.x, step.y] as const] : []));
+    expect(painted[1]!.state.miterLimit).toBeLessThan(6);
+    expect(mitred(points, true, painted[1]!.state.miterLimit)).toEqual(mitred(points, true, 6));
   });
 
   it("draws rings clockwise around the layer origin; flat segment outlines cover their ends", () => {
@@ -265,8 +309,8 @@ describe("shapes on the canvas", () => {
     const state = (p: Stroke) => [p.state.lineJoin, p.state.miterLimit];
     const arcs = strokes.filter((p) => p.path[0]?.op === "arc");
     const edges = strokes.filter((p) => p.path.length === 5);
-    expect(arcs.map(state)).toEqual(Array(4).fill(["miter", 10]));
-    expect(edges.map(state)).toEqual(Array(2).fill(["miter", 10]));
+    expect(arcs.map(state)).toEqual(Array(4).fill(["miter", 1 + MITER_ROOM]));
+    expect(edges.map(state)).toEqual(Array(2).fill(["miter", expect.closeTo(Math.SQRT2 + MITER_ROOM, 9)]));
   });
 
   it("grows discs by the outline thickness", () => {

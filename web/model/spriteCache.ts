@@ -28,6 +28,11 @@ export interface SpriteCacheOptions {
   readonly newPerFrame?: number;
   /** A surface of w × h pixels, or undefined where none can be made (then nothing is kept). */
   readonly createSurface?: (w: number, h: number) => SpriteSurface | undefined;
+  /**
+   * Whether blurred calls whose colour turns are laid from masks; absent: where the
+   * engine lays a mask with the pixels it paints the blurred call with (tried once).
+   */
+  readonly masks?: boolean;
 }
 
 /** 4 Mpx, 16 MiB: every layer of a 24-layer crosshair in a 512-pixel window several times over. */
@@ -64,6 +69,7 @@ export class SpriteCache {
   private readonly maxPixels: number;
   private readonly newPerFrame: number;
   private readonly createSurface: (w: number, h: number) => SpriteSurface | undefined;
+  readonly masks: boolean | undefined;
   private frame = 0;
   private madeThisFrame = 0;
   private kept = 0;
@@ -76,6 +82,7 @@ export class SpriteCache {
     this.maxPixels = options.maxPixels ?? DEFAULT_SPRITE_PIXELS;
     this.newPerFrame = options.newPerFrame ?? DEFAULT_NEW_SPRITES_PER_FRAME;
     this.createSurface = options.createSurface ?? offscreenSurface;
+    this.masks = options.masks;
   }
 
   /** Pixels of the sprites kept. */

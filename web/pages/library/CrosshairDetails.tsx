@@ -1,4 +1,4 @@
-import { useMemo } from "react";
+import { memo, useMemo } from "react";
 import { Gamepad2, Pencil, Share2 } from "lucide-react";
 import { libraryActions } from "../../app/library";
 import { settingsStore, updateSettings, type Settings } from "../../app/settings";
@@ -49,7 +49,14 @@ const selectOverlayEnabled = (settings: Settings) => settings.overlayEnabled;
 const selectAppCrosshairs = (settings: Settings) => settings.appCrosshairs;
 
 /** The side panel: the active crosshair's preview, quick settings, information and actions. */
-export function CrosshairDetails({ c, categories, onEdit, onShare, onDelete, onExport }: CrosshairDetailsProps) {
+export const CrosshairDetails = memo(function CrosshairDetails({
+  c,
+  categories,
+  onEdit,
+  onShare,
+  onDelete,
+  onExport,
+}: CrosshairDetailsProps) {
   const overlayEnabled = useStore(settingsStore, selectOverlayEnabled);
   const appCrosshairs = useStore(settingsStore, selectAppCrosshairs);
   const backdrop = useBackdropStyle();
@@ -185,4 +192,4 @@ export function CrosshairDetails({ c, categories, onEdit, onShare, onDelete, onE
       </div>
     </aside>
   );
-}
+});

@@ -37,10 +37,9 @@ import {
   type MenuEntry,
 } from "../../ui";
 import { AiCreateDialog } from "./AiCreateDialog";
+import { CardGrid } from "./CardGrid";
 import { CategoryDialog } from "./CategoryDialog";
-import { CrosshairCard } from "./CrosshairCard";
 import { CrosshairDetails } from "./CrosshairDetails";
-import { useCardWindow } from "./cardWindow";
 import { ImportDialog } from "./ImportDialog";
 import {
   ALL_FILTER,
@@ -114,7 +113,6 @@ export function LibraryPage({ onEdit }: LibraryPageProps) {
   // field and the grid change in the same frame, painted once.
   const gridSearch = search;
   const chips = useRef<HTMLDivElement>(null);
-  const grid = useRef<HTMLDivElement>(null);
   const menu = useContextMenu();
 
   const categories = useMemo(() => categoryList(library.crosshairs, library.categories), [library.crosshairs, library.categories]);
@@ -124,10 +122,15 @@ export function LibraryPage({ onEdit }: LibraryPageProps) {
     () => visibleCrosshairs(library.crosshairs, filter, gridSearch, sort),
     [library.crosshairs, filter, gridSearch, sort],
   );
-  const inView = useCardWindow(grid, shown.length, compact);
   const favorites = favoriteCount(library.crosshairs);
   const active = library.crosshairs.find((c) => c.id === library.activeId) ?? null;
   const find = (id: string) => library.crosshairs.find((c) => c.id === id);
+  // The side panel renders again only when the active crosshair changes, not for a key
+  // typed in the search field.
+  const editActive = useCallback(() => active && onEdit(active.id), [active, onEdit]);
+  const shareActive = useCallback(() => active && setDialog({ kind: "share", id: active.id }), [active]);
+  const deleteActive = useCallback(() => active && setDialog({ kind: "delete", id: active.id }), [active]);
+  const exportActive = useCallback(() => active && void exportCrosshair(active), [active]);
   const close = useCallback(() => setDialog(null), []);
 
   const askDelete = useCallback((id: string) => setDialog({ kind: "delete", id }), []);
@@ -275,24 +278,17 @@ export function LibraryPage({ onEdit }: LibraryPageProps) {
           <TextButton onClick={() => setDialog({ kind: "category" })}>New category</TextButton>
         </div>
 
-        <div className={classes("card-grid", compact && "compact")} data-tour="grid" ref={grid}>
-          {shown.length === 0 && <p className="empty-state">{emptyGridText(filter, gridSearch)}</p>}
-          {inView.before > 0 && <div className="card-spacer" style={{ height: inView.before }} aria-hidden />}
-          {shown.slice(inView.start, inView.end).map((c) => (
-            <CrosshairCard
-              key={c.id}
-              c={c}
-              active={c.id === library.activeId}
-              compact={compact}
-              onActivate={libraryActions.setActive}
-              onEdit={onEdit}
-              onFavorite={libraryActions.toggleFavorite}
-              onDelete={askDelete}
-              onMenu={openMenu}
-            />
-          ))}
-          {inView.after > 0 && <div className="card-spacer" style={{ height: inView.after }} aria-hidden />}
-        </div>
+        <CardGrid
+          shown={shown}
+          activeId={library.activeId}
+          compact={compact}
+          emptyText={shown.length === 0 ? emptyGridText(filter, gridSearch) : ""}
+          onActivate={libraryActions.setActive}
+          onEdit={onEdit}
+          onFavorite={libraryActions.toggleFavorite}
+          onDelete={askDelete}
+          onMenu={openMenu}
+        />
         {dragging && (
           <div className="drop-hint" aria-live="polite">
             Drop to make a crosshair from this picture
@@ -305,10 +301,10 @@ export function LibraryPage({ onEdit }: LibraryPageProps) {
           <CrosshairDetails
             c={active}
             categories={categoryNames}
-            onEdit={() => onEdit(active.id)}
-            onShare={() => setDialog({ kind: "share", id: active.id })}
-            onDelete={() => setDialog({ kind: "delete", id: active.id })}
-            onExport={() => void exportCrosshair(active)}
+            onEdit={editActive}
+            onShare={shareActive}
+            onDelete={deleteActive}
+            onExport={exportActive}
           />
         ) : (
           <p className="empty-state">Pick a crosshair to use it.</p>

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { renderHook } from "@testing-library/react";
+import { act, renderHook } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { cardWindow, UNMEASURED_CARDS, useCardWindow, type CardWindow, type GridLayout } from "./cardWindow";
 
@@ -64,11 +64,15 @@ function laidOutGrid(): HTMLElement {
   return grid;
 }
 
+/** Lets two frames go by: the hook puts the rows around the view in a frame after the first. */
+const twoFrames = () =>
+  act(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
+
 describe("useCardWindow", () => {
-  it("opens again with the window it last measured, and unmeasured when the cards changed size", () => {
+  it("opens with the cards in view and adds the rows around them a frame later, the window last measured first", async () => {
     const grid = { current: laidOutGrid() };
     const firstRenders: CardWindow[] = [];
-    const open = (compact: boolean) => {
+    const open = async (compact: boolean) => {
       let first = true;
       const { result, unmount } = renderHook(() => {
         const shown = useCardWindow(grid, 100_000, compact);
@@ -76,14 +80,42 @@ describe("useCardWindow", () => {
         first = false;
         return shown;
       });
-      const measured = result.current;
+      const opened = result.current;
+      await twoFrames();
+      const settled = result.current;
       unmount();
-      return measured;
+      return [opened, settled];
     };
+    // Rows 0-3 in view; then three more below them.
+    const inView = { start: 0, end: 16, before: 0, after: 24_996 * 112 - 12 };
     const screenful = { start: 0, end: 28, before: 0, after: 24_993 * 112 - 12 };
-    expect(open(false)).toEqual(screenful);
-    expect(open(false)).toEqual(screenful);
-    expect(open(true)).toEqual(screenful);
-    expect(firstRenders.map((shown) => shown.end)).toEqual([UNMEASURED_CARDS, 28, UNMEASURED_CARDS]);
+    expect(await open(false)).toEqual([inView, screenful]);
+    expect(await open(false)).toEqual([inView, screenful]);
+    expect(await open(true)).toEqual([inView, screenful]);
+    expect(firstRenders.map((shown) => shown.end)).toEqual([UNMEASURED_CARDS, 16, UNMEASURED_CARDS]);
+  });
+
+  it("renders again for a scroll only when other rows come into view", async () => {
+    const grid = { current: laidOutGrid() };
+    let renders = 0;
+    const { result } = renderHook(() => {
+      renders += 1;
+      return useCardWindow(grid, 100_000, "a shape of its own");
+    });
+    await twoFrames();
+    // [scrolled to, rendered again, the cards in the page after]
+    const steps: [number, boolean, number][] = [
+      [10, true, 32], // the view reaches into row 4: rows 0-4 and three below
+      [100, false, 32], // still rows 0-4
+      [120, true, 36], // rows 1-5
+      [130, false, 36],
+    ];
+    for (const [top, rendered, end] of steps) {
+      const before = renders;
+      Object.defineProperty(grid.current, "scrollTop", { value: top, configurable: true });
+      grid.current.dispatchEvent(new Event("scroll"));
+      await twoFrames();
+      expect([top, renders > before, result.current.end]).toEqual([top, rendered, end]);
+    }
   });
 });

@@ -36,19 +36,20 @@ function spacer(rows: number, layout: GridLayout): number {
   return rows > 0 ? Math.max(0, rows * layout.rowPitch - layout.rowGap) : 0;
 }
 
-/** The cards of `count` to put in the page for this layout (all of the first ones while unmeasured). */
-export function cardWindow(count: number, layout: GridLayout | null): CardWindow {
+/**
+ * The cards of `count` to put in the page for this layout (all of the first ones while
+ * unmeasured), with `overscan` rows more on each side of the view.
+ */
+export function cardWindow(count: number, layout: GridLayout | null, overscan = OVERSCAN_ROWS): CardWindow {
   if (!layout || layout.columns < 1 || layout.rowPitch <= 0) {
     return { start: 0, end: Math.min(count, UNMEASURED_CARDS), before: 0, after: 0 };
   }
   const rows = Math.ceil(count / layout.columns);
   // A scroll position past the end (the list has just shrunk) shows the last rows.
-  const lastFirstRow = Math.max(0, rows - Math.ceil(layout.viewport / layout.rowPitch) - OVERSCAN_ROWS);
-  const firstRow = Math.min(lastFirstRow, Math.max(0, Math.floor(layout.scrollTop / layout.rowPitch) - OVERSCAN_ROWS));
-  const lastRow = Math.min(
-    rows,
-    Math.max(firstRow, Math.ceil((layout.scrollTop + layout.viewport) / layout.rowPitch) + OVERSCAN_ROWS),
-  );
+  const rowsInView = viewRows(layout);
+  const lastFirstRow = Math.max(0, rows - rowsInView.count - overscan);
+  const firstRow = Math.min(lastFirstRow, Math.max(0, rowsInView.first - overscan));
+  const lastRow = Math.min(rows, Math.max(firstRow, rowsInView.end + overscan));
   return {
     start: firstRow * layout.columns,
     end: Math.min(count, lastRow * layout.columns),
@@ -57,17 +58,27 @@ export function cardWindow(count: number, layout: GridLayout | null): CardWindow
   };
 }
 
-function sameLayout(a: GridLayout | null, b: GridLayout | null): boolean {
-  return (
-    a === b ||
-    (a !== null &&
-      b !== null &&
-      a.columns === b.columns &&
-      a.rowPitch === b.rowPitch &&
-      a.rowGap === b.rowGap &&
-      a.viewport === b.viewport &&
-      a.scrollTop === b.scrollTop)
-  );
+/** The rows the view meets: the first, the one after the last, and how many a view holds. */
+function viewRows(layout: GridLayout): { readonly first: number; readonly end: number; readonly count: number } {
+  return {
+    first: Math.floor(layout.scrollTop / layout.rowPitch),
+    end: Math.ceil((layout.scrollTop + layout.viewport) / layout.rowPitch),
+    count: Math.ceil(layout.viewport / layout.rowPitch),
+  };
+}
+
+/**
+ * Whether two layouts put the same cards in the page for every count: the window depends
+ * on the view's rows, not on where in a row the view starts, so a scroll within a row
+ * renders nothing.
+ */
+function sameWindows(a: GridLayout | null, b: GridLayout | null): boolean {
+  if (a === b) return true;
+  if (a === null || b === null) return false;
+  if (a.columns !== b.columns || a.rowPitch !== b.rowPitch || a.rowGap !== b.rowGap) return false;
+  const rowsA = viewRows(a);
+  const rowsB = viewRows(b);
+  return rowsA.first === rowsB.first && rowsA.end === rowsB.end && rowsA.count === rowsB.count;
 }
 
 /** The grid's layout as the page has it now; null while it has no card or no size to measure. */
@@ -99,10 +110,15 @@ function rememberedLayout(shape: unknown): GridLayout | null {
 /**
  * Which of `count` cards the grid element shows, followed through scrolling and resizing.
  * `shape` names whatever changes the cards' size (compact cards), so that they are
- * measured again.
+ * measured again. The page opens with the cards in view alone, the sooner painted; the
+ * rows around them follow in the frame after.
  */
 export function useCardWindow(grid: RefObject<HTMLElement>, count: number, shape: unknown): CardWindow {
   const [layout, setLayout] = useState<GridLayout | null>(() => rememberedLayout(shape));
+  const [overscan, setOverscan] = useState(0);
+  // The layout the window was last rendered from, to keep a scroll within a row from
+  // rendering the grid at all.
+  const rendered = useRef(layout);
   const frame = useRef(0);
   const shapeNow = useRef(shape);
   shapeNow.current = shape;
@@ -112,7 +128,9 @@ export function useCardWindow(grid: RefObject<HTMLElement>, count: number, shape
     if (!element) return;
     const next = measure(element);
     if (next) lastMeasured = { shape: shapeNow.current, layout: next };
-    setLayout((current) => (sameLayout(current, next) ? current : next));
+    if (sameWindows(rendered.current, next)) return;
+    rendered.current = next;
+    setLayout(next);
   }, [grid]);
 
   // Once the first cards are in, and again whenever the cards change size.
@@ -142,5 +160,17 @@ export function useCardWindow(grid: RefObject<HTMLElement>, count: number, shape
     };
   }, [grid, remeasure]);
 
-  return cardWindow(count, layout);
+  // Two frames on: a frame asked for while the page opens comes before its first paint.
+  useEffect(() => {
+    let second = 0;
+    const first = requestAnimationFrame(() => {
+      second = requestAnimationFrame(() => setOverscan(OVERSCAN_ROWS));
+    });
+    return () => {
+      cancelAnimationFrame(first);
+      cancelAnimationFrame(second);
+    };
+  }, []);
+
+  return cardWindow(count, layout, overscan);
 }
