@@ -118,12 +118,16 @@ std::vector<double> editor_edit_to_pixels(Desktop& desktop, EditStages& stages) 
     for (int edit = 0; edit < kEdits; ++edit) {
         const bool to_red = edit % 2 == 0;
         desktop.automation->eval("overlay", "window.__editStages = {}; return true;");
-        // The popover is opened beforehand: the edit is the swatch's click alone.
+        // The popover is opened beforehand, and the swatch takes the focus as the mouse
+        // button's press gives it in WebKitGTK (the hex field it leaves would otherwise be
+        // rewritten while focused, which repaints the whole window): the edit is the
+        // swatch's click alone.
         const std::string colour = Json(to_red ? "#ff3b4a" : "#38f28b").dump();
         desktop.automation->eval("main", editor_page::kFind + R"JS(
             if (!document.querySelector(".color-popover")) (await find(".stage-chip .color-field")).click();
-            await find(".color-popover .swatch", )JS" +
-                                             colour + R"JS();
+            (await find(".color-popover .swatch", )JS" +
+                                             colour + R"JS()).focus();
+            await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
             return true;)JS");
         const auto start = Clock::now();
         const auto start_epoch = std::chrono::system_clock::now();

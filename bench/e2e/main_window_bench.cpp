@@ -204,14 +204,19 @@ void library_page(ProgramOverGame& desktop) {
               // A grid wider than its window shows at least a screenful of the matches.
               return shown.length === expected || (shown.length < expected && shown.length >= Math.min(expected, 12));
             };
-            const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+            // A key goes through the editing command a key press runs. A value set from a
+            // script replaces the field's text instead, and WebKitGTK then repaints the whole
+            // window, which a typed key does not.
             const scripts = [];
             const type = async (text) => {
               const start = performance.now();
               scripts.push(await scriptOf(() => {
-                setValue.call(input, text);
-                input.dispatchEvent(new Event("input", { bubbles: true }));
+                if (text.length > input.value.length)
+                  document.execCommand("insertText", false, text.slice(input.value.length));
+                else
+                  document.execCommand("delete");
               }));
+              if (input.value !== text) throw new Error(`the search field shows "${input.value}", not "${text}"`);
               const needle = text.trim().toLowerCase();
               const expected = names.filter((name) => name.includes(needle)).length;
               do await painted();

@@ -107,6 +107,45 @@ describe("publishing after changes", () => {
     expect(frames).toEqual([]);
   });
 
+  it.each([
+    { what: "waits out the rest of the wait and publishes before it paints after slow paints", paint: 40, rest: 5, inFrame: true },
+    { what: "leaves the publication to the timer after quick paints", paint: 2, rest: 5, inFrame: false },
+    { what: "paints first when the rest of the wait is longer than a frame may wait", paint: 40, rest: 12, inFrame: false },
+  ])("a frame that begins short of the wait $what", async ({ paint, rest, inFrame }) => {
+    const { m, desktop } = await bootStarted({ crosshairs: [storedCrosshair("a")] });
+    const frames: FrameRequestCallback[] = [];
+    vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frames.push(callback));
+    // The clock moves on by 1 ms with every reading inside a frame.
+    let clock = 1000;
+    let inFrameReading = false;
+    vi.spyOn(performance, "now").mockImplementation(() => (inFrameReading ? clock++ : clock));
+    const frame = () => {
+      inFrameReading = true;
+      frames.shift()!(clock);
+      inFrameReading = false;
+    };
+    // A first change, published by a frame after the wait that then paints for `paint` ms.
+    m.libraryActions.update("a", (c) => ({ ...c, name: "first" }));
+    clock = 1020;
+    frame();
+    expect(desktop.takeNames()).toEqual(PUBLISH);
+    clock += paint;
+    await vi.advanceTimersByTimeAsync(0);
+
+    clock = 2000;
+    m.libraryActions.update("a", (c) => ({ ...c, name: "second" }));
+    clock = 2016 - rest;
+    frame();
+    if (inFrame) {
+      expect(desktop.takeNames()).toEqual(PUBLISH);
+      expect(clock).toBeGreaterThanOrEqual(2016);
+      expect(frames).toEqual([]);
+    } else {
+      expect(desktop.takeNames()).toEqual([]);
+      expect(frames).toHaveLength(1);
+    }
+  });
+
   it("reads the stores when it runs, not when it was scheduled", async () => {
     const { m, desktop } = await bootStarted({ crosshairs: [storedCrosshair("a"), storedCrosshair("b")] });
     m.scheduleOverlayPublish();

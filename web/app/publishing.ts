@@ -31,17 +31,37 @@ const overlayPublish = debounce(PUBLISH_DELAY_MS, () => {
 
 // A timer that comes due while the page works out a frame runs only after that frame's
 // paint, and after an edit in the editor the paint takes longer than the wait itself. So
-// a frame that begins once the wait is over publishes first, before it paints.
+// a frame that begins once the wait is over publishes first, before it paints. A frame
+// that begins just short of it waits out the rest and publishes too, when the frames
+// that followed changes have lately painted for longer than that rest (WebKitGTK's
+// software drawing paints an edit in tens of milliseconds): its paint would hold the
+// publication back far longer than the wait holds back the paint.
 let publishDueAt: number | undefined;
 let watchedFrame: number | undefined;
+let changedFramePaintMs = 0;
+
+/** The longest a frame waits for a publication before it paints. */
+const PUBLISH_FRAME_WAIT_MS = 8;
 
 function watchFrames(): void {
   if (watchedFrame !== undefined || typeof requestAnimationFrame !== "function") return;
   watchedFrame = requestAnimationFrame(() => {
     watchedFrame = undefined;
     if (publishDueAt === undefined) return;
-    if (performance.now() >= publishDueAt) overlayPublish.flush();
-    else watchFrames();
+    const begun = performance.now();
+    // The first task after the frame runs once the frame has painted.
+    setTimeout(() => {
+      changedFramePaintMs = performance.now() - begun;
+    }, 0);
+    const rest = publishDueAt - begun;
+    if (rest > 0 && rest > Math.min(PUBLISH_FRAME_WAIT_MS, changedFramePaintMs)) {
+      watchFrames();
+      return;
+    }
+    while (performance.now() < publishDueAt) {
+      // The rest of the wait, a few milliseconds at most.
+    }
+    overlayPublish.flush();
   });
 }
 

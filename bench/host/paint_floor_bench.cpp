@@ -1,0 +1,86 @@
+// What a frame costs the page thread in a bare WebKit window of the main window's size,
+// drawn in software as the main window is: a frame that repaints the whole view, one that
+// repaints a small box, and one with nothing to paint; and the frames after a focused text
+// field's text is set from a script and after text is typed into it. Run on a desktop:
+//   scripts/with-desktop --compositor -- build/app/bench/host/paint_floor_bench
+//
+// Each frame's update is drawn into a new shared bitmap the size of the bounds of what
+// changed, so the whole view's repaint costs the same whatever the page shows: the floor
+// under any change in the main window that reaches from one side of it to the other.
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+constexpr int kWidth = 1240;
+constexpr int kHeight = 860;
+
+// The page times its own frames (from a change to the first task after the frame that
+// paints it) and reports the medians in its title, then "done".
+constexpr const char* kPage = R"HTML(<!doctype html>
+<body style="margin:0;background:#202227;font:14px sans-serif">
+<div id=box style="width:40px;height:20px;background:#3a3d45"></div>
+<input id=field style="margin:20px;width:300px" value="search">
+<script>
+const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+const median = async (change) => {
+  const times = [];
+  for (let i = 0; i < 21; i++) {
+    await wait(40);
+    const start = performance.now();
+    change(i);
+    await painted();
+    times.push(performance.now() - start);
+  }
+  times.sort((a, b) => a - b);
+  return times[10].toFixed(1);
+};
+(async () => {
+  await wait(1500);
+  const lines = [];
+  lines.push(`whole view repainted: median ${await median((i) => document.body.style.background = i % 2 ? "#202227" : "#212328")} ms`);
+  lines.push(`a 40 x 20 box repainted: median ${await median((i) => box.style.background = i % 2 ? "#3a3d45" : "#3b3e46")} ms`);
+  lines.push(`nothing to paint: median ${await median(() => {})} ms`);
+  field.focus();
+  lines.push(`a focused field's text set from a script: median ${await median((i) => field.value = i % 2 ? "search" : "searcj")} ms`);
+  lines.push(`a letter typed into a focused field: median ${await median((i) => document.execCommand(i % 2 ? "delete" : "insertText", false, "x"))} ms`);
+  for (const line of lines) {
+    document.title = line;
+    await wait(10);
+  }
+  document.title = "done";
+})();
+</script>)HTML";
+
+void on_title(WebKitWebView* view, GParamSpec*, gpointer) {
+    const char* title = webkit_web_view_get_title(view);
+    if (!title || !*title)
+        return;
+    if (std::string_view(title) == "done") {
+        gtk_main_quit();
+        return;
+    }
+    std::printf("bare WebKit page, %d x %d, software drawn: %s\n", kWidth, kHeight, title);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, nullptr));
+    g_object_unref(settings);
+    g_signal_connect(view, "notify::title", G_CALLBACK(on_title), nullptr);
+    gtk_container_add(GTK_CONTAINER(window), view);
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, nullptr);
+    gtk_widget_show_all(window);
+    gtk_main();
+}
