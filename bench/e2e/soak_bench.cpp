@@ -246,6 +246,21 @@ if (!window.soakProbe) {
 }
 return {elements: document.getElementsByTagName("*").length, pixels: window.soakPixels(), ...window.soakProbe};)JS";
 
+// The trend of each half of the warm cycles, in MiB over that half.
+void print_trend_by_half(const char* what, const std::vector<long>& warm) {
+    const std::size_t half = warm.size() / 2;
+    if (half < 2)
+        return;
+    const std::vector<long> first(warm.begin(), warm.begin() + static_cast<long>(half));
+    const std::vector<long> second(warm.end() - static_cast<long>(half), warm.end());
+    std::printf(
+        "  %s by half of the warm cycles: cycles %d-%zu %+.1f MiB, cycles %zu-%zu %+.1f MiB\n",
+        what, kWarmUpCycles + 1, kWarmUpCycles + half,
+        mib_per_cycle(first) * static_cast<double>(half - 1),
+        kWarmUpCycles + warm.size() - half + 1, kWarmUpCycles + warm.size(),
+        mib_per_cycle(second) * static_cast<double>(half - 1));
+}
+
 class Soak {
   public:
     explicit Soak(std::vector<std::string> journeys)
@@ -308,6 +323,11 @@ class Soak {
             "%+.1f MiB\n",
             mib(*dirty_low), mib(*dirty_high),
             mib_per_cycle(warm_dirty) * static_cast<double>(warm_dirty.size() - 1));
+        // WebKit's allocator and compiled-code pools fill for a long while after the caches
+        // are warm: growth that levels off shows as a second half that grows far less than
+        // the first, a leak as two halves alike.
+        print_trend_by_half("in all", warm);
+        print_trend_by_half("written", warm_dirty);
     }
 
   private:

@@ -5,8 +5,11 @@
 namespace tarvex::gtk {
 namespace {
 
-// A web process holding more than a third of this (the conservative threshold) lets
-// go of caches and collects garbage at each check.
+// WebKit weighs a web process by its resident set, shared library pages (some 150 MiB)
+// included, so every web process stays past half of this (the strict threshold): at
+// each check, every 30 s, it lets go of caches and compiled scripts and collects
+// garbage. A limit that kept those clean-ups for real growth (512 MiB, the strict
+// threshold above a window's usual 230 MiB) left the soak's memory no flatter.
 constexpr guint kMemoryLimitMiB = 192;
 
 using PressureSettings =
