@@ -7,7 +7,7 @@ namespace {
 
 // Builds the value like nlohmann's own DOM parser and notes repeated keys.
 class DocumentBuilder : public nlohmann::json_sax<Json> {
-public:
+  public:
     explicit DocumentBuilder(JsonDocument& document) : document_(document) {}
 
     bool null() override { return put(Json(nullptr)); }
@@ -32,14 +32,15 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+    bool parse_error(std::size_t, const std::string&,
+                     const nlohmann::detail::exception& error) override {
         error_ = error.what();
         return false;
     }
 
     const std::string& error() const { return error_; }
 
-private:
+  private:
     struct Frame {
         Json* value;
         std::string key;  // the pending key while inside an object
@@ -47,9 +48,11 @@ private:
 
     // Where the next value goes.
     Json* slot() {
-        if (stack_.empty()) return &document_.value;
+        if (stack_.empty())
+            return &document_.value;
         Frame& frame = stack_.back();
-        if (frame.value->is_object()) return &(*frame.value)[frame.key];
+        if (frame.value->is_object())
+            return &(*frame.value)[frame.key];
         frame.value->push_back(nullptr);
         return &frame.value->back();
     }

@@ -19,7 +19,9 @@ struct JsonDocument {
     Json value;
     std::set<std::string> duplicate_keys;
 
-    bool has_duplicate(const std::string& pointer) const { return duplicate_keys.contains(pointer); }
+    bool has_duplicate(const std::string& pointer) const {
+        return duplicate_keys.contains(pointer);
+    }
 };
 
 // Arrays and objects nested deeper than this are refused: no message of the pages or

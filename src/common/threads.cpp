@@ -24,11 +24,13 @@ void* thread_entry(void* raw) {
 // Creates the thread; on success the thread owns `start`.
 bool create_thread(pthread_t& thread, std::size_t stack_size, std::unique_ptr<ThreadStart> start) {
     pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return false;
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
     bool ok = stack_size == 0 || pthread_attr_setstacksize(&attributes, stack_size) == 0;
     if (ok) {
         ok = pthread_create(&thread, &attributes, thread_entry, start.get()) == 0;
-        if (ok) start.release();
+        if (ok)
+            start.release();
     }
     pthread_attr_destroy(&attributes);
     return ok;

@@ -10,7 +10,7 @@ namespace tarvex {
 // the process and every later access is refused; callers then use their fallback.
 template <class T>
 class Guarded {
-public:
+  public:
     Guarded() = default;
     explicit Guarded(T value) : value_(std::move(value)) {}
 
@@ -22,7 +22,8 @@ public:
     template <class F>
     bool with(F&& fn) {
         std::lock_guard lock(mutex_);
-        if (broken_) return false;
+        if (broken_)
+            return false;
         try {
             std::forward<F>(fn)(value_);
         } catch (...) {
@@ -37,7 +38,7 @@ public:
         return broken_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     bool broken_ = false;
     T value_{};

@@ -28,13 +28,19 @@ inline constexpr HotkeyCode kWinBit = 1u << 19;
 // code asks for are looked at, so an F7 binding is also down while Ctrl+F7 is held.
 template <class KeyIsDown>
 bool hotkey_down(HotkeyCode code, KeyIsDown&& key_is_down) {
-    if (code == 0) return false;
+    if (code == 0)
+        return false;
     const auto key = static_cast<std::uint16_t>(code & 0xFFFFu);
-    if (key != 0 && !key_is_down(key)) return false;
-    if ((code & kCtrlBit) && !key_is_down(vk::kControl)) return false;
-    if ((code & kShiftBit) && !key_is_down(vk::kShift)) return false;
-    if ((code & kAltBit) && !key_is_down(vk::kAlt)) return false;
-    if (code & kWinBit) return key_is_down(vk::kLeftWin) || key_is_down(vk::kRightWin);
+    if (key != 0 && !key_is_down(key))
+        return false;
+    if ((code & kCtrlBit) && !key_is_down(vk::kControl))
+        return false;
+    if ((code & kShiftBit) && !key_is_down(vk::kShift))
+        return false;
+    if ((code & kAltBit) && !key_is_down(vk::kAlt))
+        return false;
+    if (code & kWinBit)
+        return key_is_down(vk::kLeftWin) || key_is_down(vk::kRightWin);
     return true;
 }
 

@@ -18,7 +18,8 @@ std::string invalid_type(const Json& value, std::string_view expected) {
 }
 
 bool read_bool(const Json& value) {
-    if (!value.is_boolean()) throw ReadError{invalid_type(value, "a boolean")};
+    if (!value.is_boolean())
+        throw ReadError{invalid_type(value, "a boolean")};
     return value.get<bool>();
 }
 
@@ -55,20 +56,23 @@ HotkeyCode read_code(const Json& value) {
 }
 
 std::string read_string(const Json& value) {
-    if (!value.is_string()) throw ReadError{invalid_type(value, "a string")};
+    if (!value.is_string())
+        throw ReadError{invalid_type(value, "a string")};
     return value.get<std::string>();
 }
 
 template <class T, class ReadElement>
 std::vector<T> read_list(const Json& value, std::size_t limit, ReadElement read_element) {
-    if (!value.is_array()) throw ReadError{invalid_type(value, "a sequence")};
+    if (!value.is_array())
+        throw ReadError{invalid_type(value, "a sequence")};
     if (value.size() > limit) {
         throw ReadError{"invalid length " + std::to_string(value.size()) +
                         ", expected a sequence of at most " + std::to_string(limit) + " elements"};
     }
     std::vector<T> list;
     list.reserve(value.size());
-    for (const Json& element : value) list.push_back(read_element(element));
+    for (const Json& element : value)
+        list.push_back(read_element(element));
     return list;
 }
 
@@ -88,7 +92,8 @@ Record read_record(const JsonDocument& document, const Json& value, const std::s
     if (value.is_object()) {
         for (const Field<Record>& field : fields) {
             const auto found = value.find(field.key);
-            if (found == value.end()) continue;
+            if (found == value.end())
+                continue;
             const std::string child = json_pointer_child(pointer, field.key);
             if (document.has_duplicate(child)) {
                 throw ReadError{"duplicate field `" + std::string(field.key) + "`"};
@@ -99,9 +104,9 @@ Record read_record(const JsonDocument& document, const Json& value, const std::s
     }
     if (value.is_array()) {
         if (value.size() > fields.size()) {
-            throw ReadError{"invalid length " + std::to_string(value.size()) + ", expected struct " +
-                            std::string(name) + " with " + std::to_string(fields.size()) +
-                            " elements"};
+            throw ReadError{"invalid length " + std::to_string(value.size()) +
+                            ", expected struct " + std::string(name) + " with " +
+                            std::to_string(fields.size()) + " elements"};
         }
         for (std::size_t i = 0; i < value.size(); ++i) {
             fields[i].read(record, document, value[i], pointer + "/" + std::to_string(i));
@@ -143,8 +148,9 @@ const std::vector<Field<OverlayConfig>>& config_fields() {
         simple("offsetX", &OverlayConfig::offset_x, read_i32),
         simple("offsetY", &OverlayConfig::offset_y, read_i32),
         simple("filterMode", &OverlayConfig::filter_mode, read_string),
-        simple("filter", &OverlayConfig::filter,
-               [](const Json& v) { return read_list<std::string>(v, kMaxFilterList, read_string); }),
+        simple(
+            "filter", &OverlayConfig::filter,
+            [](const Json& v) { return read_list<std::string>(v, kMaxFilterList, read_string); }),
         simple("hideFromCapture", &OverlayConfig::hide_from_capture, read_bool),
         simple("fullscreenOnly", &OverlayConfig::fullscreen_only, read_bool),
         simple("hideWithCursor", &OverlayConfig::hide_with_cursor, read_bool),

@@ -14,6 +14,8 @@ Json to_json(const OverlayStatus& status) {
     return json;
 }
 
-Json to_json(const NudgeOffset& nudge) { return Json{{"x", nudge.x}, {"y", nudge.y}}; }
+Json to_json(const NudgeOffset& nudge) {
+    return Json{{"x", nudge.x}, {"y", nudge.y}};
+}
 
 }  // namespace tarvex

@@ -34,7 +34,7 @@ struct NudgeOffset {
 
 // Keeps one axis of the nudge within [-4000, 4000].
 constexpr std::int32_t clamp_nudge(std::int64_t value) {
-    return static_cast<std::int32_t>(value < -kNudgeLimit ? -kNudgeLimit
+    return static_cast<std::int32_t>(value < -kNudgeLimit  ? -kNudgeLimit
                                      : value > kNudgeLimit ? kNudgeLimit
                                                            : value);
 }

@@ -13,7 +13,7 @@ enum class WindowVisibility { absent, visible, hidden, unknown };
 // Sends application events to pages. Callable from any thread; the host delivers on
 // its event-loop thread and never makes the caller wait. A failed send is ignored.
 class EventSink {
-public:
+  public:
     virtual ~EventSink() = default;
     virtual void emit_to(std::string_view label, std::string_view event, const Json& payload) = 0;
     virtual void emit_all(std::string_view event, const Json& payload) = 0;
@@ -22,7 +22,7 @@ public:
 // Window operations the background threads make on the overlay and arcade windows.
 // Callable from any thread: the host posts them to its event-loop thread and returns.
 class WindowOps {
-public:
+  public:
     virtual ~WindowOps() = default;
     // Topmost, at (x, y), size unchanged, without activating it.
     virtual void place_topmost(WindowHandle window, std::int32_t x, std::int32_t y) = 0;

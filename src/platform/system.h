@@ -79,7 +79,7 @@ class ChangeWaiter {
 // Each method may be called from any thread; implementations keep per-thread
 // connections where the platform needs them.
 class System {
-public:
+  public:
     virtual ~System() = default;
 
     // The window in front, 0 when there is none.

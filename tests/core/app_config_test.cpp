@@ -15,9 +15,11 @@ std::string decode_base64(std::string_view text) {
     int bits = 0;
     unsigned buffer = 0;
     for (char c : text) {
-        if (c == '=') break;
+        if (c == '=')
+            break;
         const auto index = alphabet.find(c);
-        if (index == std::string::npos) return {};
+        if (index == std::string::npos)
+            return {};
         buffer = (buffer << 6) | static_cast<unsigned>(index);
         bits += 6;
         if (bits >= 8) {

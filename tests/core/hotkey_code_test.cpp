@@ -25,20 +25,20 @@ TEST(HotkeyDown, FollowsTheBindingRules) {
         {0, {17, 16, 18, 91}, false},
         {f7, {}, false},
         {f7, {f7}, true},
-        {f7, {f7, 17}, true},                           // extra modifiers are not looked at
+        {f7, {f7, 17}, true},  // extra modifiers are not looked at
         {f7 | kCtrlBit, {f7}, false},
         {f7 | kCtrlBit, {f7, 17}, true},
         {f7 | kCtrlBit, {f7, 17, 16}, true},
         {f7 | kCtrlBit | kShiftBit | kAltBit, {f7, 17, 16}, false},
         {f7 | kCtrlBit | kShiftBit | kAltBit, {f7, 17, 16, 18}, true},
-        {kCtrlBit, {17}, true},                         // modifiers alone
+        {kCtrlBit, {17}, true},  // modifiers alone
         {kCtrlBit, {}, false},
         {kWinBit, {91}, true},
         {kWinBit, {92}, true},
         {kWinBit, {}, false},
         {f7 | kWinBit, {f7, 92}, true},
-        {0x04, {0x04}, true},                           // middle mouse button
-        {f7 | 0xFFF00000u, {f7}, true},                 // bits 20-31 are ignored
+        {0x04, {0x04}, true},            // middle mouse button
+        {f7 | 0xFFF00000u, {f7}, true},  // bits 20-31 are ignored
     };
     for (const Case& c : cases) {
         EXPECT_EQ(down_with(c.code, c.held), c.down) << std::hex << c.code;

@@ -12,8 +12,8 @@ JsonDocument parse(std::string_view text) {
 }
 
 TEST(JsonDocument, RemembersRepeatedKeysByPointerAndKeepsTheLast) {
-    const JsonDocument document =
-        parse(R"({"a": 1, "a": 2, "b": {"c/d": [ {"x": 1, "x": 2} ], "c/d": 3}, "e~": 1, "e~": 2})");
+    const JsonDocument document = parse(
+        R"({"a": 1, "a": 2, "b": {"c/d": [ {"x": 1, "x": 2} ], "c/d": 3}, "e~": 1, "e~": 2})");
     EXPECT_EQ(document.value["a"], 2);
     EXPECT_EQ(document.duplicate_keys,
               (std::set<std::string>{"/a", "/b/c~1d", "/b/c~1d/0/x", "/e~0"}));
@@ -38,9 +38,11 @@ TEST(JsonDocument, ReportsTextThatIsNotJson) {
 std::string nested(std::size_t depth, std::string_view open, std::string_view inner,
                    std::string_view close) {
     std::string text;
-    for (std::size_t i = 0; i < depth; ++i) text += open;
+    for (std::size_t i = 0; i < depth; ++i)
+        text += open;
     text += inner;
-    for (std::size_t i = 0; i < depth; ++i) text += close;
+    for (std::size_t i = 0; i < depth; ++i)
+        text += close;
     return text;
 }
 
@@ -77,7 +79,8 @@ TEST(JsonDocument, NamesARepeatedKeyDeepInsideArraysAndObjects) {
     const std::string text = nested(200, R"({"a/b": [0, )", inner, "]}");
     const JsonDocument document = parse(text);
     std::string pointer;
-    for (int i = 0; i < 200; ++i) pointer += "/a~1b/1";
+    for (int i = 0; i < 200; ++i)
+        pointer += "/a~1b/1";
     EXPECT_EQ(document.duplicate_keys, std::set<std::string>{pointer + "/k"});
 }
 

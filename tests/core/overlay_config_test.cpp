@@ -7,7 +7,8 @@ namespace {
 
 std::variant<OverlayConfig, std::string> read(std::string_view text) {
     auto parsed = parse_json_document(std::string(R"({"config": )") + std::string(text) + "}");
-    if (auto* error = std::get_if<std::string>(&parsed)) return "not JSON: " + *error;
+    if (auto* error = std::get_if<std::string>(&parsed))
+        return "not JSON: " + *error;
     return read_overlay_config(std::get<JsonDocument>(parsed), "/config");
 }
 
@@ -59,8 +60,8 @@ TEST(OverlayConfigReader, ArrayFormFillsFieldsInDeclaredOrder) {
     expected.enabled = expected.has_crosshair = true;
     EXPECT_EQ(config, expected);
 
-    const OverlayConfig nested =
-        read_ok(R"([false, true, 2, "window", 1, 2, "whitelist", ["a"], false, false, false, [7, 8]])");
+    const OverlayConfig nested = read_ok(
+        R"([false, true, 2, "window", 1, 2, "whitelist", ["a"], false, false, false, [7, 8]])");
     EXPECT_EQ(nested.monitor, 2);
     EXPECT_EQ(nested.hotkeys.toggle, 7u);
     EXPECT_EQ(nested.hotkeys.move_mode, 8u);
@@ -80,7 +81,8 @@ TEST(OverlayConfigReader, RejectsWhatItCannotReadWithoutCoercion) {
         {R"({"filter": "game.exe"})", "invalid type: string \"game.exe\", expected a sequence"},
         {R"({"filter": ["a", null]})", "invalid type: null, expected a string"},
         {R"({"hotkeys": {"toggle": -1}})", "invalid value: integer `-1`, expected u32"},
-        {R"({"hotkeys": {"toggle": 4294967296}})", "invalid value: integer `4294967296`, expected u32"},
+        {R"({"hotkeys": {"toggle": 4294967296}})",
+         "invalid value: integer `4294967296`, expected u32"},
         {R"({"hotkeys": {"hud": [1, 2.5]}})", "invalid type: floating point `2.5`, expected u32"},
         {R"({"hotkeys": null})", "invalid type: null, expected struct Hotkeys"},
         {R"({"enabled": true, "enabled": false})", "duplicate field `enabled`"},
@@ -103,7 +105,8 @@ TEST(OverlayConfigReader, RejectsWhatItCannotReadWithoutCoercion) {
 std::string list_of(std::size_t count, std::string_view element) {
     std::string text = "[";
     for (std::size_t i = 0; i < count; ++i) {
-        if (i) text += ',';
+        if (i)
+            text += ',';
         text += element;
     }
     return text + "]";
@@ -130,10 +133,9 @@ TEST(OverlayConfigReader, RefusesListsLongerThanTheirCaps) {
         for (std::size_t count : {list.limit + 1, std::size_t{100000}}) {
             const auto refused = read(at(count));
             ASSERT_TRUE(std::holds_alternative<std::string>(refused)) << where << " " << count;
-            EXPECT_EQ(std::get<std::string>(refused),
-                      "invalid length " + std::to_string(count) +
-                          ", expected a sequence of at most " + std::to_string(list.limit) +
-                          " elements")
+            EXPECT_EQ(std::get<std::string>(refused), "invalid length " + std::to_string(count) +
+                                                          ", expected a sequence of at most " +
+                                                          std::to_string(list.limit) + " elements")
                 << where;
         }
     }

@@ -142,8 +142,8 @@ TEST_F(ArcadeOverGame, OpensOverTheGameAndGivesItTheFocusBackHoweverItCloses) {
     press_arcade_key();
     ASSERT_TRUE(automation->wait_ready("arcade"));
     ASSERT_TRUE(eventually([&] {
-        return automation->eval("arcade",
-                                "return !!document.querySelector('.tarvex-arcade__screen')") == true;
+        return automation->eval(
+                   "arcade", "return !!document.querySelector('.tarvex-arcade__screen')") == true;
     }));
     // Drawn over the game, whose white shows in the window's rounded-off corner.
     const auto [arcade_left, arcade_top] = kCentredOnTheRight;
@@ -189,8 +189,8 @@ TEST_F(ArcadeOverGame, ARoundPlayedWithTheKeyboardKeepsItsRecordForTheMainWindow
     ASSERT_NE(press_arcade_key(), 0u);
     ASSERT_TRUE(automation->wait_ready("arcade"));
     ASSERT_TRUE(eventually([&] {
-        return automation->eval("arcade",
-                                "return !!document.querySelector('.tarvex-arcade__screen')") == true;
+        return automation->eval(
+                   "arcade", "return !!document.querySelector('.tarvex-arcade__screen')") == true;
     }));
     EXPECT_TRUE(automation->eval("arcade", records).is_null());
 
@@ -204,7 +204,8 @@ TEST_F(ArcadeOverGame, ARoundPlayedWithTheKeyboardKeepsItsRecordForTheMainWindow
             std::system("xdotool key space");
             // A picture of the arcade over the game, once the round is under way.
             if (++presses == 15)
-                Screenshot::capture(std::filesystem::path(ARTIFACTS_DIR) / "arcade-over-the-game.png");
+                Screenshot::capture(std::filesystem::path(ARTIFACTS_DIR) /
+                                    "arcade-over-the-game.png");
             stored = automation->eval("arcade", records);
             return stored.is_string();
         },

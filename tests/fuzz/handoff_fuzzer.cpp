@@ -14,13 +14,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     if (const auto token = find_handoff_token(bytes)) {
-        if (!is_valid_handoff_token(*token)) std::abort();
-        if (bytes.rfind(kHandoffBeginMarker) + kHandoffTagSize > bytes.size()) std::abort();
+        if (!is_valid_handoff_token(*token))
+            std::abort();
+        if (bytes.rfind(kHandoffBeginMarker) + kHandoffTagSize > bytes.size())
+            std::abort();
     }
 
     if (const auto path = decode_installer_path(bytes)) {
-        if (path->empty() || !is_valid_utf8(*path)) std::abort();
-        if (trim_white_space(*path, true) != *path) std::abort();
+        if (path->empty() || !is_valid_utf8(*path))
+            std::abort();
+        if (trim_white_space(*path, true) != *path)
+            std::abort();
     }
     return 0;
 }

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     auto parsed = parse_json_document(text);
     auto* document = std::get_if<JsonDocument>(&parsed);
-    if (!document) return 0;
+    if (!document)
+        return 0;
 
     static Overlay overlay;
     const OverlayConfig before = snapshot_overlay_config(overlay);
@@ -23,11 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto result = read_overlay_config(*document, "");
     if (auto* config = std::get_if<OverlayConfig>(&result)) {
         replace_overlay_config(overlay, *config);
-        if (!(snapshot_overlay_config(overlay) == *config)) std::abort();
-        if (overlay.config_generation.load() != generation + 1) std::abort();
+        if (!(snapshot_overlay_config(overlay) == *config))
+            std::abort();
+        if (overlay.config_generation.load() != generation + 1)
+            std::abort();
     } else {
-        if (!(snapshot_overlay_config(overlay) == before)) std::abort();
-        if (overlay.config_generation.load() != generation) std::abort();
+        if (!(snapshot_overlay_config(overlay) == before))
+            std::abort();
+        if (overlay.config_generation.load() != generation)
+            std::abort();
     }
     return 0;
 }
