@@ -6,11 +6,12 @@ namespace tarvex::gtk {
 namespace {
 
 // WebKit weighs a web process by its resident set, shared library pages (some 150 MiB)
-// included, so every web process stays past half of this (the strict threshold): at
-// each check, every 30 s, it lets go of caches and compiled scripts and collects
-// garbage. A limit that kept those clean-ups for real growth (512 MiB, the strict
-// threshold above a window's usual 230 MiB) left the soak's memory no flatter.
-constexpr guint kMemoryLimitMiB = 192;
+// included: a window's process usually holds 230 to 250 MiB. Past a third of the limit
+// it lets go of caches at each check, every 30 s, and past half of it of its compiled
+// scripts too, and collects garbage. Those clean-ups are kept for real growth: under a
+// lower limit every process, the overlay's included, cleaned up at every check: that
+// about doubled the web processes' time at rest and left memory no lower.
+constexpr guint kMemoryLimitMiB = 1024;
 
 using PressureSettings =
     std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)>;

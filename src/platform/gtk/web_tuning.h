@@ -15,7 +15,7 @@ struct WebTuning {
     // Off: what no page uses (WebGL, media elements and streams, WebRTC, databases,
     // the back-forward cache).
     bool unused_features_off = true;
-    // Each web process gives memory back once it holds more than a modest limit: with
+    // Each web process gives memory back once it grows well past its usual size: with
     // the monitor below off, nothing else tells it to.
     bool memory_limit = true;
     // No thread reads the system's free memory every second to warn the web processes.
