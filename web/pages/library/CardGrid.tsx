@@ -1,21 +1,17 @@
-import { memo, useRef, type MouseEvent } from "react";
+import { memo, useRef } from "react";
 import type { Crosshair } from "../../model/crosshair";
 import { classes } from "../../ui";
 import { useCardWindow } from "./cardWindow";
-import { CrosshairCard } from "./CrosshairCard";
+import { CrosshairCard, type CrosshairCardProps } from "./CrosshairCard";
 
-export interface CardGridProps {
+export interface CardGridProps
+  extends Pick<CrosshairCardProps, "onActivate" | "onEdit" | "onFavorite" | "onDelete" | "onMenu"> {
   /** The crosshairs the grid shows, in order. */
   readonly shown: readonly Crosshair[];
   readonly activeId: string | null;
   readonly compact: boolean;
   /** Said in the grid when it shows none. */
   readonly emptyText: string;
-  readonly onActivate: (id: string) => void;
-  readonly onEdit: (id: string) => void;
-  readonly onFavorite: (id: string) => void;
-  readonly onDelete: (id: string) => void;
-  readonly onMenu: (event: MouseEvent, c: Crosshair) => void;
 }
 
 /**
@@ -27,11 +23,7 @@ export const CardGrid = memo(function CardGrid({
   activeId,
   compact,
   emptyText,
-  onActivate,
-  onEdit,
-  onFavorite,
-  onDelete,
-  onMenu,
+  ...cardActions
 }: CardGridProps) {
   const grid = useRef<HTMLDivElement>(null);
   const inView = useCardWindow(grid, shown.length, compact);
@@ -45,11 +37,7 @@ export const CardGrid = memo(function CardGrid({
           c={c}
           active={c.id === activeId}
           compact={compact}
-          onActivate={onActivate}
-          onEdit={onEdit}
-          onFavorite={onFavorite}
-          onDelete={onDelete}
-          onMenu={onMenu}
+          {...cardActions}
         />
       ))}
       {inView.after > 0 && <div className="card-spacer" style={{ height: inView.after }} aria-hidden />}
