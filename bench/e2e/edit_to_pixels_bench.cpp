@@ -9,9 +9,10 @@
 // until the screen around the centre shows only the new crosshair's colour. An editor
 // edit is a click on a colour swatch of the fill chip under the editing canvas; its time
 // runs from the click's script being sent, and its stages are timed in the pages from
-// the click: the main window's render and frame, the publication, the overlay page's
-// receipt and frame, and the pixels. With the argument "editor" only the editor's
-// figures are taken.
+// the click: the main window's render and frame, the publication, the program's
+// receipt of it and its hand-over to the overlay page, that page's receipt and frame,
+// the program's drawing of the overlay window, and the pixels. With the argument
+// "editor" only the editor's figures are taken.
 #include <cstdio>
 #include <string_view>
 #include <thread>
@@ -72,9 +73,12 @@ struct EditStages {
     std::vector<double> frame;          // the main window's next frame begun
     std::vector<double> painted;        // that frame done (the first timer after it)
     std::vector<double> published;      // the crosshair published (the payload stored)
+    std::vector<double> sent;           // the program asked to send it to the overlay
+    std::vector<double> delivered;      // the program handed it to the overlay's view
     std::vector<double> received;       // the overlay page handed the payload
     std::vector<double> overlay_frame;  // the overlay page's next frame begun
     std::vector<double> drawn;          // the overlay page's frame that draws it done
+    std::vector<double> window_drawn;   // the program's window drew that frame
     std::vector<double> pixels;         // the new colour all over the centre of the screen
 };
 
@@ -114,6 +118,7 @@ std::vector<double> editor_edit_to_pixels(Desktop& desktop, EditStages& stages) 
         desktop.fail("the editor did not open");
     desktop.automation->settle();
     watch_edit_stages(desktop);
+    const Json read_times{{"op", "times"}};
     std::vector<double> times;
     for (int edit = 0; edit < kEdits; ++edit) {
         const bool to_red = edit % 2 == 0;
@@ -129,6 +134,8 @@ std::vector<double> editor_edit_to_pixels(Desktop& desktop, EditStages& stages) 
                                              colour + R"JS()).focus();
             await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
             return true;)JS");
+        // The program's draws so far are of no interest.
+        desktop.automation->value(read_times);
         const auto start = Clock::now();
         const auto start_epoch = std::chrono::system_clock::now();
         const Json click = desktop.automation->eval("main", kEpochNow + R"JS(
@@ -153,6 +160,7 @@ std::vector<double> editor_edit_to_pixels(Desktop& desktop, EditStages& stages) 
         const double pixels_at =
             std::chrono::duration<double, std::milli>(start_epoch.time_since_epoch()).count() +
             milliseconds(end - start);
+        const Json program = desktop.automation->value(read_times);
         const Json main = desktop.automation->eval("main", "return window.__editStages;");
         const Json overlay = desktop.automation->eval("overlay", "return window.__editStages;");
         const auto stage = [&](std::vector<double>& into, const Json& page, const char* name) {
@@ -163,9 +171,26 @@ std::vector<double> editor_edit_to_pixels(Desktop& desktop, EditStages& stages) 
         stage(stages.frame, main, "frame");
         stage(stages.painted, main, "painted");
         stage(stages.published, main, "published");
+        // The program's times of this edit: those after the click.
+        const auto program_stage = [&](std::vector<double>& into, const Json& times,
+                                       const char* name) {
+            if (times.contains(name) && times[name].get<double>() >= click_at)
+                into.push_back(times[name].get<double>() - click_at);
+        };
+        program_stage(stages.sent, program["sent"], "tarvex://active");
+        program_stage(stages.delivered, program["delivered"], "tarvex://active");
         stage(stages.received, overlay, "received");
         stage(stages.overlay_frame, overlay, "frame");
         stage(stages.drawn, overlay, "drawn");
+        // The overlay window's first draw after its page drew the new crosshair.
+        if (overlay.contains("drawn") && program["drawn"].contains("overlay")) {
+            for (const Json& time : program["drawn"]["overlay"]) {
+                if (time.get<double>() >= overlay["drawn"].get<double>()) {
+                    stages.window_drawn.push_back(time.get<double>() - click_at);
+                    break;
+                }
+            }
+        }
         stages.pixels.push_back(pixels_at - click_at);
         std::this_thread::sleep_for(500ms);
     }
@@ -179,9 +204,13 @@ void report_edit_stages(const EditStages& stages) {
     report("    main window's frame done", stages.painted, "");
     report("    crosshair published: the main window's share", stages.published,
            " (target median under 20 ms: the 16 ms publish delay and under 4 ms more)");
+    report("    the program asked to send it to the overlay", stages.sent, "");
+    report("    the program handed it to the overlay's view", stages.delivered, "");
     report("    overlay page handed the payload", stages.received, "");
     report("    overlay page's next frame begun", stages.overlay_frame, "");
     report("    overlay page's frame drawn", stages.drawn, "");
+    report("    the program drew the overlay window's frame", stages.window_drawn,
+           " (then the X server and the compositor)");
     report("    new pixels on the screen", stages.pixels, "");
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <list>
+#include <map>
 #include <mutex>
 
 namespace tarvex::gtk {
@@ -30,7 +31,44 @@ struct Channel {
     std::list<Session> sessions;
     std::mutex events_mutex;
     std::vector<std::string> sent_events;  // names, in the order they were sent
+    // Times in milliseconds since the epoch, for benchmarks that follow an edit from
+    // page to page and on to the screen.
+    std::map<std::string, double> sent_at;                // by event, the last send
+    std::map<std::string, double> delivered_at;           // by event, the last hand-over to a page
+    std::map<std::string, std::vector<double>> drawn_at;  // by window, since the last read
 };
+
+double epoch_ms() {
+    return static_cast<double>(g_get_real_time()) / 1000.0;
+}
+
+// What a followed view's draw handler needs; lives as long as the process.
+struct DrawWatch {
+    Channel* channel;
+    std::string label;
+};
+
+// Each drawn frame of a window's view is noted once its drawing is done; a draw of the
+// program's own comes after WebKit's.
+void follow_draws(Channel& channel, WebWindow& window) {
+    constexpr const char* kFollowed = "tarvex-automation-draws";
+    GObject* view = G_OBJECT(window.view());
+    if (g_object_get_data(view, kFollowed))
+        return;
+    static std::list<DrawWatch> watches;
+    DrawWatch& watch = watches.emplace_back(&channel, window.label());
+    g_object_set_data(view, kFollowed, &watch);
+    g_signal_connect_after(view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) {
+                               auto& watch = *static_cast<DrawWatch*>(data);
+                               std::lock_guard lock(watch.channel->events_mutex);
+                               auto& times = watch.channel->drawn_at[watch.label];
+                               // A reader that never comes back holds a bounded list.
+                               if (times.size() < 1000)
+                                   times.push_back(epoch_ms());
+                               return FALSE;
+                           }),
+                           &watch);
+}
 
 void read_next(Session& session);
 
@@ -140,6 +178,22 @@ void handle(Session& session, const std::string& line) {
         std::lock_guard lock(session.channel->events_mutex);
         return answer(session, ok(session.channel->sent_events));
     }
+    if (op == "times") {
+        for (const char* name : {"main", "overlay", "arcade"}) {
+            if (WebWindow* window = host.find_window(name))
+                follow_draws(*session.channel, *window);
+        }
+        Channel& channel = *session.channel;
+        Json times;
+        {
+            std::lock_guard lock(channel.events_mutex);
+            times = Json{{"sent", channel.sent_at},
+                         {"delivered", channel.delivered_at},
+                         {"drawn", channel.drawn_at}};
+            channel.drawn_at.clear();
+        }
+        return answer(session, ok(std::move(times)));
+    }
     if (op == "open-window") {
         WindowSpec spec;
         spec.label = label;
@@ -215,6 +269,11 @@ bool start_automation_channel(GtkHost& host, AutomationExtension extension) {
     host.observe_sent_events([&channel](std::string_view event) {
         std::lock_guard lock(channel.events_mutex);
         channel.sent_events.emplace_back(event);
+        channel.sent_at[std::string(event)] = epoch_ms();
+    });
+    host.observe_delivered_events([&channel](std::string_view, std::string_view event) {
+        std::lock_guard lock(channel.events_mutex);
+        channel.delivered_at[std::string(event)] = epoch_ms();
     });
     channel.service = g_socket_service_new();
     ::unlink(path);  // left by an earlier run of the tests

@@ -553,6 +553,11 @@ void GtkHost::observe_sent_events(std::function<void(std::string_view)> observer
     sent_event_observer_ = std::move(observer);
 }
 
+void GtkHost::observe_delivered_events(
+    std::function<void(std::string_view label, std::string_view event)> observer) {
+    delivered_event_observer_ = std::move(observer);
+}
+
 void GtkHost::emit_to(std::string_view label, std::string_view event, const Json& payload) {
     {
         std::lock_guard lock(state_mutex_);
@@ -573,8 +578,11 @@ void GtkHost::emit_all(std::string_view event, const Json& payload) {
 void GtkHost::deliver(std::string_view label, const std::string& event,
                       const std::string& payload) {
     WebWindow* window = find_window(label);
-    if (window && listeners_.wants(label, event))
-        window->deliver(event, payload);
+    if (!window || !listeners_.wants(label, event))
+        return;
+    window->deliver(event, payload);
+    if (delivered_event_observer_)
+        delivered_event_observer_(label, event);
 }
 
 void GtkHost::place_topmost(WindowHandle handle, std::int32_t x, std::int32_t y) {

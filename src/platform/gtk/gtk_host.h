@@ -88,6 +88,10 @@ class GtkHost final : public AppHost {
     // Test builds: the automation channel is told the name of every event sent (names
     // only, never payloads), from the sending thread.
     void observe_sent_events(std::function<void(std::string_view)> observer);
+    // Test builds: the automation channel is told of every event handed to a page that
+    // listens to it, on the main thread.
+    void observe_delivered_events(
+        std::function<void(std::string_view label, std::string_view event)> observer);
 
     // AppHost
     HostStatus create_window(const WindowSpec& spec) override;
@@ -165,6 +169,8 @@ class GtkHost final : public AppHost {
     std::map<std::string, WindowVisibility, std::less<>> visibility_;
     std::map<WindowHandle, bool> capture_excluded_;
     std::function<void(std::string_view)> sent_event_observer_;
+    // Main thread only.
+    std::function<void(std::string_view, std::string_view)> delivered_event_observer_;
 };
 
 }  // namespace tarvex::gtk
