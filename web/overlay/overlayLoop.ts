@@ -85,7 +85,10 @@ function sameDrawing(a: Crosshair | null | undefined, b: Crosshair | null | unde
  * Runs the overlay page: follows the published payload and the hotkey events, and
  * steps and draws the crosshair in animation frames, requested only while something
  * moves. Events, timers and notices only change state and ask for a frame; all
- * stepping and drawing happens in the frame callback. Returns the teardown.
+ * stepping and drawing happens in the frame callback. A payload drawn as it arrives
+ * would reach the screen no sooner: WebKitGTK shows what a canvas drew between frames
+ * only with the next display frame, the one the requested frame runs in. Returns the
+ * teardown.
  */
 export function startOverlay(host: OverlayHost): () => void {
   let payload = host.readStored();
