@@ -1,7 +1,8 @@
 // What a frame costs the page thread in a bare WebKit window of the main window's size,
 // drawn in software as the main window is: a frame that repaints the whole view, one that
 // repaints a small box, and one with nothing to paint; and the frames after a focused text
-// field's text is set from a script and after text is typed into it. Run on a desktop:
+// field's text is set from a script, after text is typed into it, and as it is emptied and
+// typed into again. Run on a desktop:
 //   scripts/with-desktop --compositor -- build/app/bench/host/paint_floor_bench
 //
 // Each frame's update is drawn into a new shared bitmap the size of the bounds of what
@@ -47,6 +48,13 @@ const median = async (change) => {
   field.focus();
   lines.push(`a focused field's text set from a script: median ${await median((i) => field.value = i % 2 ? "search" : "searcj")} ms`);
   lines.push(`a letter typed into a focused field: median ${await median((i) => document.execCommand(i % 2 ? "delete" : "insertText", false, "x"))} ms`);
+  // Between empty and not, WebKitGTK repaints the whole view, as a search key that empties
+  // the search field does.
+  lines.push(`a focused field emptied, or typed into when empty: median ${await median((i) => {
+    if (i % 2) return document.execCommand("insertText", false, "search");
+    field.select();
+    document.execCommand("delete");
+  })} ms`);
   for (const line of lines) {
     document.title = line;
     await wait(10);

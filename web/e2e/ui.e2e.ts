@@ -230,9 +230,28 @@ describe("the controls gallery in Chromium", () => {
     const fill = page.getByRole("button", { name: /^Fill color:/ });
     await fill.click();
     await shot("color-popover");
-    await page.keyboard.type("FFFF00");
+    await page.keyboard.type("ffff00");
     await page.keyboard.press("Enter");
     expect(await fill.getAttribute("aria-label")).toBe("Fill color: #FFFF00");
+    // A colour set while the field keeps the focus (a script's click moves no focus) shows
+    // in it, typed in with the caret or the whole selection as they were, until the user
+    // types there.
+    const hex = page.getByRole("textbox", { name: "Hex color" });
+    const pickKeepingFocus = (name: string) =>
+      page.getByRole("button", { name, exact: true }).first().evaluate((swatch: HTMLElement) => swatch.click());
+    const caret = () =>
+      hex.evaluate((field: HTMLInputElement) => [field === document.activeElement, field.selectionStart, field.selectionEnd]);
+    await pickKeepingFocus("#FF3B4A");
+    expect([await hex.inputValue(), await caret()]).toEqual(["FF3B4A", [true, 6, 6]]);
+    await page.keyboard.press("Control+A");
+    await pickKeepingFocus("#38F28B");
+    expect([await hex.inputValue(), await caret()]).toEqual(["38F28B", [true, 0, 6]]);
+    await page.keyboard.type("1234");
+    await pickKeepingFocus("#FF3B4A");
+    expect(await hex.inputValue()).toBe("1234");
+    await page.keyboard.type("56");
+    await page.keyboard.press("Enter");
+    expect(await fill.getAttribute("aria-label")).toBe("Fill color: #123456");
     await escape();
 
     // While its popover is open, a control's tooltip would stand over it: it is withheld.

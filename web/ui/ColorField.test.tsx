@@ -136,6 +136,25 @@ describe("ColorField", () => {
     expect(screen.getByRole("dialog")).toBeTruthy();
   });
 
+  it("a focused hex entry follows a colour picked elsewhere until the user types in it", async () => {
+    const log: string[] = [];
+    const fieldOf = (value: string) => (
+      <ColorField label="Fill" value={value} onBegin={() => log.push("begin")} onChange={(color) => log.push(color)} />
+    );
+    const { rerender } = render(fieldOf("#38f28b"));
+    await userEvent.click(field());
+    rerender(fieldOf("#ff3b4a"));
+    expect(hexInput().value).toBe("FF3B4A");
+    expect(document.activeElement).toBe(hexInput());
+    await userEvent.clear(hexInput());
+    await userEvent.type(hexInput(), "12");
+    rerender(fieldOf("#0000ff"));
+    rerender(fieldOf("#00ff00"));
+    expect(hexInput().value).toBe("12");
+    await userEvent.type(hexInput(), "3456{Enter}");
+    expect(log).toEqual(["begin", "#123456"]);
+  });
+
   it("a typed hex is applied by a press outside and dropped by Escape", async () => {
     const log = await open();
     await userEvent.clear(hexInput());

@@ -1,4 +1,4 @@
-import { forwardRef, useEffect, useImperativeHandle, useRef, useState } from "react";
+import { forwardRef, useEffect, useImperativeHandle, useLayoutEffect, useRef, useState } from "react";
 import { Pipette } from "lucide-react";
 import { readColor } from "../model/valueRules";
 import { IconButton } from "./Button";
@@ -53,7 +53,26 @@ const ColorPanel = forwardRef<PanelHandle, PanelProps>(function ColorPanel(
   const [recent] = useState(readRecentColors);
   const [draft, setDraft] = useState(() => hexDigits(value));
   const settled = useRef(false);
-  useEffect(() => setDraft(hexDigits(value)), [value]);
+  const hexField = useRef<HTMLInputElement>(null);
+  // The colour's code as the field last showed it: text that differs from it was typed.
+  const shown = useRef(draft);
+  // Before the frame is painted, so that the field changes with the rest of the window.
+  useLayoutEffect(() => {
+    const digits = hexDigits(value);
+    const before = shown.current;
+    if (digits === before) return;
+    shown.current = digits;
+    const field = hexField.current;
+    if (field === null || field !== document.activeElement) return setDraft(digits);
+    // The user's typing stays; an untouched field follows a colour picked elsewhere.
+    const untouched = () => field.value.toUpperCase() === before;
+    if (!untouched()) return;
+    if (!canRetype()) return setDraft(digits);
+    // Typed in once this render is done: React would undo a field's input event inside it.
+    queueMicrotask(() => {
+      if (untouched() && !retype(field, digits)) setDraft(digits);
+    });
+  }, [value]);
 
   const set = (color: string) => {
     onBegin?.();
@@ -128,6 +147,7 @@ const ColorPanel = forwardRef<PanelHandle, PanelProps>(function ColorPanel(
           #
         </span>
         <input
+          ref={hexField}
           className="color-hex-input"
           aria-label="Hex color"
           maxLength={6}
@@ -164,6 +184,21 @@ const ColorPanel = forwardRef<PanelHandle, PanelProps>(function ColorPanel(
     </div>
   );
 });
+
+const canRetype = () => typeof document.execCommand === "function";
+
+/**
+ * Replaces the text of a focused field as typing would, keeping a whole selection whole;
+ * false where the editing command did not take. WebKitGTK repaints the whole window when
+ * a script sets a focused field's value, and only the field for typed text.
+ */
+function retype(field: HTMLInputElement, text: string): boolean {
+  const whole = field.selectionStart === 0 && field.selectionEnd === field.value.length;
+  field.select();
+  const typed = document.execCommand("insertText", false, text);
+  if (whole) field.select();
+  return typed && field.value === text;
+}
 
 /**
  * A colour: a button with the hex code and a chip that opens the palette, recent colours,
