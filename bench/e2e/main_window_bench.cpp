@@ -34,11 +34,8 @@ const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
 const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const grid = () => document.querySelector(".card-grid");
-// A thumbnail's canvas keeps the default size of a canvas until it has been drawn.
-const blank = (card) => {
-  const canvas = card.querySelector("canvas");
-  return !canvas || (canvas.width === 300 && canvas.height === 150);
-};
+// A thumbnail's box shows a canvas once it has been drawn.
+const blank = (card) => !card.querySelector(".thumb > canvas");
 // The cards whose box meets the grid's visible area (found by halving: the cards are in
 // reading order), and those of them whose thumbnail is not drawn.
 const cardsInView = () => {

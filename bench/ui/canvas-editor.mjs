@@ -57,15 +57,15 @@ await withServedPages({ entries: ["e2e/editor.html", "e2e/thumbs.html"] }, async
     const start = performance.now();
     window.thumbs.show(1000);
     const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-    // A thumbnail is drawn once its canvas has been sized to its box (from the default 300 × 150).
+    // A thumbnail's box shows a canvas once it has been drawn.
     const drawnBefore = window.thumbs.timing.observerMs;
     let mounted;
     const onScreenDrawn = () => {
-      const canvases = [...document.querySelectorAll("canvas")];
-      if (canvases.length === 1000) mounted ??= performance.now() - start;
+      const boxes = [...document.querySelectorAll(".thumb")];
+      if (boxes.length === 1000) mounted ??= performance.now() - start;
       return (
-        canvases.length === 1000 &&
-        canvases.filter((c) => c.getBoundingClientRect().top < innerHeight).every((c) => c.width !== 300)
+        boxes.length === 1000 &&
+        boxes.filter((b) => b.getBoundingClientRect().top < innerHeight).every((b) => b.querySelector("canvas"))
       );
     };
     while (!onScreenDrawn()) await frame();
@@ -73,7 +73,7 @@ await withServedPages({ entries: ["e2e/editor.html", "e2e/thumbs.html"] }, async
       ms: performance.now() - start,
       mounted,
       drawing: window.thumbs.timing.observerMs - drawnBefore,
-      cards: document.querySelectorAll("canvas").length,
+      cards: document.querySelectorAll(".thumb").length,
     };
   });
   console.log(`  ${first.cards} thumbnails (${await thumbs.evaluate(() => window.thumbs.presets)} built-ins repeated): first screenful drawn in ${first.ms.toFixed(1)} ms (cards mounted by React after ${first.mounted.toFixed(1)} ms; drawing the thumbnails ${first.drawing.toFixed(1)} ms)`);

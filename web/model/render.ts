@@ -54,6 +54,12 @@ export function drawLayer(
   if (plan) for (const pass of plan.passes) paintPass(ctx, pass, pass.ops, plan.alpha);
 }
 
+/** The buffer size, in device pixels, of a canvas shown in a box of that CSS size. */
+export function devicePixels(cssWidth: number, cssHeight: number): { w: number; h: number; dpr: number } {
+  const dpr = (typeof window !== "undefined" && window.devicePixelRatio) || 1;
+  return { w: Math.max(1, Math.round(cssWidth * dpr)), h: Math.max(1, Math.round(cssHeight * dpr)), dpr };
+}
+
 /**
  * Sizes the canvas for the device pixel ratio, keeping its pixels unless its size
  * changes (which clears it). `settings` count the first time a canvas's context is taken.
@@ -64,9 +70,7 @@ export function sizeCanvas(
   cssHeight: number,
   settings?: CanvasRenderingContext2DSettings,
 ): { ctx: DrawContext; w: number; h: number; dpr: number; resized: boolean } {
-  const dpr = (typeof window !== "undefined" && window.devicePixelRatio) || 1;
-  const w = Math.max(1, Math.round(cssWidth * dpr));
-  const h = Math.max(1, Math.round(cssHeight * dpr));
+  const { w, h, dpr } = devicePixels(cssWidth, cssHeight);
   const resized = canvas.width !== w || canvas.height !== h;
   if (canvas.width !== w) canvas.width = w;
   if (canvas.height !== h) canvas.height = h;

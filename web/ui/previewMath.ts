@@ -62,6 +62,13 @@ export class LruCache<K, V> {
     }
   }
 
+  /** Removes the entry and hands its value to the caller, without telling `dropped`. */
+  take(key: K): V | undefined {
+    const value = this.entries.get(key);
+    this.entries.delete(key);
+    return value;
+  }
+
   get size(): number {
     return this.entries.size;
   }

@@ -17,6 +17,7 @@ vi.mock("../model/pictures", async (actual) => ({
 
 const { CrosshairThumbnail } = await import("./CrosshairThumbnail");
 const { LivePreview } = await import("./LivePreview");
+const { cachedThumbnails, THUMBNAIL_CACHE_ENTRIES } = await import("./thumbnailCanvases");
 
 /** Intersection and resize reports are given by the test, as the page would give them. */
 class FakeIntersections {
@@ -98,129 +99,178 @@ function canvasOf(container: HTMLElement): HTMLCanvasElement {
 const cross = [newLayer("cross")];
 const dot = [newLayer("dot", { thickness: 6 })];
 
+/** The box a thumbnail draws in, and the canvas it shows there, if any. */
+const boxOf = (container: HTMLElement) => container.querySelector<HTMLElement>(".thumb")!;
+const shownIn = (box: HTMLElement) => box.querySelector("canvas") ?? undefined;
+
+/** Painted operations on the canvas a box shows; 0 when it shows none. */
+function painted(box: HTMLElement): number {
+  const canvas = shownIn(box);
+  return canvas ? paints(canvas) : 0;
+}
+
 describe("CrosshairThumbnail", () => {
   function mount(layers: readonly CrosshairLayer[], width = 60, cacheKey?: string) {
     const view = render(<CrosshairThumbnail layers={layers} cacheKey={cacheKey} />);
-    const canvas = canvasOf(view.container);
-    widths.set(canvas, width);
-    return { ...view, canvas };
+    const box = boxOf(view.container);
+    widths.set(box as HTMLCanvasElement, width);
+    return { ...view, box };
+  }
+
+  /** Mounts and shows a thumbnail; tells whether it drew the layers rather than showing or copying a kept drawing. */
+  function drawsAnew(layers: readonly CrosshairLayer[], width = 60, cacheKey?: string) {
+    for (const ctx of contexts.values()) ctx.painted.length = 0;
+    const view = mount(layers, width, cacheKey);
+    FakeIntersections.instance!.show(view.box, true);
+    const canvas = shownIn(view.box)!;
+    const drew = (contexts.get(canvas)?.painted ?? []).some((p) => p.op !== "drawImage");
+    return { ...view, drew, canvas };
   }
 
   it("draws only once it is on screen, and only once for the same inputs", () => {
-    const { canvas, rerender } = mount(cross);
-    expect(paints(canvas)).toBe(0);
-    FakeIntersections.instance!.show(canvas, false);
-    expect(paints(canvas)).toBe(0);
-    FakeIntersections.instance!.show(canvas, true);
-    const drawn = paints(canvas);
+    const layers = [newLayer("cross")];
+    const { box, rerender } = mount(layers);
+    expect(painted(box)).toBe(0);
+    FakeIntersections.instance!.show(box, false);
+    expect(painted(box)).toBe(0);
+    FakeIntersections.instance!.show(box, true);
+    const drawn = painted(box);
     expect(drawn).toBeGreaterThan(0);
-    expect(canvas.className).toBe("thumb");
-    FakeIntersections.instance!.show(canvas, false);
-    FakeIntersections.instance!.show(canvas, true);
-    rerender(<CrosshairThumbnail layers={cross} />);
-    expect(paints(canvas)).toBe(drawn);
+    expect(box.className).toBe("thumb");
+    FakeIntersections.instance!.show(box, false);
+    FakeIntersections.instance!.show(box, true);
+    rerender(<CrosshairThumbnail layers={layers} />);
+    expect(painted(box)).toBe(drawn);
   });
 
   it("in a box of no width draws nothing, then draws when the box gets its size", () => {
-    const { canvas } = mount(cross, 0);
-    FakeIntersections.instance!.show(canvas, true);
-    expect(paints(canvas)).toBe(0);
-    widths.set(canvas, 60);
-    FakeResizes.resize(canvas);
-    expect(paints(canvas)).toBeGreaterThan(0);
+    const { box } = mount([newLayer("cross")], 0);
+    FakeIntersections.instance!.show(box, true);
+    expect(painted(box)).toBe(0);
+    widths.set(box as HTMLCanvasElement, 60);
+    FakeResizes.resize(box);
+    expect(painted(box)).toBeGreaterThan(0);
   });
 
   it("drawn at once is drawn as soon as it is laid out, in view or not, and again only for new inputs", () => {
-    const view = render(<CrosshairThumbnail layers={cross} drawAtOnce />);
-    const canvas = canvasOf(view.container);
-    expect(FakeIntersections.instance?.watched.has(canvas) ?? false).toBe(false);
-    expect(paints(canvas)).toBe(0);
-    widths.set(canvas, 60);
-    FakeResizes.resize(canvas);
-    const drawn = paints(canvas);
+    const layers = [newLayer("cross")];
+    const view = render(<CrosshairThumbnail layers={layers} drawAtOnce />);
+    const box = boxOf(view.container);
+    expect(FakeIntersections.instance?.watched.has(box) ?? false).toBe(false);
+    expect(painted(box)).toBe(0);
+    widths.set(box as HTMLCanvasElement, 60);
+    FakeResizes.resize(box);
+    const drawn = painted(box);
     expect(drawn).toBeGreaterThan(0);
-    FakeResizes.resize(canvas);
-    view.rerender(<CrosshairThumbnail layers={cross} drawAtOnce />);
-    expect(paints(canvas)).toBe(drawn);
-    view.rerender(<CrosshairThumbnail layers={dot} drawAtOnce />);
-    FakeResizes.resize(canvas);
-    expect(paints(canvas)).toBeGreaterThan(drawn);
+    FakeResizes.resize(box);
+    view.rerender(<CrosshairThumbnail layers={layers} drawAtOnce />);
+    expect(painted(box)).toBe(drawn);
+    view.rerender(<CrosshairThumbnail layers={[newLayer("dot")]} drawAtOnce />);
+    FakeResizes.resize(box);
+    expect(painted(box)).toBeGreaterThan(drawn);
   });
 
-  it("draws inputs changed off screen when it comes into view", () => {
-    const { canvas, rerender } = mount(cross);
-    FakeIntersections.instance!.show(canvas, true);
+  it("draws inputs changed off screen when it comes into view, on the canvas it already shows", () => {
+    const { box, rerender } = mount([newLayer("cross")]);
+    FakeIntersections.instance!.show(box, true);
+    const canvas = shownIn(box)!;
     const ctx = contexts.get(canvas)!;
     ctx.painted.length = 0;
-    rerender(<CrosshairThumbnail layers={dot} />);
-    FakeIntersections.instance!.show(canvas, false);
-    expect(paints(canvas)).toBe(0);
-    FakeIntersections.instance!.show(canvas, true);
+    rerender(<CrosshairThumbnail layers={[newLayer("dot", { thickness: 6 })]} />);
+    FakeIntersections.instance!.show(box, false);
+    expect(ctx.painted).toHaveLength(0);
+    FakeIntersections.instance!.show(box, true);
+    expect(shownIn(box)).toBe(canvas);
     // A dot is one filled shape (with its outline): no four rays.
     expect(ctx.painted.length).toBeGreaterThan(0);
     expect(ctx.painted.length).toBeLessThan(4);
   });
 
   it("redraws on a picture-load notice only once it has drawn", () => {
-    const { canvas } = mount(cross);
+    const { box } = mount([newLayer("cross")]);
     act(() => pictureListeners.forEach((listener) => listener()));
-    expect(paints(canvas)).toBe(0);
-    FakeIntersections.instance!.show(canvas, true);
-    const drawn = paints(canvas);
+    expect(painted(box)).toBe(0);
+    FakeIntersections.instance!.show(box, true);
+    const drawn = painted(box);
     act(() => pictureListeners.forEach((listener) => listener()));
-    expect(paints(canvas)).toBe(2 * drawn);
+    expect(painted(box)).toBe(2 * drawn);
   });
 
-  it("reuses the drawing of the same crosshair version instead of drawing it again", () => {
+  it.each([
+    ["by its key", "c1@5"],
+    ["by the layers record", undefined],
+  ])("shows the canvas it drew again where the same record comes back at the same size (%s)", (_, key) => {
     const layers = [newLayer("cross"), newLayer("circle"), newLayer("dots")];
-    const first = mount(layers, 60, "c1@5");
-    FakeIntersections.instance!.show(first.canvas, true);
-    expect(paints(first.canvas)).toBeGreaterThan(1);
+    const first = drawsAnew(layers, 60, key);
+    expect(first.drew).toBe(true);
     first.unmount();
+    // Out of the page that went, with its pixels.
+    expect(first.canvas.parentNode).toBeNull();
+    expect(first.canvas.width).toBe(60);
 
-    const again = mount(layers, 60, "c1@5");
-    FakeIntersections.instance!.show(again.canvas, true);
-    const painted = contexts.get(again.canvas)!.painted;
-    expect(painted.map((p) => p.op)).toEqual(["drawImage"]);
+    const again = drawsAnew(layers, 60, key);
+    expect(again.drew).toBe(false);
+    expect(again.canvas).toBe(first.canvas);
 
-    // Another version, or another size, is drawn afresh.
-    const other = mount(layers, 60, "c1@6");
-    FakeIntersections.instance!.show(other.canvas, true);
-    expect(contexts.get(other.canvas)!.painted.some((p) => p.op === "drawImage")).toBe(false);
-    const wider = mount(layers, 90, "c1@5");
-    FakeIntersections.instance!.show(wider.canvas, true);
-    expect(contexts.get(wider.canvas)!.painted.some((p) => p.op === "drawImage")).toBe(false);
+    // At the same time elsewhere: a copy of its pixels, the first keeps its canvas.
+    const beside = drawsAnew(layers, 60, key);
+    expect(beside.canvas).not.toBe(first.canvas);
+    expect(contexts.get(beside.canvas)!.painted.map((p) => p.op)).toEqual(["drawImage"]);
+    expect(shownIn(again.box)).toBe(first.canvas);
+
+    // Equal layers in a new record, or another size, are drawn afresh.
+    expect(drawsAnew(layers.map((layer) => ({ ...layer })), 60, key === undefined ? undefined : "c1@6").drew).toBe(true);
+    expect(drawsAnew(layers, 90, key).drew).toBe(true);
+  });
+
+  it("draws a record again after its canvas moved on to a newer record, as after an undo", () => {
+    const before = [newLayer("cross")];
+    const view = drawsAnew(before);
+    view.rerender(<CrosshairThumbnail layers={[newLayer("dot")]} />);
+    FakeIntersections.instance!.show(view.box, true);
+    expect(shownIn(view.box)).toBe(view.canvas);
+    expect(drawsAnew(before).drew).toBe(true);
   });
 
   it("keeps one drawing per crosshair and size: a changed crosshair's drawing takes the place of the old one", () => {
     const before = [newLayer("cross")];
     const after = [newLayer("cross", { gap: 9 })];
-    const reused = (layers: readonly CrosshairLayer[]) => {
-      const view = mount(layers, 60, "c2");
-      FakeIntersections.instance!.show(view.canvas, true);
-      const ops = contexts.get(view.canvas)!.painted.map((p) => p.op);
+    const shows = (layers: readonly CrosshairLayer[]) => {
+      const view = drawsAnew(layers, 60, "c2");
       view.unmount();
-      return ops.includes("drawImage");
+      return view;
     };
-    expect([reused(before), reused(before), reused(after), reused(after), reused(before)]).toEqual([
+    const old = shows(before);
+    expect([shows(before).drew, shows(after).drew, shows(after).drew, shows(before).drew]).toEqual([
       false,
       true,
       false,
       true,
-      false,
     ]);
+    // The old version's drawing went with its pixels.
+    expect(old.canvas.width).toBe(0);
+  });
+
+  it("holds a bounded number of drawings and lets the pixels of those it drops go", () => {
+    const first = drawsAnew([newLayer("cross")]);
+    first.unmount();
+    const shown = drawsAnew([newLayer("cross")]);
+    for (let i = 0; i < THUMBNAIL_CACHE_ENTRIES; i++) drawsAnew([newLayer("dot")]).unmount();
+    expect(cachedThumbnails()).toBe(THUMBNAIL_CACHE_ENTRIES);
+    expect(first.canvas.width).toBe(0);
+    // One dropped while shown keeps its pixels until it is no longer shown.
+    expect(shown.canvas.width).toBe(60);
+    shown.unmount();
+    expect(shown.canvas.width).toBe(0);
   });
 });
 
-describe("an unmounted preview", () => {
+describe("an unmounted live preview", () => {
   beforeEach(() => vi.stubGlobal("requestAnimationFrame", () => 0));
   afterEach(() => vi.stubGlobal("requestAnimationFrame", undefined));
 
-  it.each([
-    ["CrosshairThumbnail", () => <CrosshairThumbnail layers={cross} />],
-    ["LivePreview", () => <LivePreview layers={cross} />],
-  ])("%s lets its canvas's pixels go", (_, preview) => {
-    const view = render(preview());
+  it("lets its canvas's pixels go", () => {
+    const view = render(<LivePreview layers={cross} />);
     const canvas = canvasOf(view.container);
     canvas.width = 60;
     canvas.height = 40;

@@ -12,6 +12,7 @@ import {
   NEW_CROSSHAIR_TEMPLATES,
   pictureCrosshair,
   templateCrosshair,
+  templatePreview,
 } from "./newCrosshair";
 
 export interface NewCrosshairDialogProps {
@@ -28,8 +29,6 @@ export function NewCrosshairDialog({ onPick, onClose }: NewCrosshairDialogProps)
   const [error, setError] = useState("");
   const [aiOpen, setAiOpen] = useState(false);
   const [search, setSearch] = useState("");
-  // Drawn once per opening; a pick builds its own fresh layers.
-  const previews = useMemo(() => NEW_CROSSHAIR_TEMPLATES.map((template) => template.layers()), []);
   const candidates = useMemo(() => copyCandidates(crosshairs, search), [crosshairs, search]);
 
   const fromPicture = async () => {
@@ -46,7 +45,7 @@ export function NewCrosshairDialog({ onPick, onClose }: NewCrosshairDialogProps)
     <>
       <Modal title="New crosshair" eyebrow="Start from" wide onClose={onClose} className="template-modal">
         <div className="template-grid">
-          {NEW_CROSSHAIR_TEMPLATES.map((template, index) => (
+          {NEW_CROSSHAIR_TEMPLATES.map((template) => (
             <button key={template.name} type="button" className="template" onClick={() => onPick(templateCrosshair(template))}>
               <span className="template-art">
                 {template.name === "Blank" ? (
@@ -54,7 +53,7 @@ export function NewCrosshairDialog({ onPick, onClose }: NewCrosshairDialogProps)
                     +
                   </span>
                 ) : (
-                  <CrosshairThumbnail layers={previews[index]!} maxZoom={3} />
+                  <CrosshairThumbnail layers={templatePreview(template)} maxZoom={3} />
                 )}
               </span>
               <strong>{template.name}</strong>

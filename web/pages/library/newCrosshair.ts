@@ -89,6 +89,15 @@ export const NEW_CROSSHAIR_TEMPLATES: readonly CrosshairTemplate[] = [
 ];
 
 /** The name a template's crosshair gets: "New crosshair" for the blank one, else "My cross" and so on. */
+const previews = new WeakMap<CrosshairTemplate, readonly CrosshairLayer[]>();
+
+/** The layers a template's picture shows: the same record at every opening, so that its drawing is shown again. */
+export function templatePreview(template: CrosshairTemplate): readonly CrosshairLayer[] {
+  let layers = previews.get(template);
+  if (!layers) previews.set(template, (layers = template.layers()));
+  return layers;
+}
+
 export function templateCrosshairName(template: CrosshairTemplate): string {
   return template.name === "Blank" ? "New crosshair" : `My ${template.name.toLowerCase()}`;
 }
