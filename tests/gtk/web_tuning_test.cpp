@@ -1,6 +1,9 @@
 #include "platform/gtk/web_tuning.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include "platform/gtk/scavenger_tuning.h"
 
 namespace tarvex::gtk {
 namespace {
@@ -25,6 +28,16 @@ TEST(WebTuning, FindsTheWebExtensionBesideTheProgramsFolder) {
     EXPECT_EQ(web_extension_folder("/home/me/.local/bin/tarvex"), "/home/me/.local/lib/tarvex");
     EXPECT_EQ(web_extension_folder("/src/build/app/src/program/tarvex"),
               "/src/build/app/src/lib/tarvex");
+}
+
+TEST(WebTuning, QuietsTheAllocatorOfThisWebKit) {
+    // The knobs are looked up by name: a WebKit that renamed them would leave the
+    // allocator at its defaults without a word, so this one is checked to have them.
+    ASSERT_TRUE(quiet_scavenger());
+    const auto* period_ms =
+        static_cast<const double*>(dlsym(RTLD_DEFAULT, "pas_scavenger_period_in_milliseconds"));
+    ASSERT_NE(period_ms, nullptr);
+    EXPECT_EQ(*period_ms, 1000.);
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ namespace tarvex::gtk {
 // the program, and has it return the pages each frame touches only for the next frame to
 // fault them in again: at rest, more CPU time than the frame itself. Waking once a second
 // and keeping pages two seconds lets that work settle; memory still goes back within
-// seconds. Call before the process allocates much.
-void quiet_scavenger();
+// seconds. Call before the process allocates much. False where this WebKit has no such
+// knobs: the allocator then keeps its defaults.
+bool quiet_scavenger();
 
 }  // namespace tarvex::gtk
