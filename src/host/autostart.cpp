@@ -45,8 +45,17 @@ std::optional<std::string> autostart_entry(const std::filesystem::path& program,
     const auto exec = autostart_exec_line(program);
     if (!exec)
         return std::nullopt;
-    return "[Desktop Entry]\nType=Application\nName=" + std::string(name) + "\nExec=" + *exec +
-           "\nIcon=" + std::string(kAppIdentifier) +
+    // TryExec lets the session skip the entry once the program is removed or moved,
+    // rather than fail to start it at every login. Its value is a plain string: only
+    // the backslash takes an escape.
+    std::string try_exec;
+    for (const char c : program.native()) {
+        try_exec += c;
+        if (c == '\\')
+            try_exec += '\\';
+    }
+    return "[Desktop Entry]\nType=Application\nName=" + std::string(name) +
+           "\nTryExec=" + try_exec + "\nExec=" + *exec + "\nIcon=" + std::string(kAppIdentifier) +
            "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
 }
 

@@ -360,6 +360,8 @@ TEST(AutostartEntry, QuotesTheProgramPathAndCarriesOnlyTheMinimizedFlag) {
         EXPECT_EQ(autostart_exec_line(path), std::optional<std::string>(exec)) << path;
     }
     EXPECT_EQ(autostart_exec_line("/x/line\nbreak"), std::nullopt);
+    EXPECT_NE(autostart_entry(R"(/x/back\slash)", "Tarvex")->find("\nTryExec=/x/back\\\\slash\n"),
+              std::string::npos);
 }
 
 TEST(AutostartEntry, CountsAsOffWhenHiddenOrDisabledInItsEntryGroup) {
@@ -390,7 +392,7 @@ TEST_F(Autostart, EnableWritesTheEntryAndDisableRemovesIt) {
     EXPECT_EQ(value_of(page_call("host.autostart.enable", Json::object())), Json(nullptr));
     EXPECT_EQ(value_of(page_call("host.autostart.is_enabled", Json::object())), true);
     EXPECT_EQ(read_whole(entry),
-              "[Desktop Entry]\nType=Application\nName=Tarvex\n"
+              "[Desktop Entry]\nType=Application\nName=Tarvex\nTryExec=/opt/tarvex/tarvex\n"
               "Exec=\"/opt/tarvex/tarvex\" --minimized\nIcon=io.tarvex.desktop\nTerminal=false\n"
               "X-GNOME-Autostart-enabled=true\n");
     // Turned off by the desktop's own startup settings: off here too, and on again when enabled.

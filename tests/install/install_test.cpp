@@ -152,6 +152,8 @@ TEST(Package, HoldsTheInstalledFilesNeedsItsLibrariesAndItsProgramRunsFromWhereI
         EXPECT_NE(depends.output.find(library), std::string::npos)
             << library << " in " << depends.output;
     }
+    // "Run as administrator" needs pkexec, which the desktop may lack.
+    EXPECT_EQ(run("dpkg-deb --field " + quoted(deb) + " Suggests").output, "pkexec\n");
 
     const auto root = scratch.root / "root";
     const Outcome unpack = run("dpkg-deb --extract " + quoted(deb) + " " + quoted(root));
