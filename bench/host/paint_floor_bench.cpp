@@ -8,15 +8,9 @@
 // Each frame's update is drawn into a new shared bitmap the size of the bounds of what
 // changed, so the whole view's repaint costs the same whatever the page shows: the floor
 // under any change in the main window that reaches from one side of it to the other.
-#include <webkit2/webkit2.h>
-
-#include <cstdio>
-#include <string_view>
+#include "bare_page.h"
 
 namespace {
-
-constexpr int kWidth = 1240;
-constexpr int kHeight = 860;
 
 // The page times its own frames (from a change to the first task after the frame that
 // paints it) and reports the medians in its title, then "done".
@@ -63,32 +57,8 @@ const median = async (change) => {
 })();
 </script>)HTML";
 
-void on_title(WebKitWebView* view, GParamSpec*, gpointer) {
-    const char* title = webkit_web_view_get_title(view);
-    if (!title || !*title)
-        return;
-    if (std::string_view(title) == "done") {
-        gtk_main_quit();
-        return;
-    }
-    std::printf("bare WebKit page, %d x %d, software drawn: %s\n", kWidth, kHeight, title);
-    std::fflush(stdout);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    gtk_init(&argc, &argv);
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_hardware_acceleration_policy(settings,
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, nullptr));
-    g_object_unref(settings);
-    g_signal_connect(view, "notify::title", G_CALLBACK(on_title), nullptr);
-    gtk_container_add(GTK_CONTAINER(window), view);
-    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, nullptr);
-    gtk_widget_show_all(window);
-    gtk_main();
+    tarvex::bench::run_bare_page(argc, argv, kPage, "");
 }
