@@ -131,7 +131,9 @@ struct Trail : ::testing::Test {
         automation->invoke("main", "overlay_set_nudge", {{"x", dx}, {"y", dy}});
     }
 
-    // The centre of the screen once it has stopped changing (two shots in a row agree).
+    // The centre of the screen once it shows something over the game and has stopped
+    // changing (two shots in a row agree). The overlay shows only once the program has
+    // seen the game in front, which can take a placement refresh or two.
     std::vector<Rgb> still_centre(const std::string& name) {
         std::vector<Rgb> previous;
         std::vector<Rgb> now;
@@ -141,7 +143,9 @@ struct Trail : ::testing::Test {
                 const std::optional<Screenshot> shot =
                     Screenshot::capture(artifacts() / (name + ".png"));
                 now = shot ? shot->pixels(kNearCentre) : std::vector<Rgb>{};
-                return !now.empty() && now == previous;
+                const bool drawn =
+                    std::ranges::any_of(now, [](const Rgb& pixel) { return pixel != kGameWhite; });
+                return drawn && now == previous;
             },
             30s);
         return now;
