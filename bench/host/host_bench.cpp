@@ -227,14 +227,14 @@ void memory_by_setting() {
     without(bench::kAllShared.description, memory(bench::kAllShared));
     without(bench::kOverlayApart.description, memory(bench::kOverlayApart));
     for (const char* part : {"small-caches", "unused-features-off", "memory-limit",
-                             "no-memory-monitor", "no-painting-thread", "quiet-scavenger"}) {
+                             "no-memory-monitor", "no-painting-thread"}) {
         without(part, memory(bench::kOnePerWindow, {{"TARVEX_WEBKIT_DEFAULTS", part}}));
     }
     without("all of them (WebKit's defaults)",
             memory(bench::kOnePerWindow,
                    {{"TARVEX_WEBKIT_DEFAULTS",
                      "small-caches,unused-features-off,memory-limit,no-memory-monitor,"
-                     "no-painting-thread,quiet-scavenger"}}));
+                     "no-painting-thread"}}));
 }
 
 }  // namespace

@@ -20,7 +20,6 @@ const std::set<std::string> kIconSizes = {"16", "24", "32", "48", "64", "128", "
 std::set<std::string> installed_files() {
     std::set<std::string> files = {
         "bin/tarvex",
-        "lib/tarvex/web-extension.so",
         "share/applications/" + kAppId + ".desktop",
         "share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
         "share/metainfo/" + kAppId + ".metainfo.xml",

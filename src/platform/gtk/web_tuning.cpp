@@ -1,9 +1,6 @@
 #include "platform/gtk/web_tuning.h"
 
 #include <memory>
-#include <system_error>
-
-#include "platform/gtk/scavenger_tuning.h"
 
 namespace tarvex::gtk {
 namespace {
@@ -51,12 +48,7 @@ WebTuning WebTuning::without(std::string_view names) {
     tuning.no_memory_monitor = !listed(names, "no-memory-monitor");
     tuning.no_painting_thread = !listed(names, "no-painting-thread");
     tuning.composite_damage_only = !listed(names, "composite-damage-only");
-    tuning.quiet_scavenger = !listed(names, "quiet-scavenger");
     return tuning;
-}
-
-std::filesystem::path web_extension_folder(const std::filesystem::path& program) {
-    return program.parent_path().parent_path() / "lib" / "tarvex";
 }
 
 WebKitWebContext* new_tuned_web_context(WebKitWebsiteDataManager* storage,
@@ -82,18 +74,6 @@ WebKitWebContext* new_tuned_web_context(WebKitWebsiteDataManager* storage,
     }
     if (tuning.small_caches)
         webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    if (tuning.quiet_scavenger) {
-        quiet_scavenger();
-        // The web processes tune theirs as they start; without the extension (a program
-        // copied away from its folder) they keep the allocator's defaults.
-        std::error_code error;
-        const std::filesystem::path program =
-            std::filesystem::read_symlink("/proc/self/exe", error);
-        if (!error) {
-            webkit_web_context_set_web_extensions_directory(context,
-                                                            web_extension_folder(program).c_str());
-        }
-    }
     return context;
 }
 

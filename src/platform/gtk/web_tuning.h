@@ -2,7 +2,6 @@
 
 #include <webkit2/webkit2.h>
 
-#include <filesystem>
 #include <string_view>
 
 namespace tarvex::gtk {
@@ -29,20 +28,12 @@ struct WebTuning {
     // overlay's small crosshair then costs a fraction of a full-window frame, which a
     // software GL renderer pays in CPU time.
     bool composite_damage_only = true;
-    // The allocator's scavenger in the program and in every web process wakes once a
-    // second instead of ten times and keeps pages a frame a second reuses (see
-    // scavenger_tuning.h).
-    bool quiet_scavenger = true;
 
     // All parts on, but those named in a comma-separated list ("small-caches",
     // "unused-features-off", "memory-limit", "no-memory-monitor", "no-painting-thread",
-    // "composite-damage-only", "quiet-scavenger").
+    // "composite-damage-only").
     static WebTuning without(std::string_view names);
 };
-
-// Where the program's web extension lies for the program at `program`: lib/tarvex beside
-// the program's folder, as installed (bin/tarvex) and in the build tree.
-std::filesystem::path web_extension_folder(const std::filesystem::path& program);
 
 // The web context for all windows. Call once, before any web view exists.
 WebKitWebContext* new_tuned_web_context(WebKitWebsiteDataManager* storage, const WebTuning& tuning);
