@@ -2,9 +2,17 @@ import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import { availableParallelism } from "node:os";
 import { fileURLToPath } from "node:url";
+import { bundledPackagesFile } from "./bundledPackages.ts";
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [
+    react(),
+    // Beside the bundle, not in it: the package's copyright file is made from this list.
+    bundledPackagesFile(
+      fileURLToPath(new URL("./bundled-packages.json", import.meta.url)),
+      fileURLToPath(new URL("./node_modules", import.meta.url)),
+    ),
+  ],
   base: "./",
   build: {
     outDir: "dist",

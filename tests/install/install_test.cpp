@@ -23,9 +23,19 @@ std::set<std::string> installed_files() {
         "share/applications/" + kAppId + ".desktop",
         "share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
         "share/metainfo/" + kAppId + ".metainfo.xml",
+        "share/man/man1/tarvex.1.gz",
     };
     for (const auto& size : kIconSizes)
         files.insert("share/icons/hicolor/" + size + "x" + size + "/apps/" + kAppId + ".png");
+    return files;
+}
+
+// What the package adds for Debian: the terms of what it holds, its changelog, and what
+// lintian is told to accept, with the reason.
+std::set<std::string> packaged_files() {
+    std::set<std::string> files = installed_files();
+    files.insert({"share/doc/tarvex/copyright", "share/doc/tarvex/changelog.gz",
+                  "share/lintian/overrides/tarvex"});
     return files;
 }
 
@@ -90,7 +100,7 @@ std::pair<int, int> png_size(const std::filesystem::path& path) {
     return {number(16), number(20)};
 }
 
-TEST(InstalledTree, HoldsTheProgramItsEntryIconsAndMetainfoAllValid) {
+TEST(InstalledTree, HoldsTheProgramItsEntryIconsMetainfoAndManualPageAllValid) {
     FreshHome scratch;
     const auto prefix = scratch.root / "prefix with space";
     const Outcome install = run(std::string(TARVEX_CMAKE) + " --install " + TARVEX_BUILD_DIR +
@@ -117,6 +127,15 @@ TEST(InstalledTree, HoldsTheProgramItsEntryIconsAndMetainfoAllValid) {
             prefix / "share/icons/hicolor" / (size + "x" + size) / "apps" / (kAppId + ".png");
         EXPECT_EQ(png_size(icon), std::make_pair(std::stoi(size), std::stoi(size))) << icon;
     }
+
+    // man finds the page below a prefix whose programs are on the PATH, as ~/.local's are.
+    const std::string man = "env -u MANPATH PATH=" + quoted(prefix / "bin") + ":/usr/bin:/bin man ";
+    const Outcome where = run(man + "-w tarvex");
+    EXPECT_EQ(where.output, (prefix / "share/man/man1/tarvex.1.gz").string() + "\n");
+    const Outcome page = run("MANWIDTH=80 " + man + "--warnings tarvex");
+    EXPECT_EQ(page.code, 0) << page.output;
+    EXPECT_NE(page.output.find("--minimized"), std::string::npos) << page.output;
+    EXPECT_EQ(page.output.find("troff:"), std::string::npos) << page.output;
 }
 
 // One package for the whole journey: reading the program's library needs takes a while.
@@ -142,7 +161,7 @@ TEST(Package, HoldsTheInstalledFilesNeedsItsLibrariesAndItsProgramRunsFromWhereI
         if (line.starts_with("-"))
             files.insert(path.starts_with("./usr/") ? path.substr(6) : path);
     }
-    EXPECT_EQ(files, installed_files());
+    EXPECT_EQ(files, packaged_files());
 
     const Outcome depends = run("dpkg-deb --field " + quoted(deb) + " Depends");
     ASSERT_EQ(depends.code, 0) << depends.output;
