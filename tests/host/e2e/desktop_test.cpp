@@ -357,10 +357,27 @@ TEST_F(Desktop, TheProgramPickerListsProgramsWhateverTheirLetterCase) {
 }
 
 // Every file dialog says in its title what it is for, and using one leaves nothing in the
-// log: no GTK warning about events for a window that is gone or not yet shown.
+// log: no GTK warning about events for a window that is gone or not yet shown, nor about a
+// location typed just before the dialog closed. A path typed after Ctrl+L picks its file.
 TEST_F(Desktop, FileDialogsSayWhatTheyAreForAndLeaveTheLogClean) {
     const auto log = home.root / "stderr.txt";
     start({}, log);
+    // Opens a dialog from the main page; its answer arrives in `answer`.
+    const auto open = [&](const std::string& command, const Json& args) {
+        automation->eval("main", "window.answer = 'pending'; window.__TARVEX__.invoke('" + command +
+                                     "', " + args.dump() +
+                                     ").then((v) => answer = v, (e) => answer = 'failed: ' + e);");
+    };
+    // Presses the key until the dialog has answered; the answer.
+    const auto answer_after = [&](const std::string& key) {
+        EXPECT_TRUE(eventually([&] {
+            if (automation->eval("main", "return answer") != "pending")
+                return true;
+            std::system(("xdotool key " + key).c_str());
+            return false;
+        })) << key;
+        return automation->eval("main", "return answer");
+    };
     struct Case {
         std::string command;
         Json args;
@@ -374,25 +391,31 @@ TEST_F(Desktop, FileDialogsSayWhatTheyAreForAndLeaveTheLogClean) {
         {"export_text_file", {{"name", "Red Dot"}, {"contents", "{}"}}, "Export to a file", false},
     };
     for (const auto& c : cases) {
-        automation->eval("main", "window.answer = 'pending'; window.__TARVEX__.invoke('" +
-                                     c.command + "', " + c.args.dump() +
-                                     ").then((v) => answer = v, (e) => answer = 'failed: ' + e);");
+        open(c.command, c.args);
         const std::uint32_t dialog = window_titled(c.title);
         ASSERT_NE(dialog, 0u) << c.command;
         ASSERT_TRUE(eventually([&] { return x.active_window() == dialog; })) << c.command;
-        // A click inside the dialog, as a user's first one, then Escape to cancel it.
+        // A click inside the dialog, as a user's first one; then a path typed after Ctrl+L,
+        // the common way to reach a file; then Escape to cancel it.
         const auto [left, top] = x.position(dialog);
         const std::string click = "xdotool mousemove " + std::to_string(left + 40) + " " +
                                   std::to_string(top + 40) + " click 1";
         ASSERT_EQ(std::system(click.c_str()), 0);
-        EXPECT_TRUE(eventually([&] {
-            if (automation->eval("main", "return answer") != "pending")
-                return true;
-            std::system("xdotool key Escape");
-            return false;
-        })) << c.command;
-        EXPECT_EQ(automation->eval("main", "return answer"), c.cancelled) << c.command;
+        ASSERT_EQ(std::system(
+                      ("xdotool key ctrl+l sleep 0.3 type '" + home.root.string() + "/'").c_str()),
+                  0);
+        EXPECT_EQ(answer_after("Escape"), c.cancelled) << c.command;
     }
+    const std::string crosshair = R"({"format": "tarvex.crosshair", "typed": true})";
+    std::ofstream(home.root / "typed.json") << crosshair;
+    open("import_text_file", Json::object());
+    ASSERT_TRUE(
+        eventually([&] { return x.active_window() == window_titled("Import a crosshair"); }));
+    ASSERT_EQ(
+        std::system(
+            ("xdotool key ctrl+l type '" + (home.root / "typed.json").string() + "'").c_str()),
+        0);
+    EXPECT_EQ(answer_after("Return"), crosshair);
     // The log is written as it happens: a warning from the last dialog is there by now.
     ASSERT_TRUE(settle());
     std::ifstream in(log);
