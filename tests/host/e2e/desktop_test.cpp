@@ -423,6 +423,82 @@ TEST_F(Desktop, FileDialogsSayWhatTheyAreForAndLeaveTheLogClean) {
     EXPECT_EQ(text.find("Gtk-"), std::string::npos) << text;
 }
 
+// Another program's copy on the clipboard, as a plain X client offers it; it lets go when
+// destroyed.
+class ClipboardOwner {
+  public:
+    explicit ClipboardOwner(const std::string& text, bool latin1_only = false) {
+        std::string quoted;
+        for (const char c : text)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        const std::string command = std::string("exec '") + CLIPBOARD_OWNER_PATH + "' '" + quoted +
+                                    "'" + (latin1_only ? " --latin1-only" : "");
+        pipe_ = ::popen(command.c_str(), "we");
+    }
+    ~ClipboardOwner() {
+        if (pipe_)
+            ::pclose(pipe_);
+    }
+    ClipboardOwner(const ClipboardOwner&) = delete;
+    ClipboardOwner& operator=(const ClipboardOwner&) = delete;
+
+  private:
+    FILE* pipe_ = nullptr;
+};
+
+// The AI dialog's "Paste from clipboard" takes what another program copied, whichever
+// text form it offers, and says how to paste by hand once the clipboard holds nothing.
+TEST_F(Desktop, TheAiDialogPastesWhatAnotherProgramCopied) {
+    start();
+    ASSERT_TRUE(tour_closed(*automation));
+    const auto read = [&](const std::string& window) {
+        return invoke(window, "host.clipboard.read_text", Json::object());
+    };
+    const std::string reply =
+        R"(Here it is: {"crosshair": {"name": "Grün · from elsewhere", "layers": [{"kind": "dot"}]}})";
+    {
+        const ClipboardOwner owner(reply);
+        ASSERT_TRUE(eventually([&] {
+            return read("main") == Json{{"value", reply}};
+        })) << read("main").dump();
+        EXPECT_EQ(read("overlay")["error"],
+                  "`host.clipboard.read_text` is not allowed in the window `overlay`");
+
+        ASSERT_TRUE(click_in_main(*automation, ".nav-rail button[aria-label='Library']"));
+        ASSERT_TRUE(click_in_main(*automation, "button", "Create with AI"));
+        ASSERT_TRUE(click_in_main(*automation, "button", "I already have an answer"));
+        ASSERT_TRUE(click_in_main(*automation, "button", "Paste from clipboard"));
+        EXPECT_TRUE(eventually([&] {
+            return automation->eval("main",
+                                    "return document.querySelector('.ai-modal textarea').value") ==
+                   reply;
+        }));
+        EXPECT_TRUE(eventually([&] {
+            return automation->eval("main",
+                                    "return document.querySelector('.ai-found strong')"
+                                    "?.textContent ?? null") == "Grün · from elsewhere";
+        }));
+    }
+    {
+        // An older program offers only Latin-1 text.
+        const ClipboardOwner owner("café", true);
+        EXPECT_TRUE(eventually([&] {
+            return read("main") == Json{{"value", "café"}};
+        })) << read("main").dump();
+    }
+    // Nobody owns the clipboard now.
+    EXPECT_TRUE(eventually([&] { return read("main").contains("error"); })) << read("main").dump();
+    ASSERT_TRUE(click_in_main(*automation, "button", "Paste from clipboard"));
+    EXPECT_TRUE(eventually([&] {
+        return automation->eval("main",
+                                "return [...document.querySelectorAll('.toast.error')]"
+                                ".some((t) => t.textContent.includes(\"Couldn't read the "
+                                "clipboard. Paste into the box with Ctrl+V.\"))") == true;
+    }));
+    EXPECT_EQ(automation->eval("main", "return document.querySelector('.ai-modal textarea').value"),
+              reply);
+}
+
 TEST_F(Desktop, PageStorageIsSharedByTheWindowsAndOutlivesTheProcess) {
     start();
     automation->eval("main", "localStorage.setItem('tarvex.probe.v1', 'kept');");
