@@ -26,6 +26,9 @@ struct MainWindowConfig {
     bool shadow;
     bool transparent;
     bool focused;
+    // "#rrggbb" shown before the page paints, until the page has named its own: the
+    // default theme's background.
+    std::string_view background_color;
 };
 
 struct UpdateConfig {

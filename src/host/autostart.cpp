@@ -61,12 +61,9 @@ std::optional<std::string> autostart_entry(const std::filesystem::path& program,
 
 namespace {
 
-// An autostart entry is a few lines; anything larger is not one this program reads.
-constexpr std::size_t kEntryLimit = 64 * 1024;
-
-}  // namespace
-
-bool autostart_entry_enabled(std::string_view text) {
+// Calls visit(key, value) for each entry of the [Desktop Entry] group, both trimmed.
+template <class Visit>
+void visit_entry_group(std::string_view text, Visit visit) {
     bool in_entry_group = false;
     while (!text.empty()) {
         const auto end = text.find('\n');
@@ -79,22 +76,127 @@ bool autostart_entry_enabled(std::string_view text) {
         const auto equals = line.find('=');
         if (!in_entry_group || equals == std::string_view::npos)
             continue;
-        const std::string_view key = trimmed(line.substr(0, equals));
-        const std::string_view value = trimmed(line.substr(equals + 1));
+        visit(trimmed(line.substr(0, equals)), trimmed(line.substr(equals + 1)));
+    }
+}
+
+// A string value as the file writes it: \s, \n, \t, \r and \\ stand for their characters.
+std::string unescaped_value(std::string_view value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        switch (const char next = value[++i]) {
+            case 's':
+                out += ' ';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            default:
+                out += next;
+                break;
+        }
+    }
+    return out;
+}
+
+// The first word of an Exec command: up to a space, or a double-quoted word in which a
+// backslash takes the next character as it is.
+std::string first_exec_word(std::string_view command) {
+    const auto start = command.find_first_not_of(' ');
+    if (start == std::string_view::npos)
+        return {};
+    command.remove_prefix(start);
+    std::string word;
+    if (command.front() == '"') {
+        for (std::size_t i = 1; i < command.size() && command[i] != '"'; ++i) {
+            if (command[i] == '\\' && i + 1 < command.size())
+                ++i;
+            word += command[i];
+        }
+    } else {
+        word = command.substr(0, command.find(' '));
+    }
+    std::string program;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        program += word[i];
+        if (word[i] == '%' && i + 1 < word.size() && word[i + 1] == '%')
+            ++i;
+    }
+    return program;
+}
+
+bool same_program(const std::filesystem::path& a, const std::filesystem::path& b) {
+    if (a.lexically_normal() == b.lexically_normal())
+        return true;
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+}  // namespace
+
+bool autostart_entry_enabled(std::string_view text) {
+    bool enabled = true;
+    visit_entry_group(text, [&](std::string_view key, std::string_view value) {
         if ((key == "Hidden" && value == "true") ||
             (key == "X-GNOME-Autostart-enabled" && value == "false"))
-            return false;
-    }
-    return true;
+            enabled = false;
+    });
+    return enabled;
 }
+
+std::optional<std::filesystem::path> autostart_entry_program(std::string_view text) {
+    std::optional<std::filesystem::path> program;
+    visit_entry_group(text, [&](std::string_view key, std::string_view value) {
+        if (key == "Exec" && !program)
+            program = first_exec_word(unescaped_value(value));
+    });
+    return program;
+}
+
+namespace {
+
+// An autostart entry is a few lines; anything larger is not one this program reads.
+constexpr std::size_t kEntryLimit = 64 * 1024;
+
+// What the entry file says of one program: whether it starts that program, and whether
+// the session runs it.
+struct EntryFor {
+    bool starts = false;
+    bool enabled = false;
+};
+
+EntryFor read_entry_for(const std::filesystem::path& entry, const std::filesystem::path& program) {
+    const auto text = read_regular_file(entry, kEntryLimit);
+    const auto* read = std::get_if<std::string>(&text);
+    if (!read)
+        return {};
+    const auto started = autostart_entry_program(*read);
+    return {.starts = started && same_program(*started, program),
+            .enabled = autostart_entry_enabled(*read)};
+}
+
+}  // namespace
 
 void register_autostart_operations(HostOperations& operations, AppHost& host,
                                    std::filesystem::path entry, std::string name) {
     operations.add_task("host.autostart.is_enabled", OperationGroup::autostart, host,
-                        [entry](const Invocation&) -> CommandResult {
-                            const auto text = read_regular_file(entry, kEntryLimit);
-                            const auto* read = std::get_if<std::string>(&text);
-                            return Json(read != nullptr && autostart_entry_enabled(*read));
+                        [&host, entry](const Invocation&) -> CommandResult {
+                            const auto program = host.program_path();
+                            if (const auto* error = std::get_if<HostError>(&program))
+                                return CommandError{*error};
+                            const EntryFor found =
+                                read_entry_for(entry, std::get<std::filesystem::path>(program));
+                            return Json(found.starts && found.enabled);
                         });
     operations.add_task(
         "host.autostart.enable", OperationGroup::autostart, host,
@@ -113,7 +215,12 @@ void register_autostart_operations(HostOperations& operations, AppHost& host,
         });
     operations.add_task(
         "host.autostart.disable", OperationGroup::autostart, host,
-        [entry](const Invocation&) -> CommandResult {
+        [&host, entry](const Invocation&) -> CommandResult {
+            const auto program = host.program_path();
+            if (const auto* error = std::get_if<HostError>(&program))
+                return CommandError{*error};
+            if (!read_entry_for(entry, std::get<std::filesystem::path>(program)).starts)
+                return Json(nullptr);
             std::error_code error;
             std::filesystem::remove(entry, error);
             if (error) {

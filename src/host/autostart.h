@@ -25,8 +25,16 @@ std::optional<std::string> autostart_entry(const std::filesystem::path& program,
 // Hidden=true (the entry is deleted for this user) or X-GNOME-Autostart-enabled=false.
 bool autostart_entry_enabled(std::string_view text);
 
-// "host.autostart.is_enabled" -> bool (the entry is there and enabled), "host.autostart.enable" and
-// "host.autostart.disable" -> null: the session starts the running program minimised.
+// The program an autostart entry's Exec line starts: its first word, with the file's
+// escapes, the quoting and the doubled "%" undone. nullopt without an Exec line.
+std::optional<std::filesystem::path> autostart_entry_program(std::string_view text);
+
+// There is one entry per user, and any copy of the program may have written it (an
+// installed one, a build folder): each copy's switch is about that copy alone.
+// "host.autostart.is_enabled" -> bool: the entry is there, enabled, and starts the running
+// program. "host.autostart.enable" -> null: the entry starts the running program minimised,
+// in place of any other copy. "host.autostart.disable" -> null: an entry that starts the
+// running program is removed; one that starts another copy is left to that copy.
 void register_autostart_operations(HostOperations& operations, AppHost& host,
                                    std::filesystem::path entry, std::string name);
 

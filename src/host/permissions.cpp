@@ -12,7 +12,7 @@ constexpr std::array<std::string_view, 2> kPageWindows = {"overlay", "arcade"};
 constexpr std::array kAllGroups = {
     OperationGroup::app_info, OperationGroup::events, OperationGroup::autostart,
     OperationGroup::files,    OperationGroup::http,   OperationGroup::windows,
-    OperationGroup::pages,    OperationGroup::menus,
+    OperationGroup::pages,    OperationGroup::menus,  OperationGroup::clipboard,
 };
 constexpr std::array kPageGroups = {OperationGroup::app_info, OperationGroup::events};
 

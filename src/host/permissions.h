@@ -15,6 +15,7 @@ enum class OperationGroup {
     windows,    // the calling window's own queries and title-bar actions
     pages,      // page queries, developer tools
     menus,      // menus, tray icons, images, paths, resources
+    clipboard,  // the system clipboard's text
 };
 
 // A permission set grants groups to the windows it names. File and HTTP scopes are

@@ -27,6 +27,7 @@
 #include "host/http_operations.h"
 #include "input/hotkey_poller.h"
 #include "overlay/watcher.h"
+#include "platform/gtk/clipboard_operations.h"
 #include "platform/gtk/file_dialogs.h"
 #include "platform/gtk/gtk_host.h"
 #include "platform/gtk/single_instance.h"
@@ -195,6 +196,7 @@ void run(int argc, char** argv) {
                                        config.attribution_base_url);
     register_file_operations(operations, host, app_data_folder());
     gtk::register_window_operations(operations, host);
+    gtk::register_clipboard_operations(operations);
 
     host.set_page_call_handler([&](Invocation call, Respond respond) {
         route_page_call(operations, commands, host, std::move(call), std::move(respond));

@@ -34,10 +34,10 @@ struct PageCalls : AppFixture {
 };
 
 TEST(PermissionSets, GrantTheMainWindowEverythingAndThePagesInformationAndEvents) {
-    const OperationGroup all[] = {OperationGroup::app_info,  OperationGroup::events,
-                                  OperationGroup::autostart, OperationGroup::files,
-                                  OperationGroup::http,      OperationGroup::windows,
-                                  OperationGroup::pages,     OperationGroup::menus};
+    const OperationGroup all[] = {
+        OperationGroup::app_info, OperationGroup::events, OperationGroup::autostart,
+        OperationGroup::files,    OperationGroup::http,   OperationGroup::windows,
+        OperationGroup::pages,    OperationGroup::menus,  OperationGroup::clipboard};
     for (OperationGroup group : all) {
         const bool page_group =
             group == OperationGroup::app_info || group == OperationGroup::events;

@@ -382,6 +382,29 @@ TEST(AutostartEntry, CountsAsOffWhenHiddenOrDisabledInItsEntryGroup) {
     }
 }
 
+TEST(AutostartEntry, NamesTheProgramItStarts) {
+    // Every path an entry of ours can carry reads back as it was written.
+    for (const char* path : {"/opt/tarvex/tarvex", "/home/a b/Tarvex", R"(/x/q"uote)",
+                             "/x/$HOME`id`", R"(/x/back\slash)", "/x/100%u", "/x/%%two"}) {
+        EXPECT_EQ(autostart_entry_program(autostart_entry(path, "Tarvex").value()),
+                  std::filesystem::path(path))
+            << path;
+    }
+    const std::pair<const char*, std::optional<std::filesystem::path>> cases[] = {
+        {"[Desktop Entry]\nExec=tarvex --minimized\n", "tarvex"},
+        {"[Desktop Entry]\nExec = /usr/bin/tarvex\r\n", "/usr/bin/tarvex"},
+        {"[Desktop Entry]\nExec=\"/opt/my\\sfolder/tarvex\" --minimized\n",
+         "/opt/my folder/tarvex"},
+        // Only the entry group's Exec line counts.
+        {"[Desktop Action other]\nExec=/other\n[Desktop Entry]\nExec=/opt/t\n", "/opt/t"},
+        {"[Desktop Entry]\nName=Tarvex\n# Exec=/opt/t\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, program] : cases) {
+        EXPECT_EQ(autostart_entry_program(text), program) << text;
+    }
+}
+
 struct Autostart : PageFacilities {
     std::filesystem::path entry = scratch / "autostart" / "io.tarvex.desktop.desktop";
     Autostart() { register_autostart_operations(operations, host, entry, "Tarvex"); }
@@ -406,6 +429,32 @@ TEST_F(Autostart, EnableWritesTheEntryAndDisableRemovesIt) {
     EXPECT_EQ(value_of(page_call("host.autostart.disable", Json::object())), Json(nullptr));
     EXPECT_EQ(error_of(page_call("host.autostart.enable", Json::object(), "overlay")),
               "`host.autostart.enable` is not allowed in the window `overlay`");
+    EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+// One entry per user, written by whichever copy of the program turned it on last.
+TEST_F(Autostart, TheSwitchIsAboutTheRunningCopyAlone) {
+    const std::string other_copy =
+        autostart_entry("/home/me/tarvex/build/release/src/program/tarvex", "Tarvex").value();
+    scratch.write("autostart/io.tarvex.desktop.desktop", other_copy);
+    EXPECT_EQ(value_of(page_call("host.autostart.is_enabled", Json::object())), false);
+    // Turning it off here leaves the other copy's entry alone.
+    EXPECT_EQ(value_of(page_call("host.autostart.disable", Json::object())), Json(nullptr));
+    EXPECT_EQ(read_whole(entry), other_copy);
+    // Turning it on here makes the entry start this copy instead.
+    EXPECT_EQ(value_of(page_call("host.autostart.enable", Json::object())), Json(nullptr));
+    EXPECT_EQ(value_of(page_call("host.autostart.is_enabled", Json::object())), true);
+    EXPECT_EQ(autostart_entry_program(read_whole(entry)),
+              std::filesystem::path("/opt/tarvex/tarvex"));
+
+    // A link to the running program starts it too.
+    const auto program = scratch.write("bin/tarvex-1.0", "program");
+    std::filesystem::create_symlink(program, scratch / "bin" / "tarvex");
+    host.path = program;
+    scratch.write("autostart/io.tarvex.desktop.desktop",
+                  autostart_entry(scratch / "bin" / "tarvex", "Tarvex").value());
+    EXPECT_EQ(value_of(page_call("host.autostart.is_enabled", Json::object())), true);
+    EXPECT_EQ(value_of(page_call("host.autostart.disable", Json::object())), Json(nullptr));
     EXPECT_FALSE(std::filesystem::exists(entry));
 }
 

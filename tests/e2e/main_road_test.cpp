@@ -3,6 +3,7 @@
 // with XTest key presses, as a player would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -416,6 +417,80 @@ TEST_F(MainRoad, RestartKeepsTheLibraryAndTheSettings) {
         return shot && shot->pixels(kCentre) == drawn;
     }));
     EXPECT_EQ(stored_settings()["hotkeys"]["switches"][0]["crosshairs"], Json{"builtin-003"});
+}
+
+// The main window shows its theme's background from its first frame: before its page
+// paints anything, never the desktop theme's grey nor the web view's white. At a first
+// start the default theme's; once the user chose another, that one's from the next start.
+TEST_F(MainRoad, TheMainWindowShowsItsThemesBackgroundFromItsFirstFrame) {
+    // The window is centred. Four points inside it, clear of its edges, and one of the
+    // desktop beside it: the window's points show what it does once they differ from it.
+    constexpr int kLeft = (kScreenWidth - 1240) / 2;
+    constexpr int kTop = (kScreenHeight - 860) / 2;
+    const std::vector<std::pair<int, int>> points = {{10, 10},
+                                                     {kLeft + 620, kTop + 430},
+                                                     {kLeft + 60, kTop + 800},
+                                                     {kLeft + 1160, kTop + 90},
+                                                     {kLeft + 1200, kTop + 820}};
+    // Whether every inside point of the sample shows `colour` or the desktop.
+    const auto only = [](const ScreenSampler::Sample& sample, std::optional<Rgb> colour) {
+        const Rgb desktop = sample.colours.front();
+        return std::all_of(sample.colours.begin() + 1, sample.colours.end(),
+                           [&](Rgb c) { return c == desktop || c == colour; });
+    };
+    const auto check_start = [&](Rgb background, const std::string& theme) {
+        // The last run's window is gone from the screen.
+        ASSERT_TRUE(eventually([&] {
+            ScreenSampler probe(points);
+            std::this_thread::sleep_for(20ms);
+            const auto samples = probe.stop();
+            return !samples.empty() && only(samples.back(), std::nullopt);
+        }));
+        ScreenSampler sampler(points);
+        start();
+        ASSERT_EQ(x.position(x.find("Tarvex").value_or(0)), std::pair(kLeft, kTop));
+        const Json painted = automation->eval(
+            "main",
+            "const [paint] = performance.getEntriesByName('first-contentful-paint');"
+            "return paint ? performance.timeOrigin + paint.startTime : null;");
+        const std::vector<ScreenSampler::Sample> samples = sampler.stop();
+        ASSERT_TRUE(painted.is_number()) << theme;
+        const auto first_paint = std::chrono::system_clock::time_point(
+            std::chrono::milliseconds(static_cast<std::int64_t>(painted.get<double>())));
+        int shown = 0;
+        std::string seen;
+        for (const auto& sample : samples) {
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(sample.at - first_paint);
+            seen += std::to_string(ms.count()) + " ms:";
+            for (const Rgb& colour : sample.colours)
+                seen += " " + ::testing::PrintToString(colour);
+            seen += "\n";
+            if (sample.at >= first_paint)
+                continue;
+            shown += only(sample, std::nullopt) ? 0 : 1;
+            EXPECT_TRUE(only(sample, background))
+                << theme << ": a frame before the page painted shows another colour";
+        }
+        // The window showed before its page painted (otherwise this start proves nothing).
+        EXPECT_GT(shown, 0) << theme;
+        if (::testing::Test::HasFailure()) {
+            ADD_FAILURE() << theme << ": the desktop, then the window, by time from the page's "
+                          << "first paint:\n"
+                          << seen;
+        }
+    };
+
+    check_start({0x0e, 0x0f, 0x12}, "dark");
+    // Only a plain colour is taken, and only from the main window's page.
+    EXPECT_EQ(invoke("host.window.set_background", {{"color", "red"}})["error"],
+              "a background colour is written #rrggbb, not red");
+    EXPECT_TRUE(automation->invoke("overlay", "host.window.set_background", {{"color", "#000000"}})
+                    .contains("error"));
+    edit_settings("s.theme = 'light'");
+    automation->value({{"op", "tray-menu"}, {"id", "quit"}});
+    ASSERT_EQ(program->wait_exit(), 0);
+    check_start({0xf3, 0xf4, 0xf7}, "light");
 }
 
 // A crosshair made from a template in the main window, chosen on the library page after

@@ -1,5 +1,6 @@
 #include "screenshot.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -42,6 +43,12 @@ std::optional<Screenshot> Screenshot::capture(const std::filesystem::path& png) 
     return shot;
 }
 
+void PrintTo(const Rgb& colour, std::ostream* out) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.r, colour.g, colour.b);
+    *out << text;
+}
+
 Rgb Screenshot::at(int x, int y) const {
     return pixels_[static_cast<std::size_t>(y) * width_ + x];
 }
@@ -74,6 +81,70 @@ std::vector<Rgb> Screenshot::pixels(const Box& area) const {
             out.push_back(at(x, y));
     }
     return out;
+}
+
+namespace {
+
+// Where the pixels of an XWD file start and how they lie: its header is 25 big-endian
+// 32-bit fields, then the colour map.
+struct XwdLayout {
+    std::size_t pixels = 0;
+    std::size_t bytes_per_line = 0;
+    std::size_t bytes_per_pixel = 0;
+};
+
+std::optional<XwdLayout> read_xwd_layout(std::ifstream& in) {
+    unsigned char header[100];
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header))
+        return std::nullopt;
+    const auto field = [&](int index) {
+        const unsigned char* p = header + index * 4;
+        return std::size_t{p[0]} << 24 | std::size_t{p[1]} << 16 | std::size_t{p[2]} << 8 | p[3];
+    };
+    // A 32-bit picture, least significant byte first: blue, green, red, unused.
+    if (field(11) != 32 || field(7) != 0)
+        return std::nullopt;
+    return XwdLayout{field(0) + field(19) * 12, field(12), 4};
+}
+
+}  // namespace
+
+ScreenSampler::ScreenSampler(std::vector<std::pair<int, int>> points) : points_(std::move(points)) {
+    const char* screen = std::getenv("TARVEX_SCREEN_XWD");
+    if (!screen)
+        return;
+    thread_ = std::thread([this, path = std::string(screen)] {
+        std::ifstream in(path, std::ios::binary);
+        const auto layout = read_xwd_layout(in);
+        if (!layout)
+            return;
+        while (!stopping_) {
+            Sample sample{std::chrono::system_clock::now(), {}};
+            for (const auto& [x, y] : points_) {
+                unsigned char bgrx[4] = {};
+                in.seekg(static_cast<std::streamoff>(layout->pixels + y * layout->bytes_per_line +
+                                                     x * layout->bytes_per_pixel));
+                in.read(reinterpret_cast<char*>(bgrx), sizeof bgrx);
+                sample.colours.push_back({bgrx[2], bgrx[1], bgrx[0]});
+            }
+            in.clear();
+            if (samples_.empty() || samples_.back().colours != sample.colours)
+                samples_.push_back(std::move(sample));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+}
+
+ScreenSampler::~ScreenSampler() {
+    stop();
+}
+
+std::vector<ScreenSampler::Sample> ScreenSampler::stop() {
+    stopping_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    return std::move(samples_);
 }
 
 }  // namespace tarvex::e2e

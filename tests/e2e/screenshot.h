@@ -1,8 +1,12 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
+#include <thread>
 #include <vector>
 
 namespace tarvex::e2e {
@@ -13,6 +17,9 @@ struct Rgb {
     std::uint8_t b = 0;
     bool operator==(const Rgb&) const = default;
 };
+
+// How a test failure names a colour: #rrggbb.
+void PrintTo(const Rgb& colour, std::ostream* out);
 
 struct Box {
     int left = 0;
@@ -43,6 +50,32 @@ class Screenshot {
     int width_ = 0;
     int height_ = 0;
     std::vector<Rgb> pixels_;
+};
+
+// A few points of the screen read every few milliseconds, straight from the private
+// desktop's screen file, on a thread of its own: for what shows only for a moment, such as
+// a window's first frames. Each change is kept with the time it was seen.
+class ScreenSampler {
+  public:
+    struct Sample {
+        std::chrono::system_clock::time_point at;
+        std::vector<Rgb> colours;  // one per point
+    };
+
+    explicit ScreenSampler(std::vector<std::pair<int, int>> points);
+    ~ScreenSampler();
+    ScreenSampler(const ScreenSampler&) = delete;
+    ScreenSampler& operator=(const ScreenSampler&) = delete;
+
+    // Ends the sampling; the first sample is the screen as it was when it began. Empty
+    // when the screen file cannot be read.
+    std::vector<Sample> stop();
+
+  private:
+    std::vector<std::pair<int, int>> points_;
+    std::vector<Sample> samples_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
 };
 
 }  // namespace tarvex::e2e

@@ -1,14 +1,14 @@
 // A small X client for the system tests: opens one top-level window, prints its id on
 // standard output and keeps it open until standard input closes.
 //   X11TestWindow [--title T] [--size WxH] [--at X,Y] [--transient-for ID] [--blank-cursor]
-#include <poll.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "x11_client.h"
 
 int main(int argc, char** argv) {
     std::string title;
@@ -48,13 +48,7 @@ int main(int argc, char** argv) {
                       static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
 
-    const auto atom = [&](const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : XCB_NONE;
-        std::free(reply);
-        return value;
-    };
+    const auto atom = [&](const char* name) { return tarvex::testing::intern_atom(c, name); };
     if (!title.empty()) {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_NAME"),
                             atom("UTF8_STRING"), 8, static_cast<uint32_t>(title.size()),
@@ -86,20 +80,7 @@ int main(int argc, char** argv) {
     std::printf("%u\n", window);
     std::fflush(stdout);
 
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {xcb_get_file_descriptor(c), POLLIN, 0}};
-    for (;;) {
-        if (poll(fds, 2, -1) < 0)
-            continue;
-        if (fds[0].revents) {
-            char buffer[64];
-            if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
-                break;
-        }
-        while (xcb_generic_event_t* event = xcb_poll_for_event(c))
-            std::free(event);
-        if (xcb_connection_has_error(c))
-            break;
-    }
+    tarvex::testing::serve_until_stdin_closes(c, [](const xcb_generic_event_t&) { return true; });
     xcb_disconnect(c);
     return 0;
 }

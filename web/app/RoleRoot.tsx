@@ -7,6 +7,7 @@ import { SideRoot } from "./SideRoot";
 import { StatusSummary } from "./StatusSummary";
 import type { WindowRole } from "./role";
 import { SettingsTheme } from "./theme";
+export { showStoredTheme } from "./theme";
 import { TitleBar } from "./TitleBar";
 import { useOverlayStatus } from "./useOverlayStatus";
 

@@ -4,7 +4,9 @@ import { installBrowserGuard } from "./browserGuard";
 import { BODY_CLASS, windowRole } from "./role";
 
 installBrowserGuard();
-document.body.classList.add(BODY_CLASS[windowRole]);
+// The main window's look waits for its stored theme (below): until then the page is
+// transparent over the window's background, which the host already shows in that theme.
+if (windowRole !== "main") document.body.classList.add(BODY_CLASS[windowRole]);
 
 // The overlay and the arcade never load the main window's code: each window parses and
 // keeps only its own page's.
@@ -14,7 +16,9 @@ async function rootView(): Promise<ReactElement> {
     const { SideRoot } = await import("./SideRoot");
     return <SideRoot role={role} />;
   }
-  const { RoleRoot } = await import("./RoleRoot");
+  const { RoleRoot, showStoredTheme } = await import("./RoleRoot");
+  showStoredTheme(document.documentElement);
+  document.body.classList.add(BODY_CLASS.main);
   return <RoleRoot role={role} />;
 }
 

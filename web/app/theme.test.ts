@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { FakeDesktop } from "./fakeDesktop";
 import { applyTheme, resolveTheme } from "./theme";
 
 /** A colour-scheme query whose answer the test flips. */
@@ -59,5 +60,46 @@ describe("theme", () => {
     const root = document.createElement("html");
     applyTheme(root, "system", "laser", undefined)();
     expect(root.dataset.theme).toBe("dark");
+  });
+});
+
+describe("the window's background in the desktop host", () => {
+  afterEach(() => {
+    delete window.__TARVEX__;
+    document.documentElement.removeAttribute("style");
+    localStorage.clear();
+  });
+
+  async function themeInHost() {
+    vi.resetModules();
+    const desktop = new FakeDesktop();
+    desktop.answers.set("host.window.set_background", null);
+    window.__TARVEX__ = desktop.host;
+    const theme = await import("./theme");
+    const backgrounds = () => desktop.sent.filter((sent) => sent.name === "host.window.set_background").map((sent) => sent.payload);
+    return { ...theme, backgrounds };
+  }
+
+  it("is the colour the theme paints, told each time it changes and not otherwise", async () => {
+    const { tellHostBackground, backgrounds } = await themeInHost();
+    const root = document.documentElement;
+    root.style.setProperty("--bg", " #0E0F12");
+    tellHostBackground(root);
+    tellHostBackground(root);
+    root.style.setProperty("--bg", "#f3f4f7");
+    tellHostBackground(root);
+    // Not a plain colour: nothing the host could show.
+    root.style.setProperty("--bg", "var(--panel)");
+    tellHostBackground(root);
+    await Promise.resolve();
+    expect(backgrounds()).toEqual([{ color: "#0e0f12" }, { color: "#f3f4f7" }]);
+  });
+
+  it("starts in the stored theme before the page renders", async () => {
+    localStorage.setItem("tarvex.settings.v1", JSON.stringify({ theme: "light", accent: "sky" }));
+    const { showStoredTheme } = await themeInHost();
+    const root = document.createElement("html");
+    showStoredTheme(root);
+    expect(root.dataset).toMatchObject({ theme: "light", accent: "sky" });
   });
 });

@@ -1,4 +1,5 @@
 import { useEffect } from "react";
+import { invokeQuiet, isDesktop } from "../model/bridge";
 import { useStore } from "../model/store";
 import { settingsStore, type Settings } from "./settings";
 
@@ -25,29 +26,54 @@ export function applyTheme(
   theme: string,
   accent: string,
   matchMedia: MatchMedia | undefined,
+  onWritten: () => void = () => {},
 ): () => void {
   const query = matchMedia?.(LIGHT_QUERY);
   const write = () => {
     root.setAttribute("data-theme", resolveTheme(theme, query?.matches ?? false));
     root.setAttribute("data-accent", accent);
+    onWritten();
   };
   write();
   query?.addEventListener("change", write);
   return () => query?.removeEventListener("change", write);
 }
 
+const HEX_COLOUR = /^#[0-9a-f]{6}$/;
+let toldBackground: string | undefined;
+
+/**
+ * Tells the desktop host the window's background as the theme paints it: the window shows
+ * it before the page paints, and from its first frame at the next start, when the stored
+ * theme is still out of the host's reach.
+ */
+export function tellHostBackground(root: HTMLElement): void {
+  if (!isDesktop) return;
+  const color = getComputedStyle(root).getPropertyValue("--bg").trim().toLowerCase();
+  if (!HEX_COLOUR.test(color) || color === toldBackground) return;
+  toldBackground = color;
+  void invokeQuiet("host.window.set_background", { color });
+}
+
+function windowMatchMedia(): MatchMedia | undefined {
+  return typeof window.matchMedia === "function" ? window.matchMedia.bind(window) : undefined;
+}
+
 /** Keeps the main window's `data-theme` and `data-accent` in step with the settings. */
 export function useTheme(theme: string, accent: string): void {
-  useEffect(
-    () =>
-      applyTheme(
-        document.documentElement,
-        theme,
-        accent,
-        typeof window.matchMedia === "function" ? window.matchMedia.bind(window) : undefined,
-      ),
-    [theme, accent],
-  );
+  useEffect(() => {
+    const root = document.documentElement;
+    return applyTheme(root, theme, accent, windowMatchMedia(), () => tellHostBackground(root));
+  }, [theme, accent]);
+}
+
+/**
+ * Writes the stored theme and accent to the document root once, so that the main window's
+ * first frame is drawn in them rather than in the stylesheet's default theme.
+ */
+export function showStoredTheme(root: HTMLElement): void {
+  const { theme, accent } = settingsStore.get();
+  applyTheme(root, theme, accent, windowMatchMedia())();
 }
 
 const selectTheme = (settings: Settings) => settings.theme;

@@ -11,10 +11,41 @@ namespace {
 
 using Choice = std::optional<std::filesystem::path>;
 
+// Longer than the chooser's own wait after a typed location.
+constexpr guint kReleaseDelayMs = 1000;
+
 struct PendingDialog {
     GtkFileChooserNative* dialog = nullptr;
     std::promise<Choice> choice;
 };
+
+// Ctrl+L in GTK's own chooser (shown where no desktop portal stands in for it) opens the
+// location entry in a bar that slides in, and in "Recent" that bar is still closed: the
+// entry takes the focus before it is realized, and the keys that follow (the release of
+// Ctrl+L, the first letters of a path typed quickly) reach a widget that cannot take
+// events, which GTK refuses with a critical warning and drops. Realized before the window
+// hands a key to it, the entry takes every key.
+gboolean realize_focus_for_key(GtkWidget* window, GdkEventKey*, gpointer) {
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+    if (focus && !gtk_widget_get_realized(focus))
+        gtk_widget_realize(focus);
+    return GDK_EVENT_PROPAGATE;
+}
+
+// The chooser a native dialog shows in-process is one of GTK's top-level windows.
+void realize_focus_in_shown_choosers() {
+    static constexpr const char* kWatched = "tarvex-realizes-focus";
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item; item = item->next) {
+        GObject* window = G_OBJECT(item->data);
+        if (!GTK_IS_FILE_CHOOSER_DIALOG(window) || g_object_get_data(window, kWatched))
+            continue;
+        g_object_set_data(window, kWatched, GINT_TO_POINTER(1));
+        for (const char* signal : {"key-press-event", "key-release-event"})
+            g_signal_connect(window, signal, G_CALLBACK(realize_focus_for_key), nullptr);
+    }
+    g_list_free(toplevels);
+}
 
 }  // namespace
 
@@ -65,10 +96,21 @@ Choice GtkFileDialogs::choose(std::string window_label, std::string title, const
                     }
                 }
                 (*self)->choice.set_value(std::move(choice));
-                g_object_unref(dialog);
+                // GTK's own chooser acts on a location typed into it 300 ms after the last
+                // key, and its timer outlives a chooser destroyed meanwhile, which it would
+                // then search for its file list. Hidden already, the dialog is kept until
+                // that timer has run.
+                g_timeout_add(
+                    kReleaseDelayMs,
+                    +[](gpointer closed) {
+                        g_object_unref(closed);
+                        return G_SOURCE_REMOVE;
+                    },
+                    dialog);
             }),
             owned);
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(pending->dialog));
+        realize_focus_in_shown_choosers();
     });
     return chosen.get();
 }

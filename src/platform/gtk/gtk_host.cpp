@@ -9,7 +9,10 @@
 #include <cstdlib>
 
 #include "common/private_folder.h"
+#include "common/trimmed.h"
 #include "common/xdg_folder.h"
+#include "files/bounded_read.h"
+#include "files/file_write.h"
 #include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/elevation.h"
 #include "platform/gtk/main_thread.h"
@@ -165,6 +168,7 @@ GtkHost::GtkHost(const GtkHostOptions& options)
     // would create its folders readable by everyone.
     ensure_private_folder(data);
     ensure_private_folder(cache_folder_);
+    page_background_file_ = std::filesystem::path(data) / "main-window-background";
     WebKitWebsiteDataManager* storage =
         webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
                                         cache_folder_.c_str(), nullptr);
@@ -240,8 +244,42 @@ HostStatus GtkHost::create_main_window(const MainWindowConfig& config) {
         .size = std::pair{config.width, config.height},
         .min_size = std::pair{config.min_width, config.min_height},
         .centered = config.centered,
+        .background = rgb_colour(config.background_color),
     };
+    // The page's theme lives in its storage, out of reach until the page runs: the colour
+    // it named last time stands in for it.
+    const auto remembered = read_regular_file(page_background_file_, 64);
+    if (const auto* text = std::get_if<std::string>(&remembered)) {
+        if (const auto colour = rgb_colour(trimmed(*text))) {
+            settings.background = colour;
+            remembered_page_background_ = trimmed(*text);
+        }
+    }
     return add_window(settings);
+}
+
+HostStatus GtkHost::set_page_background(std::string_view label, std::string_view colour) {
+    const auto parsed = rgb_colour(colour);
+    if (!parsed)
+        return "a background colour is written #rrggbb, not " + std::string(colour);
+    WebWindow* window = find_window(label);
+    if (!window)
+        return missing_window(label);
+    window->set_background(*parsed);
+    if (label != config_.main_window.label || colour == remembered_page_background_)
+        return std::nullopt;
+    remembered_page_background_ = colour;
+    {
+        std::lock_guard lock(page_background_write_mutex_);
+        page_background_to_write_ = colour;
+    }
+    run_task([this] {
+        std::lock_guard lock(page_background_write_mutex_);
+        // Lost, it costs one start in the default colour.
+        (void)replace_file_contents(page_background_file_, page_background_to_write_ + "\n",
+                                    FileAccess::owner_only);
+    });
+    return std::nullopt;
 }
 
 int GtkHost::run_event_loop(std::function<void()> first) {

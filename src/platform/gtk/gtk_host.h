@@ -82,6 +82,11 @@ class GtkHost final : public AppHost {
     // Runs `first` once the loop runs, then the loop until exit(); returns the code.
     int run_event_loop(std::function<void()> first);
 
+    // The colour a window's page paints its background in, shown from the window's first
+    // frame; the main window's is remembered for its next start. An error for a colour
+    // not written "#rrggbb".
+    HostStatus set_page_background(std::string_view label, std::string_view colour);
+
     // Test builds: the automation channel reaches into the host through these.
     WebWindow* find_window(std::string_view label);
     const TrayIcon* tray() const { return tray_.get(); }
@@ -148,6 +153,12 @@ class GtkHost final : public AppHost {
 
     const AppConfig& config_;
     WebProcesses web_processes_;
+    // Beside the pages' storage, whose settings the colour follows.
+    std::filesystem::path page_background_file_;
+    std::string remembered_page_background_;  // main thread only
+    // Held while the file is written: each write takes the colour named last.
+    std::mutex page_background_write_mutex_;
+    std::string page_background_to_write_;
     std::vector<std::string> elevated_environment_;
     std::filesystem::path cache_folder_;
     WebKitWebContext* context_ = nullptr;

@@ -2,6 +2,9 @@
 
 #include <gdk/gdkx.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/gtk/page_script.h"
 
 namespace tarvex::gtk {
@@ -38,6 +41,16 @@ std::string page_uri(std::string_view page) {
 
 bool is_app_uri(std::string_view uri) {
     return uri.starts_with(kAppOrigin);
+}
+
+std::optional<GdkRGBA> rgb_colour(std::string_view text) {
+    if (text.size() != 7 || text[0] != '#' ||
+        !std::all_of(text.begin() + 1, text.end(), [](char c) { return std::isxdigit(c); }))
+        return std::nullopt;
+    GdkRGBA colour{};
+    if (!gdk_rgba_parse(&colour, std::string(text).c_str()))
+        return std::nullopt;
+    return colour;
 }
 
 WebWindow::WebWindow(const WindowSettings& settings, WebKitWebContext* context,
@@ -98,6 +111,8 @@ WebWindow::WebWindow(const WindowSettings& settings, WebKitWebContext* context,
         gtk_widget_set_app_paintable(window_, TRUE);
         const GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view_, &clear);
+    } else if (settings.background) {
+        set_background(*settings.background);
     }
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "destroy-event", G_CALLBACK(on_destroyed), this);
@@ -162,6 +177,25 @@ void WebWindow::realize() {
         return;
     gtk_widget_realize(window_);
     announce_initial_state(window_, spec_);
+}
+
+void WebWindow::set_background(const GdkRGBA& colour) {
+    if (spec_.transparent || colour.alpha < 1)
+        return;
+    // Before the web process has drawn its first frame the view draws nothing and the
+    // window's own background shows; after it, the view's colour shows where the page
+    // paints nothing. Both are the page's colour, so a window never flashes the desktop
+    // theme's grey or white.
+    webkit_web_view_set_background_color(view_, &colour);
+    if (!background_style_) {
+        background_style_.reset(gtk_css_provider_new());
+        gtk_style_context_add_provider(gtk_widget_get_style_context(window_),
+                                       GTK_STYLE_PROVIDER(background_style_.get()),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    const GCharPtr css(gdk_rgba_to_string(&colour));
+    const std::string rule = std::string("window { background-color: ") + css.get() + "; }";
+    gtk_css_provider_load_from_data(background_style_.get(), rule.c_str(), -1, nullptr);
 }
 
 void WebWindow::deliver(const std::string& event, const std::string& payload_json) {

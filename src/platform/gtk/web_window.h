@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/app_host.h"
+#include "platform/gtk/gobject_ptr.h"
 
 namespace tarvex::gtk {
 
@@ -36,6 +37,8 @@ struct WindowSettings {
     std::optional<std::pair<int, int>> size;      // logical pixels
     std::optional<std::pair<int, int>> min_size;  // logical pixels
     bool centered = false;
+    // What an opaque window shows where its page has painted nothing yet.
+    std::optional<GdkRGBA> background;
 };
 
 // One top-level window holding one web view with its own user content manager, so a
@@ -59,6 +62,10 @@ class WebWindow {
     // Hands one event to the page; its name and payload travel as call arguments.
     void deliver(const std::string& event, const std::string& payload_json);
 
+    // What the window shows where the page paints nothing: before its first frame, and
+    // behind a page whose own background is transparent.
+    void set_background(const GdkRGBA& colour);
+
   private:
     static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer self);
@@ -76,6 +83,7 @@ class WebWindow {
     GtkWidget* window_ = nullptr;
     WebKitUserContentManager* content_manager_ = nullptr;
     WebKitWebView* view_ = nullptr;
+    GObjectPtr<GtkCssProvider> background_style_;
     std::pair<int, int> size_{0, 0};  // as last configured
 };
 
@@ -83,5 +91,7 @@ class WebWindow {
 std::string page_uri(std::string_view page);
 // Whether a URI belongs to the embedded pages.
 bool is_app_uri(std::string_view uri);
+// An opaque colour written "#rrggbb"; nullopt for anything else.
+std::optional<GdkRGBA> rgb_colour(std::string_view text);
 
 }  // namespace tarvex::gtk

@@ -61,6 +61,13 @@ void register_window_operations(HostOperations& operations, GtkHost& host) {
                                });
                                return done();
                            }));
+    operations.add_at_once(
+        "host.window.set_background", OperationGroup::windows,
+        [&host](const Invocation& call) -> CommandResult {
+            if (auto error = host.set_page_background(call.window_label, arg_string(call, "color")))
+                return CommandError{*error};
+            return done();
+        });
     operations.add_at_once("host.window.start_dragging", OperationGroup::windows,
                            on_own_window(host, [](WebWindow& window) {
                                start_move_drag(window);

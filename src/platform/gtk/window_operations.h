@@ -8,7 +8,9 @@ namespace tarvex::gtk {
 // The title bar's operations, always on the calling window itself:
 // "host.window.is_maximized" -> bool, "host.window.minimize", "host.window.toggle_maximize",
 // "host.window.close" (a close request, as from the window manager) and
-// "host.window.start_dragging" (moves the window with the pressed button) -> null.
+// "host.window.start_dragging" (moves the window with the pressed button) and
+// "host.window.set_background" {color: "#rrggbb"} (what the window shows before its page
+// paints, from now on and at the main window's next start) -> null.
 // The resize notice is the event kResizedEvent.
 void register_window_operations(HostOperations& operations, GtkHost& host);
 

@@ -357,10 +357,27 @@ TEST_F(Desktop, TheProgramPickerListsProgramsWhateverTheirLetterCase) {
 }
 
 // Every file dialog says in its title what it is for, and using one leaves nothing in the
-// log: no GTK warning about events for a window that is gone or not yet shown.
+// log: no GTK warning about events for a window that is gone or not yet shown, nor about a
+// location typed just before the dialog closed. A path typed after Ctrl+L picks its file.
 TEST_F(Desktop, FileDialogsSayWhatTheyAreForAndLeaveTheLogClean) {
     const auto log = home.root / "stderr.txt";
     start({}, log);
+    // Opens a dialog from the main page; its answer arrives in `answer`.
+    const auto open = [&](const std::string& command, const Json& args) {
+        automation->eval("main", "window.answer = 'pending'; window.__TARVEX__.invoke('" + command +
+                                     "', " + args.dump() +
+                                     ").then((v) => answer = v, (e) => answer = 'failed: ' + e);");
+    };
+    // Presses the key until the dialog has answered; the answer.
+    const auto answer_after = [&](const std::string& key) {
+        EXPECT_TRUE(eventually([&] {
+            if (automation->eval("main", "return answer") != "pending")
+                return true;
+            std::system(("xdotool key " + key).c_str());
+            return false;
+        })) << key;
+        return automation->eval("main", "return answer");
+    };
     struct Case {
         std::string command;
         Json args;
@@ -374,30 +391,112 @@ TEST_F(Desktop, FileDialogsSayWhatTheyAreForAndLeaveTheLogClean) {
         {"export_text_file", {{"name", "Red Dot"}, {"contents", "{}"}}, "Export to a file", false},
     };
     for (const auto& c : cases) {
-        automation->eval("main", "window.answer = 'pending'; window.__TARVEX__.invoke('" +
-                                     c.command + "', " + c.args.dump() +
-                                     ").then((v) => answer = v, (e) => answer = 'failed: ' + e);");
+        open(c.command, c.args);
         const std::uint32_t dialog = window_titled(c.title);
         ASSERT_NE(dialog, 0u) << c.command;
         ASSERT_TRUE(eventually([&] { return x.active_window() == dialog; })) << c.command;
-        // A click inside the dialog, as a user's first one, then Escape to cancel it.
+        // A click inside the dialog, as a user's first one; then a path typed after Ctrl+L,
+        // the common way to reach a file; then Escape to cancel it.
         const auto [left, top] = x.position(dialog);
         const std::string click = "xdotool mousemove " + std::to_string(left + 40) + " " +
                                   std::to_string(top + 40) + " click 1";
         ASSERT_EQ(std::system(click.c_str()), 0);
-        EXPECT_TRUE(eventually([&] {
-            if (automation->eval("main", "return answer") != "pending")
-                return true;
-            std::system("xdotool key Escape");
-            return false;
-        })) << c.command;
-        EXPECT_EQ(automation->eval("main", "return answer"), c.cancelled) << c.command;
+        ASSERT_EQ(std::system(
+                      ("xdotool key ctrl+l sleep 0.3 type '" + home.root.string() + "/'").c_str()),
+                  0);
+        EXPECT_EQ(answer_after("Escape"), c.cancelled) << c.command;
     }
+    const std::string crosshair = R"({"format": "tarvex.crosshair", "typed": true})";
+    std::ofstream(home.root / "typed.json") << crosshair;
+    open("import_text_file", Json::object());
+    ASSERT_TRUE(
+        eventually([&] { return x.active_window() == window_titled("Import a crosshair"); }));
+    ASSERT_EQ(
+        std::system(
+            ("xdotool key ctrl+l type '" + (home.root / "typed.json").string() + "'").c_str()),
+        0);
+    EXPECT_EQ(answer_after("Return"), crosshair);
     // The log is written as it happens: a warning from the last dialog is there by now.
     ASSERT_TRUE(settle());
     std::ifstream in(log);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text.find("Gtk-"), std::string::npos) << text;
+}
+
+// Another program's copy on the clipboard, as a plain X client offers it; it lets go when
+// destroyed.
+class ClipboardOwner {
+  public:
+    explicit ClipboardOwner(const std::string& text, bool latin1_only = false) {
+        std::string quoted;
+        for (const char c : text)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        const std::string command = std::string("exec '") + CLIPBOARD_OWNER_PATH + "' '" + quoted +
+                                    "'" + (latin1_only ? " --latin1-only" : "");
+        pipe_ = ::popen(command.c_str(), "we");
+    }
+    ~ClipboardOwner() {
+        if (pipe_)
+            ::pclose(pipe_);
+    }
+    ClipboardOwner(const ClipboardOwner&) = delete;
+    ClipboardOwner& operator=(const ClipboardOwner&) = delete;
+
+  private:
+    FILE* pipe_ = nullptr;
+};
+
+// The AI dialog's "Paste from clipboard" takes what another program copied, whichever
+// text form it offers, and says how to paste by hand once the clipboard holds nothing.
+TEST_F(Desktop, TheAiDialogPastesWhatAnotherProgramCopied) {
+    start();
+    ASSERT_TRUE(tour_closed(*automation));
+    const auto read = [&](const std::string& window) {
+        return invoke(window, "host.clipboard.read_text", Json::object());
+    };
+    const std::string reply =
+        R"(Here it is: {"crosshair": {"name": "Grün · from elsewhere", "layers": [{"kind": "dot"}]}})";
+    {
+        const ClipboardOwner owner(reply);
+        ASSERT_TRUE(eventually([&] {
+            return read("main") == Json{{"value", reply}};
+        })) << read("main").dump();
+        EXPECT_EQ(read("overlay")["error"],
+                  "`host.clipboard.read_text` is not allowed in the window `overlay`");
+
+        ASSERT_TRUE(click_in_main(*automation, ".nav-rail button[aria-label='Library']"));
+        ASSERT_TRUE(click_in_main(*automation, "button", "Create with AI"));
+        ASSERT_TRUE(click_in_main(*automation, "button", "I already have an answer"));
+        ASSERT_TRUE(click_in_main(*automation, "button", "Paste from clipboard"));
+        EXPECT_TRUE(eventually([&] {
+            return automation->eval("main",
+                                    "return document.querySelector('.ai-modal textarea').value") ==
+                   reply;
+        }));
+        EXPECT_TRUE(eventually([&] {
+            return automation->eval("main",
+                                    "return document.querySelector('.ai-found strong')"
+                                    "?.textContent ?? null") == "Grün · from elsewhere";
+        }));
+    }
+    {
+        // An older program offers only Latin-1 text.
+        const ClipboardOwner owner("café", true);
+        EXPECT_TRUE(eventually([&] {
+            return read("main") == Json{{"value", "café"}};
+        })) << read("main").dump();
+    }
+    // Nobody owns the clipboard now.
+    EXPECT_TRUE(eventually([&] { return read("main").contains("error"); })) << read("main").dump();
+    ASSERT_TRUE(click_in_main(*automation, "button", "Paste from clipboard"));
+    EXPECT_TRUE(eventually([&] {
+        return automation->eval("main",
+                                "return [...document.querySelectorAll('.toast.error')]"
+                                ".some((t) => t.textContent.includes(\"Couldn't read the "
+                                "clipboard. Paste into the box with Ctrl+V.\"))") == true;
+    }));
+    EXPECT_EQ(automation->eval("main", "return document.querySelector('.ai-modal textarea').value"),
+              reply);
 }
 
 TEST_F(Desktop, PageStorageIsSharedByTheWindowsAndOutlivesTheProcess) {

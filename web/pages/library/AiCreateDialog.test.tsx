@@ -6,6 +6,7 @@ import { AiCreateDialog } from "./AiCreateDialog";
 import { dataUrl, pngBytes } from "../../model/pictureFixture";
 import { pictureRefusals } from "../../model/pictures";
 import { AI_REPLY_LIMIT, aiReplyMessages } from "./aiPrompt";
+import { FakeDesktop } from "../../app/fakeDesktop";
 
 afterEach(cleanup);
 
@@ -60,6 +61,18 @@ describe("the AI reply box", () => {
     expect(within(dialog).getByText("1 layer")).toBeTruthy();
   });
 
+  it("keeps a value over the limit out of the box however it is set, a script or an input method", async () => {
+    const { dialog, box } = await replyStep();
+    fireEvent.change(box, { target: { value: REPLY } });
+    fireEvent.change(box, { target: { value: HUGE } });
+    expect(box.value).toBe(REPLY);
+    expect(within(dialog).getByRole("alert").textContent).toBe(aiReplyMessages.tooLong);
+    // The limit itself is still a reply.
+    fireEvent.change(box, { target: { value: REPLY.padEnd(AI_REPLY_LIMIT, " ") } });
+    expect(box.value.length).toBe(AI_REPLY_LIMIT);
+    expect(within(dialog).getByText("1 layer")).toBeTruthy();
+  });
+
   it("reads a reply whose picture is over the limits and says the picture is not shown", async () => {
     const { dialog, box } = await replyStep();
     const image = dataUrl("image/png", pngBytes(16000, 16000));
@@ -67,5 +80,59 @@ describe("the AI reply box", () => {
     fireEvent.change(box, { target: { value: reply } });
     expect(within(dialog).getByText("2 layers")).toBeTruthy();
     expect(within(dialog).getByText(`Picture not shown. ${pictureRefusals.tooLarge}`)).toBeTruthy();
+  });
+});
+
+describe("the AI dialog in the desktop host", () => {
+  afterEach(() => {
+    delete window.__TARVEX__;
+  });
+
+  /** The dialog over a fake host whose clipboard read answers `read`, at its reply step. */
+  async function desktopReplyStep(read: () => unknown) {
+    vi.resetModules();
+    const desktop = new FakeDesktop();
+    desktop.answers.set("host.clipboard.read_text", read);
+    window.__TARVEX__ = desktop.host;
+    const { AiCreateDialog: Dialog } = await import("./AiCreateDialog");
+    const toasts = await import("../../ui/toasts");
+    const user = userEvent.setup();
+    render(<Dialog onAdd={vi.fn()} onClose={vi.fn()} />);
+    await user.click(screen.getByRole("button", { name: "I already have an answer" }));
+    const dialog = screen.getByRole("dialog", { name: "Create a crosshair with AI" });
+    const box = within(dialog).getByRole("textbox", { name: "The AI's reply" }) as HTMLTextAreaElement;
+    const pasteButton = within(dialog).getByRole("button", { name: "Paste from clipboard" });
+    const errors = () => toasts.toastStore.get().filter((toast) => toast.tone === "error").map((toast) => toast.text);
+    return { user, dialog, box, pasteButton, errors, desktop };
+  }
+
+  it("pastes what the host reads from the system clipboard, not the page's own clipboard", async () => {
+    Object.defineProperty(navigator, "clipboard", {
+      configurable: true,
+      value: { readText: async () => Promise.reject(new DOMException("not allowed", "NotAllowedError")) },
+    });
+    const { user, dialog, box, pasteButton, errors, desktop } = await desktopReplyStep(() => REPLY);
+    await user.click(pasteButton);
+    expect(box.value).toBe(REPLY);
+    expect(within(dialog).getByText("1 layer")).toBeTruthy();
+    expect(desktop.sent.map((sent) => sent.name)).toContain("host.clipboard.read_text");
+    expect(errors()).toEqual([]);
+  });
+
+  it("says how to paste by hand when the host cannot read the clipboard, and keeps the box", async () => {
+    let answer: () => unknown = () => {
+      throw "the clipboard holds no text";
+    };
+    const { user, box, pasteButton, errors } = await desktopReplyStep(() => answer());
+    fireEvent.change(box, { target: { value: REPLY } });
+    await user.click(pasteButton);
+    // An answer that is no text is a failure too.
+    answer = () => null;
+    await user.click(pasteButton);
+    expect(box.value).toBe(REPLY);
+    expect(errors()).toEqual([
+      "Couldn't read the clipboard. Paste into the box with Ctrl+V.",
+      "Couldn't read the clipboard. Paste into the box with Ctrl+V.",
+    ]);
   });
 });

@@ -3,6 +3,7 @@ import { AlertTriangle, Check, ClipboardCopy, ClipboardPaste, Sparkles } from "l
 import type { Crosshair } from "../../model/crosshair";
 import { Button, classes, LivePreview, Modal, PillToggle, showToast, TextButton } from "../../ui";
 import { usePlatformText } from "../../app/platformTexts";
+import { readClipboardText } from "../../model/systemClipboard";
 import { AI_DESCRIPTION_LIMIT, AI_IDEAS, AI_REPLY_LIMIT, aiReplyMessages, buildAiPrompt, parseAiReply } from "./aiPrompt";
 import { plural, refusedPictureText } from "./libraryView";
 
@@ -30,7 +31,13 @@ export function AiCreateDialog({ onAdd, onClose }: AiCreateDialogProps) {
     [reply, tooLong],
   );
 
-  const takeReply = (text: string) => {
+  // However the text came (typed, pasted, an input method, a script), a reply over the limit
+  // never becomes the box's value: the box keeps the reply it had.
+  const offerReply = (text: string) => {
+    if (text.length > AI_REPLY_LIMIT) {
+      setTooLong(true);
+      return;
+    }
     setTooLong(false);
     setReply(text);
   };
@@ -53,9 +60,7 @@ export function AiCreateDialog({ onAdd, onClose }: AiCreateDialogProps) {
 
   const pasteReply = async () => {
     try {
-      const text = await navigator.clipboard.readText();
-      if (text.length > AI_REPLY_LIMIT) setTooLong(true);
-      else takeReply(text);
+      offerReply(await readClipboardText());
     } catch {
       showToast("Couldn't read the clipboard. Paste into the box with Ctrl+V.", "error");
     }
@@ -132,7 +137,7 @@ export function AiCreateDialog({ onAdd, onClose }: AiCreateDialogProps) {
                   setTooLong(true);
                 }
               }}
-              onChange={(event) => takeReply(event.target.value)}
+              onChange={(event) => offerReply(event.target.value)}
             />
             <div className="ai-actions left">
               <Button small icon={ClipboardPaste} onClick={() => void pasteReply()}>

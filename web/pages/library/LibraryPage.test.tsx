@@ -301,11 +301,12 @@ describe("the AI dialog", () => {
   const anim = '{"kind":"cross","anim":{"trigger":"fire","duration":300,"tracks":[{"param":"gap","keys":[{"t":0,"v":0},{"t":300,"v":4}]}]}}';
 
   it("copies the prompt, reads a pasted reply and adds it with its toast", async () => {
-    const m = await openLibrary();
+    // The page writes the clipboard itself; another program's copy comes back through the host.
+    const m = await openLibrary({ answers: { "host.clipboard.read_text": reply(`{"kind":"circle"},${anim}`) } });
     let copied = "";
     Object.defineProperty(navigator, "clipboard", {
       configurable: true,
-      value: { writeText: async (text: string) => void (copied = text), readText: async () => reply(`{"kind":"circle"},${anim}`) },
+      value: { writeText: async (text: string) => void (copied = text) },
     });
     await m.user.click(head().getByRole("button", { name: /Create with AI/ }));
     const dialog = screen.getByRole("dialog", { name: "Create a crosshair with AI" });
