@@ -4,6 +4,7 @@ namespace tarvex {
 
 ForegroundInfo probe_foreground_window(System& system, ExeInfoCache& cache) {
     ForegroundInfo info;
+    info.session = system.desktop_session();
     info.hwnd = system.foreground_window();
     if (info.hwnd == 0)
         return info;

@@ -13,6 +13,7 @@
 #include "overlay/monitors.h"
 #include "overlay/running_apps.h"
 #include "platform/x11/connection.h"
+#include "platform/x11/desktop_session.h"
 #include "platform/x11/process_queries.h"
 #include "x11_test_support.h"
 
@@ -424,6 +425,28 @@ TEST(X11SystemConnection, ReconnectsAfterTheServerWentAway) {
     std::size_t other_thread_monitors = 0;
     std::thread([&] { other_thread_monitors = system.monitors().size(); }).join();
     EXPECT_EQ(other_thread_monitors, 1u);
+}
+
+TEST(DesktopSession, IsWaylandWhenTheEnvironmentSaysSo) {
+    struct Case {
+        const char* wayland_display;
+        const char* session_type;
+        DesktopSession expected;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, DesktopSession::x11},
+        {"", "x11", DesktopSession::x11},
+        {"", "tty", DesktopSession::x11},
+        {"wayland-0", nullptr, DesktopSession::wayland},
+        {"wayland-1", "x11", DesktopSession::wayland},
+        {nullptr, "wayland", DesktopSession::wayland},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(x11::desktop_session_of(c.wayland_display, c.session_type), c.expected)
+            << (c.wayland_display ? c.wayland_display : "(unset)") << " "
+            << (c.session_type ? c.session_type : "(unset)");
+    }
+    EXPECT_EQ(X11System({}, DesktopSession::wayland).desktop_session(), DesktopSession::wayland);
 }
 
 }  // namespace

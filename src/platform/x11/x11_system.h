@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/system.h"
@@ -13,10 +14,13 @@ class Connection;
 // every thread: each calling thread gets its own connection, reopened after a failure.
 class X11System final : public System {
   public:
-    // An empty display name means $DISPLAY.
-    explicit X11System(std::string display = {});
+    // An empty display name means $DISPLAY; the session kind is the environment's
+    // unless given.
+    explicit X11System(std::string display = {},
+                       std::optional<DesktopSession> session = std::nullopt);
 
     WindowHandle foreground_window() override;
+    DesktopSession desktop_session() override;
     std::uint32_t window_process_id(WindowHandle window) override;
     bool window_minimised(WindowHandle window) override;
     std::optional<ScreenRect> client_rect_on_screen(WindowHandle window) override;
@@ -35,6 +39,7 @@ class X11System final : public System {
 
     std::uint64_t id_;
     std::string display_;
+    DesktopSession session_;
 };
 
 }  // namespace tarvex::x11
