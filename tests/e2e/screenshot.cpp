@@ -12,18 +12,12 @@ std::optional<Screenshot> Screenshot::capture(const std::filesystem::path& png) 
     const std::filesystem::path ppm = std::filesystem::path(png).replace_extension(".ppm");
     // The screen as the private desktop keeps it in a file (see scripts/with-desktop); the
     // server's own GetImage would show transparent windows opaque.
-    // Steps poll screenshots: one grab writes both the artifact and the pixels we read.
-    std::string command;
-    if (const char* screen = std::getenv("TARVEX_SCREEN_XWD")) {
-        command = "convert 'xwd:" + std::string(screen) + "' +set comment -write '" + png.string() +
-                  "' -depth 8 'ppm:" + ppm.string() + "'";
-    } else if (std::getenv("WAYLAND_DISPLAY")) {
-        // A Wayland desktop (scripts/with-wayland): what its compositor shows.
-        command = "grim -t ppm '" + ppm.string() + "' && convert 'ppm:" + ppm.string() + "' '" +
-                  png.string() + "'";
-    } else {
+    const char* screen = std::getenv("TARVEX_SCREEN_XWD");
+    if (!screen)
         return std::nullopt;
-    }
+    // Steps poll screenshots: one grab writes both the artifact and the pixels we read.
+    const std::string command = "convert 'xwd:" + std::string(screen) + "' +set comment -write '" +
+                                png.string() + "' -depth 8 'ppm:" + ppm.string() + "'";
     if (std::system(command.c_str()) != 0)
         return std::nullopt;
     std::ifstream in(ppm, std::ios::binary);
