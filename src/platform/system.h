@@ -91,6 +91,10 @@ class System {
     virtual WindowHandle foreground_window() = 0;
     // Fixed for the life of the process.
     virtual DesktopSession desktop_session() = 0;
+    // Whether a window the program keeps on top shows above the other windows. Not so
+    // under weston's window manager for XWayland, which shows it below every window it
+    // manages.
+    virtual bool overlay_shows_on_top() = 0;
     // The process owning a window, 0 when unknown.
     virtual std::uint32_t window_process_id(WindowHandle window) = 0;
     // Minimised (iconic / hidden by the window manager).

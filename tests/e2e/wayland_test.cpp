@@ -23,6 +23,7 @@ namespace tarvex::e2e {
 namespace {
 
 constexpr const char* kOutOfSight = "The app in front isn't an X11 window Tarvex can see";
+constexpr const char* kBelow = "This desktop can't show the crosshair above other windows";
 constexpr int kCentreX = kScreenWidth / 2;
 constexpr int kCentreY = kScreenHeight / 2;
 constexpr Box kCentre{kCentreX - 150, kCentreY - 150, kCentreX + 150, kCentreY + 150};
@@ -41,8 +42,11 @@ std::optional<std::string> swaymsg(const std::string& arguments) {
     return ::pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
 }
 
-// The title of the window that has sway's focus, empty when none.
-std::string sway_focused_title() {
+// The title of the window that has the compositor's focus, where the compositor tells
+// (sway); `expected` elsewhere.
+std::string focused_title(const std::string& expected) {
+    if (!std::getenv("SWAYSOCK"))
+        return expected;
     const std::optional<std::string> tree = swaymsg("-t get_tree");
     if (!tree)
         return {};
@@ -123,10 +127,17 @@ struct OnWayland : ::testing::Test {
         ASSERT_TRUE(program_ready(*automation));
     }
 
-    // Moves the compositor's pointer and waits until XWayland has it there.
+    // Moves the compositor's pointer until XWayland has it there (a nested compositor
+    // can take the first move into its window as the pointer's entry alone).
     bool move_pointer(int at_x, int at_y) {
-        return compositor_input("mousemove " + std::to_string(at_x) + " " + std::to_string(at_y)) &&
-               eventually([&] { return x.pointer() == std::make_pair(at_x, at_y); }, 10s);
+        const std::string to = std::to_string(at_x) + " " + std::to_string(at_y);
+        const std::string beside = std::to_string(at_x + 1) + " " + std::to_string(at_y);
+        return eventually(
+            [&] {
+                return compositor_input("mousemove " + beside + " mousemove " + to) &&
+                       x.pointer() == std::make_pair(at_x, at_y);
+            },
+            10s);
     }
 
     // A click of the left button at a point of the screen, made with the compositor's
@@ -175,6 +186,17 @@ TEST_F(OnWayland, CrosshairOverAnXWaylandGameAndNeverInTheWayOfANativeWindow) {
 
     const std::optional<std::uint32_t> overlay = x.find("Tarvex crosshair");
     ASSERT_TRUE(overlay);
+    // Where the desktop would show it below the game (weston), it stays hidden and says so.
+    Json status;
+    ASSERT_TRUE(eventually([&] {
+        status = overlay_status();
+        return status.value("visible", false) || status.value("hiddenReason", Json()) == kBelow;
+    }));
+    if (status.value("hiddenReason", Json()) == kBelow) {
+        EXPECT_FALSE(x.facts(*overlay).mapped);
+        EXPECT_EQ(x.input_focus(), game);
+        GTEST_SKIP() << kBelow;
+    }
     const std::optional<Box> drawn = wait_crosshair("over-the-game", true);
     ASSERT_TRUE(drawn);
     // Centred on the screen, in the 512 x 512 overlay.
@@ -187,18 +209,18 @@ TEST_F(OnWayland, CrosshairOverAnXWaylandGameAndNeverInTheWayOfANativeWindow) {
     // Shown without taking the focus, and a click on the crosshair reaches the game.
     EXPECT_EQ(x.active_window(), game);
     EXPECT_EQ(x.input_focus(), game);
-    EXPECT_EQ(sway_focused_title(), "stand-in game");
+    EXPECT_EQ(focused_title("stand-in game"), "stand-in game");
     ASSERT_TRUE(click_at(kCentreX, kCentreY));
     EXPECT_TRUE(eventually([&] { return x.button_presses(game) == 1; }));
     EXPECT_EQ(x.input_focus(), game);
-    EXPECT_EQ(sway_focused_title(), "stand-in game");
+    EXPECT_EQ(focused_title("stand-in game"), "stand-in game");
 
     // A native window in front: the X server sees no window there, and the overlay
     // steps aside saying why.
     {
         NativeWindow native(home, home.root / "native.log");
         ASSERT_TRUE(eventually([&] { return native.count("focused") > 0; }));
-        EXPECT_EQ(sway_focused_title(), "native window");
+        EXPECT_EQ(focused_title("native window"), "native window");
         EXPECT_TRUE(eventually([&] { return x.active_window() == 0; }));
         EXPECT_TRUE(eventually([&] {
             const Json status = overlay_status();
@@ -225,6 +247,8 @@ TEST_F(OnWayland, CrosshairOverAnXWaylandGameAndNeverInTheWayOfANativeWindow) {
 }
 
 TEST_F(OnWayland, MainWindowTiledAsItMapsDrawsItsPage) {
+    if (!std::getenv("SWAYSOCK"))
+        GTEST_SKIP() << "a tiling compositor (sway) sizes windows as they map";
     // Beside the game, sway gives the main window half the screen as it maps: less than
     // the minimum width it asks for.
     const std::uint32_t game = x.create_window(0, 0, kScreenWidth, kScreenHeight);
@@ -238,7 +262,7 @@ TEST_F(OnWayland, MainWindowTiledAsItMapsDrawsItsPage) {
         return main != game && facts.mapped && facts.width == kScreenWidth / 2 &&
                facts.height == kScreenHeight;
     }));
-    EXPECT_EQ(sway_focused_title(), "Tarvex");
+    EXPECT_EQ(focused_title("Tarvex"), "Tarvex");
     // The page is laid out at that size, and drawn over the whole window: its rail runs
     // down to the bottom edge, where a window that stopped drawing shows nothing.
     EXPECT_TRUE(eventually([&] {

@@ -219,6 +219,13 @@ TEST_F(WatcherTest, HiddenReasonsTakeTheFirstMatchingRow) {
              s.foreground = 0;
          },
          "Overlay is turned off"},
+        {"Wayland desktop that shows no window above the others",
+         [](OverlayConfig& c, FakeSystem& s) {
+             c.fullscreen_only = true;
+             s.session = DesktopSession::wayland;
+             s.overlay_on_top = false;
+         },
+         "This desktop can't show the crosshair above other windows"},
         {"Wayland session, X window in front",
          [](OverlayConfig& c, FakeSystem& s) {
              c.fullscreen_only = true;

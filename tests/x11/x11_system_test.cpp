@@ -427,6 +427,18 @@ TEST(X11SystemConnection, ReconnectsAfterTheServerWentAway) {
     EXPECT_EQ(other_thread_monitors, 1u);
 }
 
+TEST_F(X11SystemTest, OnlyWestonKeepsTheOverlayBelowOtherWindows) {
+    // Openbox runs here: a Wayland session's window manager other than weston's.
+    EXPECT_TRUE(X11System({}, DesktopSession::wayland).overlay_shows_on_top());
+    // Weston's names itself so on its check window.
+    const xcb_window_t check = desktop.open_own_window("Weston WM");
+    xcb_change_property(desktop.connection(), XCB_PROP_MODE_REPLACE, desktop.root(),
+                        desktop.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 32, 1, &check);
+    desktop.sync();
+    EXPECT_FALSE(X11System({}, DesktopSession::wayland).overlay_shows_on_top());
+    EXPECT_TRUE(X11System({}, DesktopSession::x11).overlay_shows_on_top());
+}
+
 TEST(DesktopSession, IsWaylandWhenTheEnvironmentSaysSo) {
     struct Case {
         const char* wayland_display;

@@ -50,6 +50,20 @@ DesktopSession X11System::desktop_session() {
     return session_;
 }
 
+bool X11System::overlay_shows_on_top() {
+    if (session_ != DesktopSession::wayland)
+        return true;
+    if (const int known = overlay_on_top_.load(); known >= 0)
+        return known == 1;
+    Connection* c = connection();
+    const std::optional<std::string> manager = c ? window_manager_name(*c) : std::nullopt;
+    if (!manager)
+        return true;
+    const bool on_top = *manager != "Weston WM";
+    overlay_on_top_.store(on_top ? 1 : 0);
+    return on_top;
+}
+
 std::uint32_t X11System::window_process_id(WindowHandle window) {
     Connection* c = connection();
     return c && is_window_id(window) ? window_pid(*c, static_cast<xcb_window_t>(window)) : 0;

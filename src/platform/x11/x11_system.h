@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@ class X11System final : public System {
 
     WindowHandle foreground_window() override;
     DesktopSession desktop_session() override;
+    bool overlay_shows_on_top() override;
     std::uint32_t window_process_id(WindowHandle window) override;
     bool window_minimised(WindowHandle window) override;
     std::optional<ScreenRect> client_rect_on_screen(WindowHandle window) override;
@@ -40,6 +42,8 @@ class X11System final : public System {
     std::uint64_t id_;
     std::string display_;
     DesktopSession session_;
+    // Known once a window manager answered: 1 on top, 0 not.
+    std::atomic<int> overlay_on_top_{-1};
 };
 
 }  // namespace tarvex::x11
