@@ -214,6 +214,14 @@ TEST_F(OnWayland, CrosshairOverAnXWaylandGameAndNeverInTheWayOfANativeWindow) {
     EXPECT_TRUE(eventually([&] { return x.button_presses(game) == 1; }));
     EXPECT_EQ(x.input_focus(), game);
     EXPECT_EQ(focused_title("stand-in game"), "stand-in game");
+    // The toggle key (F7 unless changed) reaches the program while the game has the
+    // keyboard, and shown again the overlay leaves the keyboard to the game.
+    for (const bool shown : {false, true}) {
+        ASSERT_TRUE(compositor_input("keydown F7 sleep 0.1 keyup F7"));
+        EXPECT_TRUE(eventually([&] { return x.facts(*overlay).mapped == shown; })) << shown;
+    }
+    EXPECT_EQ(x.input_focus(), game);
+    EXPECT_EQ(focused_title("stand-in game"), "stand-in game");
 
     // A native window in front: the X server sees no window there, and the overlay
     // steps aside saying why.
