@@ -4,6 +4,8 @@ namespace tarvex {
 
 ForegroundInfo probe_foreground_window(System& system, ExeInfoCache& cache) {
     ForegroundInfo info;
+    info.session = system.desktop_session();
+    info.overlay_on_top = system.overlay_shows_on_top();
     info.hwnd = system.foreground_window();
     if (info.hwnd == 0)
         return info;

@@ -18,6 +18,10 @@ struct ForegroundInfo {
     std::int32_t top = 0;
     std::int32_t right = 0;
     std::int32_t bottom = 0;
+    // Tells what no window in front means: nothing there, or a window out of sight.
+    DesktopSession session = DesktopSession::x11;
+    // Whether the desktop shows the overlay above the window in front at all.
+    bool overlay_on_top = true;
 
     bool operator==(const ForegroundInfo&) const = default;
 };

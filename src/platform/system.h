@@ -46,6 +46,11 @@ struct KeyboardState {
     bool is_down(std::uint16_t vk) const { return vk < down.size() && down.test(vk); }
 };
 
+// The kind of desktop session the program runs in. On a Wayland session this program
+// is an X11 client of XWayland: it sees XWayland's windows only, and a native Wayland
+// window in front reads as no window at all.
+enum class DesktopSession { x11, wayland };
+
 // What a background thread can sleep until.
 enum class SystemChange {
     // A key or mouse button went down or up, wherever the focus is.
@@ -84,6 +89,12 @@ class System {
 
     // The window in front, 0 when there is none.
     virtual WindowHandle foreground_window() = 0;
+    // Fixed for the life of the process.
+    virtual DesktopSession desktop_session() = 0;
+    // Whether a window the program keeps on top shows above the other windows. Not so
+    // under weston's window manager for XWayland, which shows it below every window it
+    // manages.
+    virtual bool overlay_shows_on_top() = 0;
     // The process owning a window, 0 when unknown.
     virtual std::uint32_t window_process_id(WindowHandle window) = 0;
     // Minimised (iconic / hidden by the window manager).

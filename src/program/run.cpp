@@ -32,6 +32,7 @@
 #include "platform/gtk/gtk_host.h"
 #include "platform/gtk/single_instance.h"
 #include "platform/gtk/window_operations.h"
+#include "platform/gtk/x11_display.h"
 #include "platform/x11/x11_system.h"
 #include "updater/update_commands.h"
 #if TARVEX_TEST_HOOKS
@@ -98,10 +99,9 @@ void run(int argc, char** argv) {
     Overlay overlay;
     const AppConfig config = build_config_or_exit();
 
-    gdk_set_allowed_backends("x11");
     const auto open_display = [&] {
-        if (!gtk_init_check(&argc, &argv))
-            fatal_running("cannot open the X11 display");
+        if (auto error = gtk::open_x11_display(argc, argv))
+            fatal_running(*error);
         // Docks group the windows under the installed entry by this class (its
         // StartupWMClass), whatever name the program was started by.
         gdk_set_program_class(std::string(config.product_name).c_str());

@@ -54,16 +54,7 @@ struct MainRoad : ::testing::Test {
         automation.reset();
         program.emplace(arguments, home.environment(), home.root / "stderr.txt");
         automation.emplace(home.root / "automation.sock");
-        ASSERT_TRUE(eventually(
-            [&] {
-                return automation->request({{"op", "tray-icon"}, {"kind", "double_click"}})
-                    .value("ok", false);
-            },
-            60s));
-        ASSERT_TRUE(automation->wait_ready("main", 60s));
-        ASSERT_TRUE(automation->wait_ready("overlay", 60s));
-        ASSERT_TRUE(main_window_started(*automation));
-        ASSERT_TRUE(tour_closed(*automation));
+        ASSERT_TRUE(program_ready(*automation));
     }
 
     // The stand-in game in front, as the foreground the watcher and the poller see.

@@ -51,4 +51,17 @@ inline bool tour_closed(Automation& automation) {
                "} return done();") == true;
 }
 
+// A program just started is ready for a journey once setup has run (its tray exists),
+// both pages have loaded, the library is read and a first start's tour is closed.
+inline bool program_ready(Automation& automation) {
+    return eventually(
+               [&] {
+                   return automation.request({{"op", "tray-icon"}, {"kind", "double_click"}})
+                       .value("ok", false);
+               },
+               60s) &&
+           automation.wait_ready("main", 60s) && automation.wait_ready("overlay", 60s) &&
+           main_window_started(automation) && tour_closed(automation);
+}
+
 }  // namespace tarvex::e2e

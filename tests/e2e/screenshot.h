@@ -34,8 +34,8 @@ struct Box {
 // The whole screen as the compositor shows it.
 class Screenshot {
   public:
-    // Captures the screen of the private desktop (scripts/with-desktop); the picture is
-    // kept at `png` as an artifact.
+    // Captures the screen of the private desktop (scripts/with-desktop or with-wayland); the
+    // picture is kept at `png` as an artifact.
     static std::optional<Screenshot> capture(const std::filesystem::path& png);
 
     int width() const { return width_; }

@@ -47,6 +47,8 @@ struct FakeWindow {
 class FakeSystem : public System {
   public:
     WindowHandle foreground = 0;
+    DesktopSession session = DesktopSession::x11;
+    bool overlay_on_top = true;
     std::map<WindowHandle, FakeWindow> windows;
     std::vector<std::optional<MonitorInfo>> monitor_list;
     std::map<std::uint32_t, std::string> image_paths;  // absent: the process can't be read
@@ -81,6 +83,8 @@ class FakeSystem : public System {
         ++foreground_queries;
         return foreground;
     }
+    DesktopSession desktop_session() override { return session; }
+    bool overlay_shows_on_top() override { return overlay_on_top; }
     std::uint32_t window_process_id(WindowHandle window) override {
         const FakeWindow* found = find(window);
         return found ? found->pid : 0;

@@ -51,5 +51,14 @@ TEST(ProbeForegroundWindow, ReportsEachFallback) {
     }
 }
 
+TEST(ProbeForegroundWindow, CarriesTheSessionKindWithNoWindowInFront) {
+    FakeSystem system;
+    system.session = DesktopSession::wayland;
+    ExeInfoCache cache;
+    const ForegroundInfo fg = probe_foreground_window(system, cache);
+    EXPECT_EQ(fg.hwnd, 0u);
+    EXPECT_EQ(fg.session, DesktopSession::wayland);
+}
+
 }  // namespace
 }  // namespace tarvex

@@ -24,6 +24,7 @@ constexpr std::uint32_t kGamePid = 2000;
 constexpr std::uint32_t kUnknownPid = 3000;  // a process whose program can't be read
 constexpr ScreenRect kPrimary{0, 0, 1920, 1080};
 constexpr ScreenRect kSecond{1920, 0, 3200, 1024};
+constexpr const char* kOutOfSight = "The app in front isn't an X11 window Tarvex can see";
 
 class WatcherTest : public ::testing::Test {
   protected:
@@ -188,6 +189,50 @@ TEST_F(WatcherTest, HiddenReasonsTakeTheFirstMatchingRow) {
              c.filter = {"game.exe"};
          },
          "game.exe is on the blocked list"},
+        {"X11 session, no window in front", [](OverlayConfig&, FakeSystem& s) { s.foreground = 0; },
+         std::nullopt},
+        {"Wayland session, no X window in front",
+         [](OverlayConfig&, FakeSystem& s) {
+             s.session = DesktopSession::wayland;
+             s.foreground = 0;
+         },
+         kOutOfSight},
+        {"Wayland session, fullscreen only, no X window in front",
+         [](OverlayConfig& c, FakeSystem& s) {
+             c.fullscreen_only = true;
+             s.session = DesktopSession::wayland;
+             s.foreground = 0;
+         },
+         kOutOfSight},
+        {"Wayland session, allow list, no X window in front",
+         [](OverlayConfig& c, FakeSystem& s) {
+             c.filter_mode = "whitelist";
+             c.filter = {"game.exe"};
+             s.session = DesktopSession::wayland;
+             s.foreground = 0;
+         },
+         kOutOfSight},
+        {"Wayland session, off wins",
+         [](OverlayConfig& c, FakeSystem& s) {
+             c.enabled = false;
+             s.session = DesktopSession::wayland;
+             s.foreground = 0;
+         },
+         "Overlay is turned off"},
+        {"Wayland desktop that shows no window above the others",
+         [](OverlayConfig& c, FakeSystem& s) {
+             c.fullscreen_only = true;
+             s.session = DesktopSession::wayland;
+             s.overlay_on_top = false;
+         },
+         "This desktop can't show the crosshair above other windows"},
+        {"Wayland session, X window in front",
+         [](OverlayConfig& c, FakeSystem& s) {
+             c.fullscreen_only = true;
+             s.session = DesktopSession::wayland;
+             s.put_in_front(kGameWindow, kGamePid, kPrimary);
+         },
+         std::nullopt},
     };
     for (const ReasonCase& c : cases) {
         FakeSystem system_copy = system;
@@ -204,6 +249,30 @@ TEST_F(WatcherTest, HiddenReasonsTakeTheFirstMatchingRow) {
         EXPECT_EQ(result.hidden_reason, c.reason) << c.name;
         EXPECT_EQ(result.visible, !c.reason) << c.name;
     }
+}
+
+TEST_F(WatcherTest, OnAWaylandSessionHidesWhileNoXWindowIsInFrontAndShowsAtTheNextTick) {
+    system.session = DesktopSession::wayland;
+    tick();
+    windows.take();
+    events.sent.clear();
+
+    system.foreground = 0;  // a native Wayland window took the focus
+    tick();
+    EXPECT_EQ(windows.take(), (std::vector<std::string>{"hide 7"}));
+    ASSERT_EQ(events.sent.size(), 1u);
+    EXPECT_EQ(events.sent[0].payload.dump(),
+              R"({"visible":false,"enabled":true,"foreground":"","monitor":0,)"
+              R"("hiddenReason":"The app in front isn't an X11 window Tarvex can see",)"
+              R"("elevated":false,"fullscreen":false})");
+    tick(3);
+    EXPECT_TRUE(windows.take().empty());
+
+    system.foreground = kGameWindow;  // back to the game through XWayland
+    tick();
+    EXPECT_EQ(windows.take(), (std::vector<std::string>{"place 7 704 284", "show 7"}));
+    EXPECT_TRUE(status().visible);
+    EXPECT_EQ(status().foreground, "game.exe");
 }
 
 TEST_F(WatcherTest, FullscreenIsReportedOnlyForAnotherProgramFillingItsMonitor) {

@@ -13,6 +13,7 @@
 #include "overlay/monitors.h"
 #include "overlay/running_apps.h"
 #include "platform/x11/connection.h"
+#include "platform/x11/desktop_session.h"
 #include "platform/x11/process_queries.h"
 #include "x11_test_support.h"
 
@@ -424,6 +425,40 @@ TEST(X11SystemConnection, ReconnectsAfterTheServerWentAway) {
     std::size_t other_thread_monitors = 0;
     std::thread([&] { other_thread_monitors = system.monitors().size(); }).join();
     EXPECT_EQ(other_thread_monitors, 1u);
+}
+
+TEST_F(X11SystemTest, OnlyWestonKeepsTheOverlayBelowOtherWindows) {
+    // Openbox runs here: a Wayland session's window manager other than weston's.
+    EXPECT_TRUE(X11System({}, DesktopSession::wayland).overlay_shows_on_top());
+    // Weston's names itself so on its check window.
+    const xcb_window_t check = desktop.open_own_window("Weston WM");
+    xcb_change_property(desktop.connection(), XCB_PROP_MODE_REPLACE, desktop.root(),
+                        desktop.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 32, 1, &check);
+    desktop.sync();
+    EXPECT_FALSE(X11System({}, DesktopSession::wayland).overlay_shows_on_top());
+    EXPECT_TRUE(X11System({}, DesktopSession::x11).overlay_shows_on_top());
+}
+
+TEST(DesktopSession, IsWaylandWhenTheEnvironmentSaysSo) {
+    struct Case {
+        const char* wayland_display;
+        const char* session_type;
+        DesktopSession expected;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, DesktopSession::x11},
+        {"", "x11", DesktopSession::x11},
+        {"", "tty", DesktopSession::x11},
+        {"wayland-0", nullptr, DesktopSession::wayland},
+        {"wayland-1", "x11", DesktopSession::wayland},
+        {nullptr, "wayland", DesktopSession::wayland},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(x11::desktop_session_of(c.wayland_display, c.session_type), c.expected)
+            << (c.wayland_display ? c.wayland_display : "(unset)") << " "
+            << (c.session_type ? c.session_type : "(unset)");
+    }
+    EXPECT_EQ(X11System({}, DesktopSession::wayland).desktop_session(), DesktopSession::wayland);
 }
 
 }  // namespace

@@ -443,17 +443,15 @@ HostStatus GtkHost::set_always_on_top(std::string_view label, bool on_top) {
 
 HostStatus GtkHost::ignore_cursor_events(std::string_view label) {
     return with_window(label, [](WebWindow& window) {
-        cairo_region_t* nothing = cairo_region_create();
-        gtk_widget_input_shape_combine_region(GTK_WIDGET(window.window()), nothing);
-        cairo_region_destroy(nothing);
         // A reparenting window manager puts its own frame around a managed window, and
         // the frame would take the clicks the empty input region lets through. So the
         // window stays unmanaged: it then never takes the focus, shows in no taskbar,
         // and keeps on top by being raised with every placement.
+        window.make_unmanaged();
+        cairo_region_t* nothing = cairo_region_create();
+        gtk_widget_input_shape_combine_region(GTK_WIDGET(window.window()), nothing);
+        cairo_region_destroy(nothing);
         window.realize();
-        if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window.window()))) {
-            gdk_window_set_override_redirect(gdk_window, TRUE);
-        }
     });
 }
 

@@ -56,7 +56,7 @@ std::optional<GdkRGBA> rgb_colour(std::string_view text) {
 WebWindow::WebWindow(const WindowSettings& settings, WebKitWebContext* context,
                      WebKitSettings* web_settings, WebKitWebView* related,
                      WindowCallbacks callbacks)
-    : label_(settings.spec.label), spec_(settings.spec), callbacks_(std::move(callbacks)) {
+    : label_(settings.spec.label), settings_(settings), callbacks_(std::move(callbacks)) {
     const WindowSpec& spec = settings.spec;
 
     content_manager_ = webkit_user_content_manager_new();
@@ -83,7 +83,19 @@ WebWindow::WebWindow(const WindowSettings& settings, WebKitWebContext* context,
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    build_window(GTK_WINDOW_TOPLEVEL);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    gtk_widget_show(GTK_WIDGET(view_));
+
+    webkit_web_view_load_uri(view_, page_uri(spec.page).c_str());
+    if (spec.visible)
+        gtk_widget_show(window_);
+}
+
+void WebWindow::build_window(GtkWindowType type) {
+    const WindowSpec& spec = settings_.spec;
+    const WindowSettings& settings = settings_;
+    window_ = gtk_window_new(type);
     gtk_window_set_title(GTK_WINDOW(window_), spec.title.c_str());
     gtk_window_set_decorated(GTK_WINDOW(window_), spec.decorations);
     gtk_window_set_resizable(GTK_WINDOW(window_), spec.resizable);
@@ -96,12 +108,8 @@ WebWindow::WebWindow(const WindowSettings& settings, WebKitWebContext* context,
         gtk_window_set_default_size(GTK_WINDOW(window_), settings.size->first,
                                     settings.size->second);
     }
-    if (settings.min_size) {
-        GdkGeometry geometry{};
-        geometry.min_width = settings.min_size->first;
-        geometry.min_height = settings.min_size->second;
-        gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_MIN_SIZE);
-    }
+    if (settings.min_size)
+        set_minimum(*settings.min_size);
     if (settings.centered)
         gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
     if (spec.transparent) {
@@ -133,6 +141,7 @@ WebWindow::WebWindow(const WindowSettings& settings, WebKitWebContext* context,
         window_, "configure-event",
         G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* event, gpointer self) -> gboolean {
             auto* me = static_cast<WebWindow*>(self);
+            me->yield_minimum_to(event->width, event->height);
             // Moves arrive here too; only a new size is a resize.
             const std::pair size(event->width, event->height);
             if (size != me->size_ && me->callbacks_.on_resized) {
@@ -152,13 +161,6 @@ WebWindow::WebWindow(const WindowSettings& settings, WebKitWebContext* context,
             return FALSE;
         }),
         this);
-
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-    gtk_widget_show(GTK_WIDGET(view_));
-
-    webkit_web_view_load_uri(view_, page_uri(spec.page).c_str());
-    if (spec.visible)
-        gtk_widget_show(window_);
 }
 
 WebWindow::~WebWindow() {
@@ -176,11 +178,55 @@ void WebWindow::realize() {
     if (gtk_widget_get_realized(window_))
         return;
     gtk_widget_realize(window_);
-    announce_initial_state(window_, spec_);
+    announce_initial_state(window_, settings_.spec);
+}
+
+void WebWindow::set_minimum(std::pair<int, int> size) {
+    GdkGeometry geometry{};
+    geometry.min_width = size.first;
+    geometry.min_height = size.second;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    minimum_ = size;
+}
+
+void WebWindow::yield_minimum_to(int width, int height) {
+    if (!settings_.min_size)
+        return;
+    // A tiling window manager (sway) sizes a window by its layout, below the minimum the
+    // window asked for, and leaves GTK's renewed request for that minimum unanswered:
+    // GTK then draws nothing more until the window's next resize, and a window tiled as
+    // it maps stays blank. So the minimum gives way to the size the window manager
+    // chose, and comes back once the window is that large again.
+    const auto [min_width, min_height] = *settings_.min_size;
+    const std::pair minimum(std::min(width, min_width), std::min(height, min_height));
+    if (minimum != minimum_)
+        set_minimum(minimum);
+}
+
+void WebWindow::make_unmanaged() {
+    if (gtk_widget_get_realized(window_)) {
+        if (GdkWindow* gdk_window = gtk_widget_get_window(window_))
+            gdk_window_set_override_redirect(gdk_window, TRUE);
+        return;
+    }
+    // The X window must be created override-redirect: a Wayland compositor's window
+    // manager for XWayland reads the flag once, when the window is created, and would
+    // otherwise wait for a map request that never comes (weston then shows the window
+    // nowhere, and gives it the focus). A popup is created so.
+    g_object_ref(view_);
+    gtk_container_remove(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(window_);
+    build_window(GTK_WINDOW_POPUP);
+    // Compositors that give an override-redirect window the keyboard when it maps
+    // (wlroots ones) leave alone those of the kinds that never want it.
+    gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_NOTIFICATION);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_object_unref(view_);
 }
 
 void WebWindow::set_background(const GdkRGBA& colour) {
-    if (spec_.transparent || colour.alpha < 1)
+    if (settings_.spec.transparent || colour.alpha < 1)
         return;
     // Before the web process has drawn its first frame the view draws nothing and the
     // window's own background shows; after it, the view's colour shows where the page

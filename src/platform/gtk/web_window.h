@@ -59,6 +59,10 @@ class WebWindow {
     // visible from outside before the window is ever shown.
     void realize();
 
+    // Makes the window one that no window manager handles: never framed, never focused,
+    // placed and stacked by the program alone.
+    void make_unmanaged();
+
     // Hands one event to the page; its name and payload travel as call arguments.
     void deliver(const std::string& event, const std::string& payload_json);
 
@@ -67,6 +71,10 @@ class WebWindow {
     void set_background(const GdkRGBA& colour);
 
   private:
+    void build_window(GtkWindowType type);
+    void set_minimum(std::pair<int, int> size);
+    void yield_minimum_to(int width, int height);
+
     static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -78,13 +86,14 @@ class WebWindow {
     static gboolean on_destroyed(GtkWidget*, GdkEvent*, gpointer self);
 
     std::string label_;
-    WindowSpec spec_;
+    WindowSettings settings_;
     WindowCallbacks callbacks_;
     GtkWidget* window_ = nullptr;
     WebKitUserContentManager* content_manager_ = nullptr;
     WebKitWebView* view_ = nullptr;
     GObjectPtr<GtkCssProvider> background_style_;
-    std::pair<int, int> size_{0, 0};  // as last configured
+    std::pair<int, int> size_{0, 0};     // as last configured
+    std::pair<int, int> minimum_{0, 0};  // as last given to the window manager
 };
 
 // The page address of a window: "tarvex://localhost/" followed by the page.

@@ -3,6 +3,7 @@
 #include <xcb/res.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace tarvex::x11 {
@@ -128,6 +129,23 @@ WindowHandle active_window(Connection& c) {
         return 0;
     }
     return window;
+}
+
+std::optional<std::string> window_manager_name(Connection& c) {
+    xcb_window_t check = XCB_NONE;
+    if (!xcb_ewmh_get_supporting_wm_check_reply(
+            &c.ewmh(), xcb_ewmh_get_supporting_wm_check(&c.ewmh(), c.ewmh().screens[0]->root),
+            &check, nullptr) ||
+        check == XCB_NONE) {
+        return std::nullopt;
+    }
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c.get(),
+        xcb_get_property(c.get(), 0, check, c.ewmh()._NET_WM_NAME, c.ewmh().UTF8_STRING, 0, 256),
+        nullptr);
+    std::string name = property_text(c, reply);
+    std::free(reply);
+    return name;
 }
 
 std::uint32_t window_pid(Connection& c, xcb_window_t window) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/system.h"
@@ -17,6 +18,9 @@ bool window_iconic(Connection& connection, xcb_window_t window);
 std::optional<ScreenRect> client_rect(Connection& connection, xcb_window_t window);
 // The client rectangle grown by the frame the window manager draws around it.
 std::optional<ScreenRect> frame_rect(Connection& connection, xcb_window_t window);
+// The name the window manager gives itself (on its EWMH check window), nullopt while
+// none runs.
+std::optional<std::string> window_manager_name(Connection& connection);
 // The managed windows, topmost first.
 std::vector<TopLevelWindow> managed_windows(Connection& connection);
 

@@ -8,6 +8,7 @@
 #include "platform/x11/change_waiter.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/cursor_queries.h"
+#include "platform/x11/desktop_session.h"
 #include "platform/x11/key_queries.h"
 #include "platform/x11/monitor_queries.h"
 #include "platform/x11/process_queries.h"
@@ -25,7 +26,10 @@ bool is_window_id(WindowHandle window) {
 
 }  // namespace
 
-X11System::X11System(std::string display) : id_(next_id++), display_(std::move(display)) {}
+X11System::X11System(std::string display, std::optional<DesktopSession> session)
+    : id_(next_id++),
+      display_(std::move(display)),
+      session_(session ? *session : desktop_session_from_environment()) {}
 
 Connection* X11System::connection() {
     return thread_connection(id_, display_);
@@ -40,6 +44,24 @@ WindowHandle X11System::foreground_window() {
     // before anything else is read about it.
     c->follow_front_window(static_cast<xcb_window_t>(window));
     return window;
+}
+
+DesktopSession X11System::desktop_session() {
+    return session_;
+}
+
+bool X11System::overlay_shows_on_top() {
+    if (session_ != DesktopSession::wayland)
+        return true;
+    if (const int known = overlay_on_top_.load(); known >= 0)
+        return known == 1;
+    Connection* c = connection();
+    const std::optional<std::string> manager = c ? window_manager_name(*c) : std::nullopt;
+    if (!manager)
+        return true;
+    const bool on_top = *manager != "Weston WM";
+    overlay_on_top_.store(on_top ? 1 : 0);
+    return on_top;
 }
 
 std::uint32_t X11System::window_process_id(WindowHandle window) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/system.h"
@@ -13,10 +15,14 @@ class Connection;
 // every thread: each calling thread gets its own connection, reopened after a failure.
 class X11System final : public System {
   public:
-    // An empty display name means $DISPLAY.
-    explicit X11System(std::string display = {});
+    // An empty display name means $DISPLAY; the session kind is the environment's
+    // unless given.
+    explicit X11System(std::string display = {},
+                       std::optional<DesktopSession> session = std::nullopt);
 
     WindowHandle foreground_window() override;
+    DesktopSession desktop_session() override;
+    bool overlay_shows_on_top() override;
     std::uint32_t window_process_id(WindowHandle window) override;
     bool window_minimised(WindowHandle window) override;
     std::optional<ScreenRect> client_rect_on_screen(WindowHandle window) override;
@@ -35,6 +41,9 @@ class X11System final : public System {
 
     std::uint64_t id_;
     std::string display_;
+    DesktopSession session_;
+    // Known once a window manager answered: 1 on top, 0 not.
+    std::atomic<int> overlay_on_top_{-1};
 };
 
 }  // namespace tarvex::x11

@@ -416,6 +416,23 @@ int XProbe::button_presses(std::uint32_t window) {
     return impl_->presses[window];
 }
 
+std::uint32_t XProbe::input_focus() {
+    xcb_connection_t* c = impl_->connection;
+    auto* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const std::uint32_t focus = reply ? reply->focus : 0;
+    std::free(reply);
+    return focus;
+}
+
+std::pair<int, int> XProbe::pointer() {
+    xcb_connection_t* c = impl_->connection;
+    auto* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, impl_->root), nullptr);
+    const std::pair at =
+        reply ? std::pair<int, int>(reply->root_x, reply->root_y) : std::pair<int, int>(-1, -1);
+    std::free(reply);
+    return at;
+}
+
 std::uint32_t XProbe::active_window() {
     const std::string value =
         impl_->property(impl_->root, impl_->net_active_window, XCB_ATOM_WINDOW);

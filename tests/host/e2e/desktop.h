@@ -103,6 +103,10 @@ class XProbe {
     std::optional<std::uint32_t> find(const std::string& title);
     XWindowFacts facts(std::uint32_t window);
     std::uint32_t active_window();
+    // The window that has the X server's keyboard focus.
+    std::uint32_t input_focus();
+    // Where the X server has the pointer, on the screen.
+    std::pair<int, int> pointer();
     // The window's top-left corner on the screen.
     std::pair<int, int> position(std::uint32_t window);
 

@@ -518,17 +518,30 @@ TEST_F(Desktop, PageStorageIsSharedByTheWindowsAndOutlivesTheProcess) {
     EXPECT_EQ(automation->eval("main", "return localStorage.getItem('tarvex.probe.v1')"), "kept");
 }
 
-TEST(DesktopWithoutDisplay, EndsWithTheHostError) {
-    FreshHome home;
-    const auto log = home.root / "stderr.txt";
-    auto environment = home.environment();
-    environment["DISPLAY"] = "";
-    environment["WAYLAND_DISPLAY"] = "";
-    Program program({}, environment, log);
-    EXPECT_EQ(program.wait_exit(), 101);
-    std::ifstream in(log);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(text, "error while running Tarvex: cannot open the X11 display\n");
+TEST(DesktopWithoutDisplay, SaysThatItNeedsAnX11Display) {
+    struct Case {
+        std::string display;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"", "DISPLAY is not set"},
+        {":4242", "could not open \":4242\""},
+    };
+    for (const Case& c : cases) {
+        FreshHome home;
+        const auto log = home.root / "stderr.txt";
+        auto environment = home.environment();
+        environment["DISPLAY"] = c.display;
+        // What a Wayland desktop's session hands its programs.
+        environment["WAYLAND_DISPLAY"] = "wayland-4242";
+        environment["GDK_BACKEND"] = "wayland";
+        Program program({}, environment, log);
+        EXPECT_EQ(program.wait_exit(), 101);
+        std::ifstream in(log);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(text, "error while running Tarvex: Tarvex needs an X11 display and " + c.says +
+                            ". A Wayland desktop provides one through XWayland.\n");
+    }
 }
 
 }  // namespace

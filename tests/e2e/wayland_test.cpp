@@ -1,0 +1,293 @@
+// The real program on a Wayland desktop: sway with XWayland (scripts/with-wayland). The
+// program and the stand-in game are X11 clients of XWayland; a native Wayland window is
+// out of their sight. Observed through the compositor's screenshots and the X server,
+// with clicks made by the compositor's own seat, as a mouse would.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "desktop.h"
+#include "game.h"
+#include "main_window.h"
+#include "screenshot.h"
+
+namespace tarvex::e2e {
+namespace {
+
+constexpr const char* kOutOfSight = "The app in front isn't an X11 window Tarvex can see";
+constexpr const char* kBelow = "This desktop can't show the crosshair above other windows";
+constexpr int kCentreX = kScreenWidth / 2;
+constexpr int kCentreY = kScreenHeight / 2;
+constexpr Box kCentre{kCentreX - 150, kCentreY - 150, kCentreX + 150, kCentreY + 150};
+// The fill colour of the first built-in crosshair, active on a first start.
+constexpr Rgb kGreen{0x38, 0xf2, 0x8b};
+
+// What swaymsg prints for a command, nullopt when it fails.
+std::optional<std::string> swaymsg(const std::string& arguments) {
+    FILE* pipe = ::popen(("swaymsg " + arguments + " 2>/dev/null").c_str(), "re");
+    if (!pipe)
+        return std::nullopt;
+    std::string out;
+    char buffer[4096];
+    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+        out.append(buffer, got);
+    return ::pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
+}
+
+// The title of the window that has the compositor's focus, where the compositor tells
+// (sway); `expected` elsewhere.
+std::string focused_title(const std::string& expected) {
+    if (!std::getenv("SWAYSOCK"))
+        return expected;
+    const std::optional<std::string> tree = swaymsg("-t get_tree");
+    if (!tree)
+        return {};
+    std::function<std::string(const nlohmann::json&)> focused =
+        [&](const nlohmann::json& node) -> std::string {
+        if (node.value("focused", false) && node.contains("name") && node["name"].is_string())
+            return node["name"].get<std::string>();
+        for (const char* children : {"nodes", "floating_nodes"}) {
+            if (!node.contains(children))
+                continue;
+            for (const nlohmann::json& child : node[children]) {
+                if (std::string found = focused(child); !found.empty())
+                    return found;
+            }
+        }
+        return {};
+    };
+    return focused(nlohmann::json::parse(*tree, nullptr, false));
+}
+
+// Runs xdotool on the display whose pointer is the compositor's (scripts/with-wayland).
+bool compositor_input(const std::string& arguments) {
+    const char* input = std::getenv("TARVEX_INPUT_DISPLAY");
+    return input &&
+           std::system(("DISPLAY=" + std::string(input) + " xdotool " + arguments).c_str()) == 0;
+}
+
+// A native Wayland window over the whole screen, open until destroyed.
+class NativeWindow {
+  public:
+    NativeWindow(const FreshHome& home, const std::filesystem::path& log) : log_(log) {
+        std::string command = "exec env";
+        for (const auto& [name, value] : home.environment())
+            command += " '" + name + "=" + value + "'";
+        command += std::string(" '") + NATIVE_WAYLAND_WINDOW_PATH + "' --title 'native window' >'" +
+                   log.string() + "'";
+        pipe_ = ::popen(command.c_str(), "we");
+        if (!pipe_)
+            throw std::runtime_error("cannot start the native window");
+    }
+    ~NativeWindow() { ::pclose(pipe_); }
+    NativeWindow(const NativeWindow&) = delete;
+    NativeWindow& operator=(const NativeWindow&) = delete;
+
+    int count(const std::string& line) const {
+        std::ifstream in(log_);
+        int found = 0;
+        for (std::string text; std::getline(in, text);)
+            found += text == line;
+        return found;
+    }
+
+  private:
+    std::filesystem::path log_;
+    FILE* pipe_ = nullptr;
+};
+
+struct OnWayland : ::testing::Test {
+    FreshHome home;
+    XProbe x;
+    std::optional<Program> program;
+    std::optional<Automation> automation;
+
+    std::filesystem::path artifacts() const {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        return std::filesystem::path(ARTIFACTS_DIR) / info->name();
+    }
+
+    void SetUp() override { std::filesystem::remove_all(artifacts()); }
+
+    // Started as from a Wayland desktop's session, which may ask GTK programs for its
+    // own backend.
+    void start(const std::vector<std::string>& arguments) {
+        auto environment = home.environment();
+        environment["GDK_BACKEND"] = "wayland";
+        program.emplace(arguments, environment, home.root / "stderr.txt");
+        automation.emplace(home.root / "automation.sock");
+        ASSERT_TRUE(program_ready(*automation));
+    }
+
+    // Moves the compositor's pointer until XWayland has it there (a nested compositor
+    // can take the first move into its window as the pointer's entry alone).
+    bool move_pointer(int at_x, int at_y) {
+        const std::string to = std::to_string(at_x) + " " + std::to_string(at_y);
+        const std::string beside = std::to_string(at_x + 1) + " " + std::to_string(at_y);
+        return eventually(
+            [&] {
+                return compositor_input("mousemove " + beside + " mousemove " + to) &&
+                       x.pointer() == std::make_pair(at_x, at_y);
+            },
+            10s);
+    }
+
+    // A click of the left button at a point of the screen, made with the compositor's
+    // pointer after it came from the game's corner, as a player's does. (XWayland drops
+    // the presses of a pointer that first came into its windows over the overlay.)
+    bool click_at(int at_x, int at_y) {
+        return move_pointer(20, 20) && move_pointer(at_x, at_y) && compositor_input("click 1");
+    }
+
+    Json overlay_status() {
+        const Json answer = automation->invoke("main", "overlay_status", Json::object());
+        return answer.contains("value") ? answer["value"] : Json();
+    }
+
+    std::string title_bar_state() {
+        return automation
+            ->eval("main",
+                   "const s = document.querySelector('.status-summary .status-part');"
+                   "return s ? s.textContent : '';")
+            .get<std::string>();
+    }
+
+    // Screenshots until the crosshair is drawn near the centre, or until it is gone.
+    std::optional<Box> wait_crosshair(const std::string& name, bool present) {
+        std::optional<Box> box;
+        const bool seen = eventually(
+            [&] {
+                const std::optional<Screenshot> shot =
+                    Screenshot::capture(artifacts() / (name + ".png"));
+                if (!shot)
+                    return false;
+                box = shot->find(kGreen, kCentre);
+                return box.has_value() == present;
+            },
+            30s);
+        EXPECT_TRUE(seen) << name;
+        return box;
+    }
+};
+
+TEST_F(OnWayland, CrosshairOverAnXWaylandGameAndNeverInTheWayOfANativeWindow) {
+    // The game first, filling the screen as sway tiles it, and in front.
+    const std::uint32_t game = x.create_window(0, 0, kScreenWidth, kScreenHeight);
+    ASSERT_TRUE(eventually([&] { return x.active_window() == game; }));
+    start({"--minimized"});
+
+    const std::optional<std::uint32_t> overlay = x.find("Tarvex crosshair");
+    ASSERT_TRUE(overlay);
+    // Where the desktop would show it below the game (weston), it stays hidden and says so.
+    Json status;
+    ASSERT_TRUE(eventually([&] {
+        status = overlay_status();
+        return status.value("visible", false) || status.value("hiddenReason", Json()) == kBelow;
+    }));
+    if (status.value("hiddenReason", Json()) == kBelow) {
+        EXPECT_FALSE(x.facts(*overlay).mapped);
+        EXPECT_EQ(x.input_focus(), game);
+        GTEST_SKIP() << kBelow;
+    }
+    const std::optional<Box> drawn = wait_crosshair("over-the-game", true);
+    ASSERT_TRUE(drawn);
+    // Centred on the screen, in the 512 x 512 overlay.
+    const auto [twice_x, twice_y] = drawn->doubled_centre();
+    EXPECT_NEAR(twice_x, 2 * kCentreX, 4);
+    EXPECT_NEAR(twice_y, 2 * kCentreY, 4);
+    EXPECT_EQ(x.position(*overlay), std::make_pair(kCentreX - 256, kCentreY - 256));
+    EXPECT_EQ(overlay_status().value("visible", false), true);
+
+    // Shown without taking the focus, and a click on the crosshair reaches the game.
+    EXPECT_EQ(x.active_window(), game);
+    EXPECT_EQ(x.input_focus(), game);
+    EXPECT_EQ(focused_title("stand-in game"), "stand-in game");
+    ASSERT_TRUE(click_at(kCentreX, kCentreY));
+    EXPECT_TRUE(eventually([&] { return x.button_presses(game) == 1; }));
+    EXPECT_EQ(x.input_focus(), game);
+    EXPECT_EQ(focused_title("stand-in game"), "stand-in game");
+    // The toggle key (F7 unless changed) reaches the program while the game has the
+    // keyboard, and shown again the overlay leaves the keyboard to the game.
+    for (const bool shown : {false, true}) {
+        ASSERT_TRUE(compositor_input("keydown F7 sleep 0.1 keyup F7"));
+        EXPECT_TRUE(eventually([&] { return x.facts(*overlay).mapped == shown; })) << shown;
+    }
+    EXPECT_EQ(x.input_focus(), game);
+    EXPECT_EQ(focused_title("stand-in game"), "stand-in game");
+
+    // A native window in front: the X server sees no window there, and the overlay
+    // steps aside saying why.
+    {
+        NativeWindow native(home, home.root / "native.log");
+        ASSERT_TRUE(eventually([&] { return native.count("focused") > 0; }));
+        EXPECT_EQ(focused_title("native window"), "native window");
+        EXPECT_TRUE(eventually([&] { return x.active_window() == 0; }));
+        EXPECT_TRUE(eventually([&] {
+            const Json status = overlay_status();
+            return status.value("visible", true) == false &&
+                   status.value("hiddenReason", Json()) == kOutOfSight;
+        }));
+        EXPECT_TRUE(eventually([&] { return !x.facts(*overlay).mapped; }));
+        EXPECT_TRUE(
+            eventually([&] { return title_bar_state() == std::string("Hidden: ") + kOutOfSight; }));
+        wait_crosshair("over-the-native-window", false);
+
+        ASSERT_TRUE(compositor_input("mousemove 20 20 mousemove " + std::to_string(kCentreX) + " " +
+                                     std::to_string(kCentreY)));
+        ASSERT_TRUE(eventually([&] { return native.count("entered") > 0; }));
+        ASSERT_TRUE(compositor_input("click 1"));
+        EXPECT_TRUE(eventually([&] { return native.count("pressed") == 1; }));
+        EXPECT_EQ(x.button_presses(game), 1);
+    }
+
+    // The native window gone, the game is in front again, and the crosshair over it.
+    EXPECT_TRUE(eventually([&] { return x.active_window() == game; }));
+    EXPECT_TRUE(eventually([&] { return overlay_status().value("visible", false) == true; }));
+    wait_crosshair("back-over-the-game", true);
+}
+
+TEST_F(OnWayland, MainWindowTiledAsItMapsDrawsItsPage) {
+    if (!std::getenv("SWAYSOCK"))
+        GTEST_SKIP() << "a tiling compositor (sway) sizes windows as they map";
+    // Beside the game, sway gives the main window half the screen as it maps: less than
+    // the minimum width it asks for.
+    const std::uint32_t game = x.create_window(0, 0, kScreenWidth, kScreenHeight);
+    ASSERT_TRUE(eventually([&] { return x.active_window() == game; }));
+    start({});
+    // Shown, it takes the focus.
+    std::uint32_t main = 0;
+    ASSERT_TRUE(eventually([&] {
+        main = x.active_window();
+        const XWindowFacts facts = x.facts(main);
+        return main != game && facts.mapped && facts.width == kScreenWidth / 2 &&
+               facts.height == kScreenHeight;
+    }));
+    EXPECT_EQ(focused_title("Tarvex"), "Tarvex");
+    // The page is laid out at that size, and drawn over the whole window: its rail runs
+    // down to the bottom edge, where a window that stopped drawing shows nothing.
+    EXPECT_TRUE(eventually([&] {
+        return automation->eval("main", "return [innerWidth, innerHeight]") ==
+               Json::array({kScreenWidth / 2, kScreenHeight});
+    }));
+    const int left = x.position(main).first;
+    const Box bottom{left, kScreenHeight - 120, left + kScreenWidth / 2 - 1, kScreenHeight - 1};
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<Screenshot> shot = Screenshot::capture(artifacts() / "main-window.png");
+        if (!shot)
+            return false;
+        const std::vector<Rgb> pixels = shot->pixels(bottom);
+        return std::any_of(pixels.begin(), pixels.end(),
+                           [&](const Rgb& p) { return !(p == pixels.front()); });
+    }));
+}
+
+}  // namespace
+}  // namespace tarvex::e2e
