@@ -423,13 +423,22 @@ TEST_F(MainRoad, TheMainWindowShowsItsThemesBackgroundFromItsFirstFrame) {
                                                      {kLeft + 60, kTop + 800},
                                                      {kLeft + 1160, kTop + 90},
                                                      {kLeft + 1200, kTop + 820}};
-    // Whether every inside point of the sample shows `colour` or the desktop.
-    const auto only = [](const ScreenSampler::Sample& sample, std::optional<Rgb> colour) {
-        const Rgb desktop = sample.colours.front();
-        return std::all_of(sample.colours.begin() + 1, sample.colours.end(),
-                           [&](Rgb c) { return c == desktop || c == colour; });
+    // Whether every inside point of the sample shows `colour` or the desktop. The desktop
+    // is whatever its point showed in this sample or an earlier one of the same start: a
+    // compositor that has just started repaints the whole screen from black to the
+    // desktop's grey, and the sampler may see the window's points before it reaches them.
+    std::vector<Rgb> desktop_colours;
+    const auto only = [&](const ScreenSampler::Sample& sample, std::optional<Rgb> colour) {
+        if (std::find(desktop_colours.begin(), desktop_colours.end(), sample.colours.front()) ==
+            desktop_colours.end())
+            desktop_colours.push_back(sample.colours.front());
+        return std::all_of(sample.colours.begin() + 1, sample.colours.end(), [&](Rgb c) {
+            return c == colour || std::find(desktop_colours.begin(), desktop_colours.end(), c) !=
+                                      desktop_colours.end();
+        });
     };
     const auto check_start = [&](Rgb background, const std::string& theme) {
+        desktop_colours.clear();
         // The last run's window is gone from the screen.
         ASSERT_TRUE(eventually([&] {
             ScreenSampler probe(points);
