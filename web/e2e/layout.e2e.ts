@@ -28,6 +28,7 @@ const TOUR_CARD = ".tour-card";
 const RULES: LayoutRules = {
   sidewaysScrollers: [".chips"],
   floatingPanels: `${FLOATING}, ${TOUR_CARD}`,
+  oneScrollerPanels: ".popover",
   crosshairPictures: { pictures: "canvas, .thumb", backdrops: ".editor-stage, .details-preview, .hud-preview" },
 };
 
@@ -136,6 +137,16 @@ const SURFACES: readonly Surface[] = [
   }),
   floating("library-delete", (page) => page.locator(".details-foot").getByRole("button", { name: "Delete" }).click()),
   menuOf("library-category-select", /^Category:/),
+  // Scrolled down the side panel, the list has less room than it is long on either side.
+  floating(
+    "library-category-select-scrolled",
+    async (page) => {
+      const select = button(page, /^Category:/, false);
+      await select.evaluate((element) => element.scrollIntoView({ block: "center" }));
+      await select.click();
+    },
+    "[role=menu]",
+  ),
   floating("library-use-for-game", (page) => button(page, "Use for a game…").click()),
   floating("library-backdrop", (page) => page.locator(".details").getByRole("button", { name: "Preview background" }).click()),
   floating("library-color-mask", (page) => button(page, /^Color mask/, false).click()),

@@ -6,6 +6,8 @@ import type { Page } from "playwright-core";
  * - a text that runs outside its box, or sits on a border of it with no room to breathe;
  * - a control (button, field, switch, slider, tab) cut by a container that clips it;
  * - a popover, menu or dialog that runs past the window's edge;
+ * - a list that scrolls inside a popover that scrolls as well (the popover is as wide as its
+ *   content was measured, and a second scroll bar takes that width from the list's entries);
  * - a one-line text in a pill or button that is not in the middle between the borders
  *   around it, also where a parent draws them (a pill holding a button and its remove button);
  * - a crosshair thumbnail or preview that does not sit on the card-art background, where
@@ -20,6 +22,8 @@ export interface LayoutRules {
   readonly floatingPanels: string;
   /** Only what lies inside these (a dialog or popover over a page checked before). */
   readonly within?: string;
+  /** Panels as wide as their content (popovers): one scroller in them at most. */
+  readonly oneScrollerPanels?: string;
   /** Crosshair thumbnails and previews, and the boxes that show the user's backdrop behind the ones in them. */
   readonly crosshairPictures?: { readonly pictures: string; readonly backdrops: string };
 }
@@ -199,6 +203,21 @@ function inspectLayout(rules: LayoutRules): LayoutFault[] {
         (!ellipsis && room("Right") && inner.right - rect.right < BREATHING_ROOM - ROUNDING);
       if (tight) {
         report(box, "text sits on the border");
+        break;
+      }
+    }
+  }
+
+  // Scrollers inside scrollers of a panel sized to its content.
+  if (rules.oneScrollerPanels) {
+    const scrollsDown = (element: Element) =>
+      scrolls(style(element).overflowY) && element.scrollHeight > element.clientHeight + SLACK;
+    for (const element of elements) {
+      const panel = element.parentElement?.closest(rules.oneScrollerPanels);
+      if (!panel || !scrollsDown(element)) continue;
+      for (let node = element.parentElement; node && panel.contains(node); node = node.parentElement) {
+        if (!scrollsDown(node)) continue;
+        report(element, `scrolls inside ${tagOf(node)}, which scrolls as well`);
         break;
       }
     }
