@@ -42,9 +42,9 @@ describe("apps and games page", () => {
     expect(screen.queryByRole("dialog", { name: "Add an app" })).toBeNull();
 
     await m.user.click(within(blocked).getByRole("button", { name: "Add a running app" }));
-    const field = screen.getByRole("textbox", { name: "Program name" });
+    // Programs here carry no ".exe": the example names one as this system does.
+    const field = screen.getByPlaceholderText("game");
     expect(document.activeElement).toBe(field);
-    expect(field.getAttribute("placeholder")).toBe("game");
     await m.user.type(field, "  /opt/Games/Apex {Enter}");
     await m.user.click(within(blocked).getByRole("button", { name: "Add a program file" }));
     await m.user.click(within(blocked).getByRole("button", { name: "Add a program file" }));
