@@ -10,9 +10,11 @@ const ON_WINDOWS: Record<PlatformTextId, string> = {
   fullscreenModernGames: "Often works: on Windows 10 and 11 many of them run borderless under the hood",
   exclusiveFullscreen: "Windows draws nothing on top: switch the game to borderless or windowed",
   addProgramFile: "Add a program file (.exe)",
+  programNamePlaceholder: "game.exe",
   hotkeysLead:
     "Tarvex only checks which keys are down, the same way Windows reports them to every app. No hooks, nothing injected: your game still gets every key and click.",
   attachInfoHint: "Adds the Tarvex version, Windows version, screen size and overlay state to your message",
+  feedbackDeviceName: "Tarvex on Windows",
   aiPromptIntro: "You are designing a crosshair for Tarvex, a Windows crosshair overlay app.",
 };
 

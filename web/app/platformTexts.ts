@@ -25,6 +25,7 @@ export const PLATFORM_TEXTS = {
     elsewhere: "The system draws nothing on top: switch the game to borderless or windowed",
   },
   addProgramFile: { windows: "Add a program file (.exe)", elsewhere: "Add a program file" },
+  programNamePlaceholder: { windows: "game.exe", elsewhere: "game" },
   hotkeysLead: {
     windows:
       "Tarvex only checks which keys are down, the same way Windows reports them to every app. No hooks, nothing injected: your game still gets every key and click.",
@@ -35,6 +36,9 @@ export const PLATFORM_TEXTS = {
     windows: "Adds the Tarvex version, Windows version, screen size and overlay state to your message",
     elsewhere: "Adds the Tarvex version, the system's name, screen size and overlay state to your message",
   },
+  // The name the feedback service knows this device by; the program is built for Windows
+  // and Linux only.
+  feedbackDeviceName: { windows: "Tarvex on Windows", elsewhere: "Tarvex on Linux" },
   aiPromptIntro: {
     windows: "You are designing a crosshair for Tarvex, a Windows crosshair overlay app.",
     elsewhere: "You are designing a crosshair for Tarvex, a desktop crosshair overlay app.",

@@ -1,5 +1,6 @@
 import type { Page } from "playwright-core";
 import { describe, it } from "vitest";
+import { TOUR_STEPS } from "../pages/tour/tourSteps";
 import { savePng } from "./artifacts";
 import { useServedBundle } from "./browser";
 import { installFakeHost } from "./fakeHost";
@@ -10,7 +11,8 @@ import { SERVICE_ANSWERS } from "./serviceAnswers";
  * Every page of the main window and every dialog, popover and menu it opens, at the
  * smallest and the default window size in both themes, checked for content wider than
  * its box, text outside its box or on its border, controls cut by their container and
- * popovers or dialogs that run past the window's edge.
+ * popovers or dialogs that run past the window's edge, texts off the middle of their pill
+ * or button, and crosshair pictures off the card-art background.
  * Each surface is also kept as a screenshot under build/<flavour>/artifacts/ui/.
  */
 
@@ -21,11 +23,18 @@ const SIZES = [
 const THEMES = ["dark", "light"] as const;
 
 const FLOATING = ".popover, .modal";
+const TOUR_CARD = ".tour-card";
 
 const RULES: LayoutRules = {
   sidewaysScrollers: [".chips"],
-  floatingPanels: FLOATING,
+  floatingPanels: `${FLOATING}, ${TOUR_CARD}`,
+  oneScrollerPanels: ".popover",
+  crosshairPictures: { pictures: "canvas, .thumb", backdrops: ".editor-stage, .details-preview, .hud-preview" },
 };
+
+/** A ring, the picture of a picture layer. */
+const PICTURE =
+  "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAYAAAAf8/9hAAAAQklEQVR42mP4//8/AyUYlwQuQJQBhABeA/DZhlUOmwJC/kZRR4zNeF1Cqu0Y6oehAWQHIsXRSJWERJWkTJXMRBIGACLFSOJ04NsVAAAAAElFTkSuQmCC";
 
 /** A crosshair of the user's own in a category of their own, active, beside the built-ins. */
 const LIBRARY = JSON.stringify({
@@ -110,6 +119,17 @@ const SURFACES: readonly Surface[] = [
     within: FLOATING,
     close: escape,
   },
+  {
+    // The stand-in service answers with no code: the dialog says so and stays open.
+    name: "library-share-error",
+    open: async (page) => {
+      await page.locator(".details-actions").getByRole("button", { name: "Share" }).click();
+      await button(page, "Create code").click();
+      await waitFor(page, ".share-modal [role=alert]");
+    },
+    within: FLOATING,
+    close: escape,
+  },
   floating("library-new-category", (page) => button(page, "New category").click()),
   floating("library-rename-category", async (page) => {
     await page.locator(".chip", { hasText: "Mine" }).click({ button: "right" });
@@ -117,6 +137,16 @@ const SURFACES: readonly Surface[] = [
   }),
   floating("library-delete", (page) => page.locator(".details-foot").getByRole("button", { name: "Delete" }).click()),
   menuOf("library-category-select", /^Category:/),
+  // Scrolled down the side panel, the list has less room than it is long on either side.
+  floating(
+    "library-category-select-scrolled",
+    async (page) => {
+      const select = button(page, /^Category:/, false);
+      await select.evaluate((element) => element.scrollIntoView({ block: "center" }));
+      await select.click();
+    },
+    "[role=menu]",
+  ),
   floating("library-use-for-game", (page) => button(page, "Use for a game…").click()),
   floating("library-backdrop", (page) => page.locator(".details").getByRole("button", { name: "Preview background" }).click()),
   floating("library-color-mask", (page) => button(page, /^Color mask/, false).click()),
@@ -158,6 +188,21 @@ const SURFACES: readonly Surface[] = [
     close: (page) => page.getByRole("group", { name: "View" }).getByRole("button", { name: "Design" }).click(),
   },
   {
+    name: "editor-picture",
+    open: async (page) => {
+      await button(page, "New layer").click();
+      await page.getByRole("menuitem", { name: "Picture" }).click();
+      await waitFor(page, ".layer-row.selected .layer-thumb canvas");
+      await page.locator(".picture-panel .hint").waitFor();
+    },
+    // The crosshair goes back to what the other surfaces show.
+    close: async (page) => {
+      await page.locator(".layer-row.selected").click({ button: "right" });
+      await page.getByRole("menuitem", { name: "Delete layer" }).click();
+      await page.locator(".picture-panel").waitFor({ state: "detached" });
+    },
+  },
+  {
     name: "editor-animation",
     open: async (page) => {
       await page.getByRole("tab", { name: "Animation" }).click();
@@ -194,6 +239,17 @@ const SURFACES: readonly Surface[] = [
     open: (page) => page.locator(".settings-page").evaluate((element) => element.scrollTo(0, element.scrollHeight)),
   },
 
+  {
+    name: "settings-toast",
+    open: async (page) => {
+      await page.getByRole("textbox", { name: "Position name" }).fill("Close range");
+      await button(page, "Save current").click();
+      await waitFor(page, ".toast");
+    },
+    within: ".toast-host",
+    close: (page) => page.locator(".toast").first().waitFor({ state: "detached", timeout: 10_000 }),
+  },
+
   { name: "apps", open: (page) => button(page, "Configure").click() },
   menuOf("apps-list-mode", /^List mode:/),
   floating("apps-running", (page) => button(page, "Add a running app").click()),
@@ -215,6 +271,27 @@ const SURFACES: readonly Surface[] = [
       await page.locator(".app-row").nth(1).waitFor();
     },
   },
+  floating("apps-crosshair-picker", (page) => button(page, /^Crosshair for cs2\.exe/, false).click()),
+
+  // The tour from the settings page, step by step, over the pages it shows.
+  ...TOUR_STEPS.map(
+    (step, index): Surface => ({
+      name: `tour-${index + 1}`,
+      within: TOUR_CARD,
+      open: async (page) => {
+        if (index === 0) {
+          await rail("Settings")(page);
+          await button(page, "Show").click();
+        } else {
+          await page.locator(".tour-buttons button").last().click();
+        }
+        await page.locator(`${TOUR_CARD}:not(.side-unplaced)`, { hasText: step.title }).waitFor();
+        // The card glides to its place.
+        await page.waitForTimeout(400);
+      },
+      close: index === TOUR_STEPS.length - 1 ? (page) => page.locator(".tour-buttons button").last().click() : undefined,
+    }),
+  ),
 ];
 
 /** Ends every fade and slide under way; endless animations (a spinner) go on. */
@@ -250,7 +327,7 @@ describe.concurrent("the main window's layout in Chromium", () => {
 async function sweep(page: Page, look: string, theme: string, url: string): Promise<string[]> {
   await installFakeHost(page, {
     settings: { ...SETTINGS, theme },
-    answers: SERVICE_ANSWERS,
+    answers: { ...SERVICE_ANSWERS, pick_image: PICTURE },
     files: { "library.json": LIBRARY },
   });
   await page.goto(`${url}/index.html`);

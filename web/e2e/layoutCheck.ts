@@ -5,7 +5,13 @@ import type { Page } from "playwright-core";
  * - an element whose content is wider than it, where it is not a sideways scroller;
  * - a text that runs outside its box, or sits on a border of it with no room to breathe;
  * - a control (button, field, switch, slider, tab) cut by a container that clips it;
- * - a popover, menu or dialog that runs past the window's edge.
+ * - a popover, menu or dialog that runs past the window's edge;
+ * - a list that scrolls inside a popover that scrolls as well (the popover is as wide as its
+ *   content was measured, and a second scroll bar takes that width from the list's entries);
+ * - a one-line text in a pill or button that is not in the middle between the borders
+ *   around it, also where a parent draws them (a pill holding a button and its remove button);
+ * - a crosshair thumbnail or preview that does not sit on the card-art background, where
+ *   it does not show the user's chosen backdrop.
  * Each fault names the element by a short path of tags and classes with its text or label.
  */
 
@@ -16,6 +22,10 @@ export interface LayoutRules {
   readonly floatingPanels: string;
   /** Only what lies inside these (a dialog or popover over a page checked before). */
   readonly within?: string;
+  /** Panels as wide as their content (popovers): one scroller in them at most. */
+  readonly oneScrollerPanels?: string;
+  /** Crosshair thumbnails and previews, and the boxes that show the user's backdrop behind the ones in them. */
+  readonly crosshairPictures?: { readonly pictures: string; readonly backdrops: string };
 }
 
 export interface LayoutFault {
@@ -35,6 +45,11 @@ function inspectLayout(rules: LayoutRules): LayoutFault[] {
   const ROUNDING = 0.25;
   // A text on a bordered side keeps at least this much of its box's padding between it and the border.
   const BREATHING_ROOM = 2;
+  // How far a line's middle may lie from its pill's or button's: fonts round their ascent and descent.
+  const CENTRING = 1;
+  // Pills and buttons hold one line; a taller bordered box is a tile, a row or a card.
+  const TALLEST_PILL = 40;
+  const BUTTONS = "button, [role=button]";
   const CONTROLS = "button, input, select, textarea, [role=switch], [role=slider], [role=tab], [role=spinbutton], a[href]";
 
   const faults: LayoutFault[] = [];
@@ -80,6 +95,10 @@ function inspectLayout(rules: LayoutRules): LayoutFault[] {
   };
 
   const clips = (value: string) => value !== "visible";
+  const seeThrough = (colour: string) => /rgba\(.*, 0\)$|transparent/.test(colour);
+  const visibleBorder = (s: CSSStyleDeclaration, side: "Top" | "Bottom" | "Left" | "Right") =>
+    px(s[`border${side}Width`]) > 0 && !seeThrough(s[`border${side}Color`]);
+  const paints = (s: CSSStyleDeclaration) => s.backgroundImage !== "none" || !seeThrough(s.backgroundColor);
   const sideways = (element: Element) => rules.sidewaysScrollers.some((selector) => element.matches(selector));
   const scrolls = (value: string) => value === "auto" || value === "scroll";
   const px = (value: string) => Number.parseFloat(value) || 0;
@@ -176,8 +195,7 @@ function inspectLayout(rules: LayoutRules): LayoutFault[] {
           break;
         }
       }
-      const room = (side: "Top" | "Bottom" | "Left" | "Right") =>
-        px(s[`border${side}Width`]) > 0 && !/rgba\(.*, 0\)$|transparent/.test(s[`border${side}Color`]);
+      const room = (side: "Top" | "Bottom" | "Left" | "Right") => visibleBorder(s, side);
       const tight =
         (room("Top") && rect.top - inner.top < BREATHING_ROOM - ROUNDING) ||
         (room("Bottom") && inner.bottom - rect.bottom < BREATHING_ROOM - ROUNDING) ||
@@ -186,6 +204,61 @@ function inspectLayout(rules: LayoutRules): LayoutFault[] {
       if (tight) {
         report(box, "text sits on the border");
         break;
+      }
+    }
+  }
+
+  // Scrollers inside scrollers of a panel sized to its content.
+  if (rules.oneScrollerPanels) {
+    const scrollsDown = (element: Element) =>
+      scrolls(style(element).overflowY) && element.scrollHeight > element.clientHeight + SLACK;
+    for (const element of elements) {
+      const panel = element.parentElement?.closest(rules.oneScrollerPanels);
+      if (!panel || !scrollsDown(element)) continue;
+      for (let node = element.parentElement; node && panel.contains(node); node = node.parentElement) {
+        if (!scrollsDown(node)) continue;
+        report(element, `scrolls inside ${tagOf(node)}, which scrolls as well`);
+        break;
+      }
+    }
+  }
+
+  // One-line texts in a pill or button, in the middle between the borders around them;
+  // each pill once, by its first text off the middle.
+  const offMiddle = new Set<Element>();
+  for (const node of roots.flatMap(textsOf)) {
+    const text = node.textContent?.trim();
+    const parent = node.parentElement;
+    if (!text || !parent || !shown(parent) || parent.closest("svg, script, style, option")) continue;
+    const frame = pillAround(parent);
+    if (!frame || offMiddle.has(frame)) continue;
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    const lines = [...range.getClientRects()].filter((rect) => rect.width > 0 && rect.height > 0);
+    if (lines.length !== 1) continue;
+    const inner = paddingBox(frame);
+    const off = (lines[0]!.top + lines[0]!.bottom - inner.top - inner.bottom) / 2;
+    if (Math.abs(off) > CENTRING + ROUNDING) {
+      offMiddle.add(frame);
+      report(frame, `"${text.slice(0, 30)}" sits ${Math.abs(off).toFixed(1)}px ${off < 0 ? "above" : "below"} the middle`);
+    }
+  }
+
+  // Crosshair pictures on the card-art background, or on the user's backdrop.
+  if (rules.crosshairPictures) {
+    const { pictures, backdrops } = rules.crosshairPictures;
+    const probe = document.createElement("div");
+    probe.style.background = "var(--card-art)";
+    document.body.append(probe);
+    const cardArt = getComputedStyle(probe).backgroundImage;
+    probe.remove();
+    for (const picture of elements) {
+      if (!picture.matches(pictures)) continue;
+      let painted: Element | null = picture;
+      while (painted && painted !== document.documentElement && !paints(style(painted))) painted = painted.parentElement;
+      if (painted && painted.matches(backdrops)) continue;
+      if (!painted || style(painted).backgroundImage !== cardArt) {
+        report(picture, `sits on ${painted ? tagOf(painted) : "the page"}, not on the card-art background`);
       }
     }
   }
@@ -224,6 +297,25 @@ function inspectLayout(rules: LayoutRules): LayoutFault[] {
     if (outside) report(panel, "runs past the window's edge");
   }
   return faults;
+
+  /**
+   * The pill or button whose borders frame a text laid out in `element`: the nearest box
+   * a few levels up with borders above and below, no taller than a pill, that is a button,
+   * holds the text in a button, or is rounded whole.
+   */
+  function pillAround(element: Element): Element | undefined {
+    let frame: Element | null = element;
+    for (let depth = 0; frame && frame !== document.body && depth < 4; frame = frame.parentElement, depth++) {
+      const s = style(frame);
+      if (!visibleBorder(s, "Top") || !visibleBorder(s, "Bottom")) continue;
+      const height = frame.getBoundingClientRect().height;
+      if (height > TALLEST_PILL) return undefined;
+      const inButton = element.closest(BUTTONS);
+      const rounded = px(s.borderTopLeftRadius) >= height / 2 - 1;
+      return frame.matches(BUTTONS) || (inButton !== null && frame.contains(inButton)) || rounded ? frame : undefined;
+    }
+    return undefined;
+  }
 
   function textsOf(root: Element): Node[] {
     const texts: Node[] = [];

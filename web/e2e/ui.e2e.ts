@@ -218,6 +218,48 @@ describe("the controls gallery in Chromium", () => {
     expect(await opacity.getAttribute("aria-valuetext")).toBe("35%");
   });
 
+  it("takes a hex code typed after a click into the entry, however the entry was reached", async () => {
+    await page.evaluate(() => window.scrollTo(0, 0));
+    const fill = page.getByRole("button", { name: /^Fill color:/ });
+    const hex = page.getByRole("textbox", { name: "Hex color" });
+    const clickInto = async () => {
+      // Where a user clicks: towards the end of the code, which puts the caret behind it.
+      const box = (await hex.boundingBox())!;
+      await page.mouse.click(box.x + box.width - 6, box.y + box.height / 2);
+    };
+    const ways: [string, () => Promise<void>][] = [
+      ["straight after it opens", clickInto],
+      [
+        "after a click elsewhere in the popover",
+        async () => {
+          const popover = (await page.locator(".color-popover").boundingBox())!;
+          await page.mouse.click(popover.x + 3, popover.y + 3);
+          expect(await hex.evaluate((field) => field === document.activeElement)).toBe(false);
+          await clickInto();
+        },
+      ],
+      [
+        "by the keyboard, then with a click",
+        async () => {
+          await page.keyboard.press("Shift+Tab");
+          await page.keyboard.press("Tab");
+          await clickInto();
+        },
+      ],
+    ];
+    const codes = ["0A1B2C", "00FFAA", "C0FFEE"];
+    for (const [index, [way, reach]] of ways.entries()) {
+      await fill.click();
+      await hex.waitFor();
+      await reach();
+      await page.keyboard.type(codes[index]!.toLowerCase());
+      await page.keyboard.press("Enter");
+      expect([way, await fill.getAttribute("aria-label")]).toEqual([way, `Fill color: #${codes[index]}`]);
+      await escape();
+      await hex.waitFor({ state: "detached" });
+    }
+  });
+
   it("shows the listening hotkey field, the colour and backdrop popovers and the toasts", async () => {
     await page.evaluate(() => window.scrollTo(0, 0));
     const key = page.getByRole("button", { name: /^Show or hide:/ });

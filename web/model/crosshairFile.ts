@@ -7,7 +7,7 @@ export const CROSSHAIR_FORMAT = "tarvex.crosshair";
 export const CROSSHAIR_FORMAT_VERSION = 1;
 
 export const NOT_JSON = "This file isn't a crosshair (it isn't valid JSON).";
-export const NOT_A_CROSSHAIR = "This file isn't an Tarvex crosshair.";
+export const NOT_A_CROSSHAIR = "This file isn't a Tarvex crosshair.";
 export const NO_DRAWABLE_LAYERS = "This crosshair has no layers that can be drawn.";
 
 /** A crosshair as a file carries it: without what belongs to one library or one run. */

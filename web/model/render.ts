@@ -95,16 +95,6 @@ export function prepareCanvas(
   return { ctx, w, h, dpr };
 }
 
-/**
- * Lets a canvas's pixels go now. Engines keep them until the canvas is collected, and a
- * page that mounts and unmounts previews as the user goes about leaves megabytes of
- * unmounted canvases waiting for the collector.
- */
-export function releaseCanvas(canvas: { width: number; height: number }): void {
-  canvas.width = 0;
-  canvas.height = 0;
-}
-
 /** A zoom that fits a crosshair of that reach into a square box; whole numbers from 1 up. */
 export function previewZoom(extent: number, box: number, max = 4): number {
   const z = (box * 0.42) / Math.max(1, extent);

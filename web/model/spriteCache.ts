@@ -12,7 +12,7 @@
  * that starts to animate gets its sprites over its first frames instead of stalling one.
  */
 
-import { releaseCanvas } from "./render";
+import { releaseCanvas } from "./canvasRelease";
 
 /** What a sprite is painted on and drawn from; an `OffscreenCanvas` where there is one. */
 export interface SpriteSurface {

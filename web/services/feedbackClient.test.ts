@@ -43,6 +43,7 @@ function setup({ inDesktop = true, storage: replaced }: { inDesktop?: boolean; s
     inDesktop,
     storage: () => replaced ?? storage,
     randomBytes: (count) => new Uint8Array(count).fill((fill += 1)),
+    deviceName: async () => "Tarvex on Windows",
   });
   return { http, client, storage };
 }

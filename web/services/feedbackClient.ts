@@ -9,7 +9,6 @@ import type { HttpFetch, HttpRequest, HttpResponse } from "./http";
 
 export const DEVICE_ID_KEY = "tarvex.device.id.v1";
 export const AUTH_TOKEN_KEY = "tarvex.auth.token.v1";
-export const DEVICE_NAME = "Tarvex on Windows";
 /** How often the main window asks whether the support team has answered. */
 export const UNREAD_POLL_MS = 300_000;
 const DEVICE_ID_BYTES = 32;
@@ -52,6 +51,8 @@ export interface FeedbackClientOptions {
   /** The page's storage, or undefined where it cannot be used. */
   readonly storage: () => KeyValueStorage | undefined;
   readonly randomBytes: (count: number) => Uint8Array;
+  /** The name the service shows for this device. */
+  readonly deviceName: () => Promise<string>;
 }
 
 export interface FeedbackClient {
@@ -121,7 +122,7 @@ export function createFeedbackClient(options: FeedbackClientOptions): FeedbackCl
       const response = await fetch(`${await options.serviceOrigin()}/api/auth/device`, {
         method: "POST",
         headers: { "Content-Type": "application/json", Accept: "application/json" },
-        body: JSON.stringify({ hardware_id: hardwareId, device_name: DEVICE_NAME }),
+        body: JSON.stringify({ hardware_id: hardwareId, device_name: await options.deviceName() }),
       });
       if (!response.ok) return null;
       const answer = await response.json();

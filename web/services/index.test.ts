@@ -96,7 +96,7 @@ describe("the page's service clients", () => {
     expect(http.sent[0]!.body).toMatchObject({ metadata: { preexisting: true } });
   });
 
-  it("send to the service origin without its trailing slash", async () => {
+  it("send to the service origin without its trailing slash, naming the device by the system it runs on", async () => {
     const { desktop, http } = desktopWithService();
     const services = await load(desktop);
     await expect(services.hasUnreadFeedback()).resolves.toBe(true);
@@ -104,6 +104,7 @@ describe("the page's service clients", () => {
       "https://service.example/api/auth/device",
       "https://service.example/api/feedback/unread",
     ]);
+    expect(http.sent[0]!.body).toMatchObject({ device_name: "Tarvex on Linux" });
   });
 
   it.each(["?overlay=1", "?arcade=1"])("do nothing in the window %s", async (search) => {

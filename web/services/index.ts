@@ -1,4 +1,6 @@
 import * as appDataFiles from "../app/appDataFiles";
+import { platformText } from "../app/platformTexts";
+import { loadRuntimePlatform } from "../app/runtimePlatform";
 import { appVersion, invokeDesktop, isArcadeWindow, isDesktop, isOverlayWindow } from "../model/bridge";
 import { pageStorage } from "../model/pageStorage";
 import { createAdsAttribution, hasTarvexKeys } from "./adsAttribution";
@@ -53,6 +55,7 @@ export const feedbackClient = createFeedbackClient({
   inDesktop: isDesktop,
   storage: pageStorage,
   randomBytes: (count) => globalThis.crypto.getRandomValues(new Uint8Array(count)),
+  deviceName: async () => platformText("feedbackDeviceName", await loadRuntimePlatform()),
 });
 export const {
   getDeviceId,

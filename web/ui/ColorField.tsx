@@ -54,6 +54,10 @@ const ColorPanel = forwardRef<PanelHandle, PanelProps>(function ColorPanel(
   const [draft, setDraft] = useState(() => hexDigits(value));
   const settled = useRef(false);
   const hexField = useRef<HTMLInputElement>(null);
+  // Set when the entry takes the focus: the first click in it keeps the whole code selected,
+  // so a code typed next replaces the shown one instead of running into the six-character
+  // limit behind it, however the entry was reached.
+  const selectOnClick = useRef(false);
   // The colour's code as the field last showed it: text that differs from it was typed.
   const shown = useRef(draft);
   // Before the frame is painted, so that the field changes with the rest of the window.
@@ -154,11 +158,26 @@ const ColorPanel = forwardRef<PanelHandle, PanelProps>(function ColorPanel(
           spellCheck={false}
           // The popover opens ready for a typed code: the first keystroke replaces the shown one.
           autoFocus
-          onFocus={(event) => event.currentTarget.select()}
+          onFocus={(event) => {
+            selectOnClick.current = true;
+            event.currentTarget.select();
+          }}
+          onMouseUp={(event) => {
+            const field = event.currentTarget;
+            const { selectionStart: start, selectionEnd: end } = field;
+            // A drag that selected part of the code keeps that selection. A press on a
+            // selection would drop it as the button comes up, after this.
+            if (selectOnClick.current && (start === end || (start === 0 && end === field.value.length))) {
+              event.preventDefault();
+              field.select();
+            }
+            selectOnClick.current = false;
+          }}
           value={draft}
           onChange={(event) => setDraft(event.target.value)}
           onBlur={applyDraft}
           onKeyDown={(event) => {
+            selectOnClick.current = false;
             if (event.key === "Enter") applyDraft();
           }}
         />

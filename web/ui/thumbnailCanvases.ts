@@ -6,10 +6,11 @@
  * count a canvas's native memory towards collecting garbage, so canvases made at every
  * opening pile up long after their pixels were let go.
  */
+import { releaseCanvas } from "../model/canvasRelease";
 import type { CrosshairAdjust, CrosshairLayer } from "../model/crosshair";
 import { crosshairExtent } from "../model/geometry";
 import { pictureFrameAt } from "../model/pictures";
-import { devicePixels, drawCrosshairStatic, prepareCanvas, releaseCanvas } from "../model/render";
+import { devicePixels, drawCrosshairStatic, prepareCanvas } from "../model/render";
 import { bufferCentre, fittedZoom, LruCache } from "./previewMath";
 import type { BoxSize } from "./visibility";
 

@@ -1,5 +1,5 @@
 import { useEffect, type RefObject } from "react";
-import { releaseCanvas } from "../model/render";
+import { releaseCanvas } from "../model/canvasRelease";
 
 /** Lets the canvas's pixels go as soon as the component unmounts (see `releaseCanvas`). */
 export function useReleaseOnUnmount(canvas: RefObject<HTMLCanvasElement | null>): void {

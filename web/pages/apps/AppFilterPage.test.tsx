@@ -42,7 +42,8 @@ describe("apps and games page", () => {
     expect(screen.queryByRole("dialog", { name: "Add an app" })).toBeNull();
 
     await m.user.click(within(blocked).getByRole("button", { name: "Add a running app" }));
-    const field = screen.getByPlaceholderText("game.exe");
+    // Programs here carry no ".exe": the example names one as this system does.
+    const field = screen.getByPlaceholderText("game");
     expect(document.activeElement).toBe(field);
     await m.user.type(field, "  /opt/Games/Apex {Enter}");
     await m.user.click(within(blocked).getByRole("button", { name: "Add a program file" }));

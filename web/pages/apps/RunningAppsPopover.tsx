@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { invokeQuiet, isDesktop } from "../../model/bridge";
 import { Button, Popover } from "../../ui";
+import { usePlatformText } from "../../app/platformTexts";
 import { avatarLetter, readRunningApps, type RunningApp } from "./appLists";
 
 export interface RunningAppsPopoverProps {
@@ -24,6 +25,7 @@ export function AppAvatar({ exe }: { readonly exe: string }) {
 export function RunningAppsPopover({ anchor, onAdd, onClose }: RunningAppsPopoverProps) {
   const [text, setText] = useState("");
   const [running, setRunning] = useState<readonly RunningApp[] | null>(null);
+  const placeholder = usePlatformText("programNamePlaceholder");
 
   useEffect(() => {
     let open = true;
@@ -46,7 +48,7 @@ export function RunningAppsPopover({ anchor, onAdd, onClose }: RunningAppsPopove
         <input
           className="text-input"
           value={text}
-          placeholder="game.exe"
+          placeholder={placeholder}
           aria-label="Program name"
           autoFocus
           onChange={(event) => setText(event.target.value)}

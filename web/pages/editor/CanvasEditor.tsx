@@ -7,8 +7,9 @@ import {
   type PointerEvent as ReactPointerEvent,
 } from "react";
 import type { LayerPose } from "../../model/animation";
+import { releaseCanvas } from "../../model/canvasRelease";
 import { onPictureCacheChange } from "../../model/pictures";
-import { releaseCanvas, sizeCanvas } from "../../model/render";
+import { sizeCanvas } from "../../model/render";
 import { classes, useReleaseOnUnmount } from "../../ui";
 import {
   dragInput,

@@ -3,11 +3,12 @@
  * the selected layer's handles, on a context that has been sized and cleared.
  */
 import type { LayerPose } from "../../model/animation";
+import { releaseCanvas } from "../../model/canvasRelease";
 import { DEFAULT_ADJUST, MAX_OFFSET, type CrosshairLayer } from "../../model/crosshair";
 import { layerExtent } from "../../model/geometry";
 import { planLayer } from "../../model/layerPaint";
 import { grown, planReach, union, type Bounds } from "../../model/layerSprites";
-import { drawCrosshair, releaseCanvas, type DrawContext } from "../../model/render";
+import { drawCrosshair, type DrawContext } from "../../model/render";
 import { gridLines, knobPoint, layerCentre, placementPoint, type View } from "./canvasView";
 import { layerHandles, type HandleId } from "./handles";
 

@@ -56,7 +56,7 @@ export function ImportDialog({ onClose }: ImportDialogProps) {
         <section className="import-tile">
           <FileUp aria-hidden size={22} className="import-tile-icon" />
           <h3>From a file</h3>
-          <p className="hint">An Tarvex .json crosshair</p>
+          <p className="hint">A Tarvex .json crosshair</p>
           <Button disabled={!isDesktop} onClick={() => void fromFile()}>
             Choose file…
           </Button>

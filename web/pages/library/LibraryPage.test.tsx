@@ -225,7 +225,7 @@ describe("the import dialog", () => {
     ["a crosshair file", FILE, ['"From a friend" added to your library.'], ""],
     ["a cancelled file dialog", null, [], ""],
     ["a file that is not JSON", "{ nope", [], "This file isn't a crosshair (it isn't valid JSON)."],
-    ["another kind of file", '{"format":"other"}', [], "This file isn't an Tarvex crosshair."],
+    ["another kind of file", '{"format":"other"}', [], "This file isn't a Tarvex crosshair."],
   ])("from %s", async (_, answer, toastTexts, error) => {
     const m = await openLibrary({ answers: { import_text_file: answer } });
     const before = names(m);
@@ -244,7 +244,7 @@ describe("the import dialog", () => {
     }
   });
 
-  it("shows the file command's own failure", async () => {
+  it("shows the file command's own failure under the tile that names the file it takes", async () => {
     const m = await openLibrary({
       answers: {
         import_text_file: () => {
@@ -253,6 +253,7 @@ describe("the import dialog", () => {
       },
     });
     await m.user.click(head().getByRole("button", { name: "Import" }));
+    expect(screen.getByRole("heading", { name: "From a file" }).nextElementSibling?.textContent).toBe("A Tarvex .json crosshair");
     await m.user.click(screen.getByRole("button", { name: "Choose file…" }));
     expect(screen.getByRole("alert").textContent).toBe("That file is too large to be a crosshair.");
   });

@@ -10,7 +10,7 @@ const cases = (platform: string | null) =>
     ["Fullscreen DirectX 11 / 12 games", true, platformText("fullscreenModernGames", platform)],
     ["Exclusive fullscreen (older DirectX 9, OpenGL, Vulkan)", false, platformText("exclusiveFullscreen", platform)],
     ["Anti-cheat safety", true, "Nothing touches the game process"],
-    ["Games running as administrator", true, "Turn on \u201cStart as administrator\u201d if hotkeys don't react there"],
+    ["Games running as administrator", true, `Turn on "Start as administrator" if hotkeys don't react there`],
   ] as const;
 
 /** What the overlay can and cannot draw over, and why it is safe. */

@@ -160,6 +160,19 @@ describe("settings page", () => {
     expect(m.settings.settingsStore.get().positions.map((p) => p.name)).toEqual(["Position 2"]);
   });
 
+  it.each([
+    ["windows", "Often works: on Windows 10 and 11 many of them run borderless under the hood"],
+    ["linux", "Often works: many of them run borderless under the hood"],
+  ])("explains how the overlay works on %s, with the texts as written", async (platform, fullscreen) => {
+    const m = await openSettings({ answers: { runtime_info: { platform } } });
+    await m.user.click(screen.getByRole("button", { name: "How the overlay works" }));
+    const dialog = screen.getByRole("dialog", { name: "How the overlay works" });
+    const answers = [...dialog.querySelectorAll("tr")].map((tableRow) => tableRow.querySelector("td")!.textContent!.trim());
+    expect(answers).toHaveLength(5);
+    expect(answers[1]).toBe(fullscreen);
+    expect(answers[4]).toBe(`Turn on "Start as administrator" if hotkeys don't react there`);
+  });
+
   it("disables what needs the desktop app in a plain browser", async () => {
     await openSettings({ browser: true });
     expect(screen.getByRole("switch", { name: "Start with Windows" }).hasAttribute("disabled")).toBe(true);
