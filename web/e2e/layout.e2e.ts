@@ -1,5 +1,5 @@
 import type { Page } from "playwright-core";
-import { describe, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { TOUR_STEPS } from "../pages/tour/tourSteps";
 import { savePng } from "./artifacts";
 import { useServedBundle } from "./browser";
@@ -288,6 +288,21 @@ const SURFACES: readonly Surface[] = [
         await page.locator(`${TOUR_CARD}:not(.side-unplaced)`, { hasText: step.title }).waitFor();
         // The card glides to its place.
         await page.waitForTimeout(400);
+        // A target in a scrolling box is scrolled far enough in for its spotlight to show whole.
+        if (step.target) {
+          const cut = await page.evaluate((target) => {
+            const element = document.querySelector(`[data-tour="${target}"]`);
+            const spotlight = document.querySelector(".tour-spotlight")?.getBoundingClientRect();
+            let box = element?.parentElement ?? null;
+            while (box && !(/(auto|scroll)/.test(getComputedStyle(box).overflowY) && box.scrollHeight > box.clientHeight)) {
+              box = box.parentElement;
+            }
+            if (!box || !spotlight) return null;
+            const view = box.getBoundingClientRect();
+            return spotlight.top < view.top - 0.5 || spotlight.bottom > view.bottom + 0.5 ? `${target} in .${box.className}` : null;
+          }, step.target);
+          expect(cut, `tour step ${index + 1}: the spotlight runs past its scrolling box`).toBeNull();
+        }
       },
       close: index === TOUR_STEPS.length - 1 ? (page) => page.locator(".tour-buttons button").last().click() : undefined,
     }),
