@@ -443,6 +443,24 @@ describe("GIF frames without a native decoder", () => {
     expect(store.renditions().map((r) => r.animated)).toEqual([false]);
   });
 
+  it("shows a view that plays it the first frame while the frames are decoded", async () => {
+    const fake = fakePlatform(undefined, "a task each");
+    const store = new PictureStore(fake.platform);
+    const url = gifUrl(Array.from({ length: 200 }, (_, i) => ({ pixels: [1 + (i % 3), 1, 1, 1], delay: 50 })));
+    const view = store.use(true);
+    expect(view.frameAt(url, 0, undefined)).toBeUndefined();
+    await vi.waitFor(() => expect(fake.stills).toHaveLength(1));
+    fake.stills[0]!.finish();
+    await vi.waitFor(() => expect(view.frameAt(url, 0, undefined)).toMatchObject({ width: 2 }));
+    expect(view.waiting).toBe(true);
+    expect(animation(store, url)?.state).toBe("decoding");
+    await vi.waitFor(() => expect(animation(store, url)?.state).toBe("ready"));
+    view.frameAt(url, 0, undefined);
+    expect(view.waiting).toBe(false);
+    // The first frame alone is let go once the frames show.
+    expect(store.renditions().find((r) => !r.animated)?.holders).toBe(0);
+  });
+
   it("shows a thumbnail the first frame without decoding the others", async () => {
     const fake = fakePlatform();
     const store = new PictureStore(fake.platform);
@@ -509,7 +527,7 @@ describe("frames from the native decoder", () => {
     view.frameAt(url, 0, undefined);
     await vi.waitFor(() => expect(fake.bitmapSizes.length).toBeGreaterThan(2));
     view.letGo();
-    await vi.waitFor(() => expect(store.renditions()).toEqual([]));
+    await vi.waitFor(() => expect(store.renditions().filter((r) => r.animated)).toEqual([]));
     expect(fake.released.length).toBe(fake.bitmapSizes.length);
     expect(fake.bitmapSizes.length).toBeLessThan(200);
   });

@@ -320,8 +320,17 @@ export class PictureStore {
       const before = use.standIns.get(url);
       if (before) this.release(before);
       use.standIns.delete(url);
-      if (held && held.state === "ready") use.standIns.set(url, held);
-      else if (held) this.release(held);
+      if (held && held.state === "ready") {
+        use.standIns.set(url, held);
+      } else {
+        if (held) this.release(held);
+        // Frames take a while to decode: the first frame, decoded apart and soon, shows meanwhile.
+        if (animated && wanted.state !== "ready") {
+          const first = this.rendition(url, entry, wanted.side, false);
+          this.hold(first);
+          use.standIns.set(url, first);
+        }
+      }
       use.held.set(url, wanted);
       held = wanted;
     }
@@ -340,7 +349,8 @@ export class PictureStore {
     }
     // While it is decoded, what there is of the picture at another size stands in.
     use.short.add(url);
-    const standIn = use.standIns.get(url) ?? this.nearestReady(entry, side);
+    const own = use.standIns.get(url);
+    const standIn = own?.state === "ready" ? own : this.nearestReady(entry, side);
     return standIn && this.frameOf(standIn, clock);
   }
 
