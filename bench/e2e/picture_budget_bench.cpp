@@ -6,7 +6,9 @@
 // background, a picture dropped on the library page), starts the program and, for 20 s,
 // asks the main window for an answer every 100 ms while reading every process's resident
 // memory from /proc; then it starts the program again, which reads the library and the
-// settings back, and watches it as long again. Targets: every answer within 1 s, every
+// settings back, and watches it as long again. Beside the slowest answer it prints the
+// page's own longest stall (an answer also waits for the program's thread), the web
+// processes' CPU and what the page told the user. Targets: every answer within 1 s, every
 // process under 600 MB. A process past 1500 MB ends the watch (the machine is shared).
 //
 // Cases: floor (the built-ins alone), apng-library (a crosshair with an animated PNG of
@@ -351,6 +353,13 @@ class PictureBudget {
     // every process meanwhile.
     void watch(const std::string& name, const char* phase) {
         MemoryWatch memory(desktop().program->pid());
+        // The web processes' CPU: a picture an engine keeps playing keeps a core busy.
+        std::vector<int> web;
+        for (const int pid : bench::descendant_processes(desktop().program->pid())) {
+            if (bench::process_name(pid) == "WebKitWebProces")
+                web.push_back(pid);
+        }
+        const bench::CpuMeter cpu(web);
         Watched seen;
         // The page's own longest stall, measured in the page: an answer also waits for the
         // program's thread and the channel, which a loaded machine slows too.
@@ -397,14 +406,20 @@ class PictureBudget {
         const double stall_ms = stall.value("ok", false) && stall["value"].is_number()
                                     ? stall["value"].get<double>()
                                     : -1;
+        std::string cpu_text;
+        const std::vector<double> shares = cpu.percent_of_core();
+        for (std::size_t i = 0; i < web.size(); ++i) {
+            cpu_text += (cpu_text.empty() ? "" : ", ") + std::to_string(web[i]) + " " +
+                        std::to_string(static_cast<int>(shares[i] + 0.5)) + " %";
+        }
         const auto [peaks, most] = memory.peaks();
         std::printf(
             "%s, %s: slowest answer %.0f ms (asked %.1f s in), %d over 1 s, %d answered, %d "
-            "unanswered, the page's longest stall %.0f ms; peak resident MiB: %s; most %ld "
-            "MiB%s (targets: every answer within %.0f ms, every process under %ld MB; load "
-            "%s)\n",
+            "unanswered, the page's longest stall %.0f ms; web processes' CPU, of one core: "
+            "%s; peak resident MiB: %s; most %ld MiB%s (targets: every answer within %.0f ms, "
+            "every process under %ld MB; load %s)\n",
             name.c_str(), phase, seen.slowest_ms, seen.slowest_at_s, seen.late, seen.answers,
-            seen.failed, stall_ms, peaks.c_str(), most,
+            seen.failed, stall_ms, cpu_text.c_str(), peaks.c_str(), most,
             memory.stopped()
                 ? (", stopped: a process passed " + std::to_string(kStopMib) + " MiB after " +
                    std::to_string(memory.stopped_after()).substr(0, 4) + " s")

@@ -282,6 +282,8 @@ describe("picture store", () => {
     await vi.waitFor(() => expect(view.decodedSince).toBe(true));
     expect(view.frameAt(PNG, 0, 1)).toBeUndefined();
     expect(view.waiting).toBe(false);
+    // Nor does it take room in the crosshair's size any more.
+    expect(store.naturalSize(PNG)).toBeUndefined();
     expect(store.use(true).frameAt(PNG, 0, 0.1)).toBeUndefined();
     await settled();
     expect(fake.stills).toHaveLength(1);

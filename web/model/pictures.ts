@@ -285,8 +285,10 @@ export class PictureStore {
     return this.animates(entry) && !entry.failed;
   }
 
+  /** The size the engines show the picture at, from its header; nothing once it has failed to decode. */
   naturalSize(url: string): PictureSize | undefined {
-    return this.entry(url).size;
+    const entry = this.entry(url);
+    return entry.failed ? undefined : entry.size;
   }
 
   /** Why the picture is not shown, or undefined when it is. */
