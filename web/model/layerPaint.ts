@@ -324,11 +324,11 @@ function snappedBox(place: Placement, corners: readonly Point[], grow: number, r
 }
 
 function pushPicture(ops: PaintOp[], place: Placement, src: string, pose: LayerPose): void {
-  const size = pictureNaturalSize(src);
-  if (size === undefined) return;
   const scale = place.s * place.z;
+  // Asked first: the view's hold learns of every picture it draws, shown or not.
   const frame = pictureFrameAt(src, pose.clock, scale, place.options.pictures);
-  if (frame === undefined) return;
+  const size = pictureNaturalSize(src);
+  if (frame === undefined || size === undefined) return;
   const [x, y] = place.pixels([0, 0]);
   ops.push({
     k: "picture",
