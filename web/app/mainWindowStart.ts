@@ -1,6 +1,7 @@
 import { invokeDesktop, invokeQuiet, isDesktop, listenApp } from "../model/bridge";
 import { OVERLAY_READY_EVENT } from "../overlay/overlayEvents";
 import { ensureAdsInitialized, pollUnreadFeedback, trackFirstGame } from "../services";
+import { noticeRefusedBackdrop } from "../ui/backdropChoice";
 import { showErrorToast, showToast } from "../ui/toasts";
 import { loadLibrary } from "./library";
 import { platformText } from "./platformTexts";
@@ -22,9 +23,11 @@ export const LIBRARY_READ_MARK = "tarvex:library-read";
 
 /**
  * Once per main window: loads the library, then starts publishing the overlay and
- * saving the stores. Nothing is published or saved before the library is in.
+ * saving the stores. Nothing is published or saved before the library is in. A stored
+ * preview background that is not shown is told at once.
  */
 export function startMainWindow(): Promise<void> {
+  if (!started) noticeRefusedBackdrop(settingsStore.get());
   started ??= loadLibrary().then(() => {
     globalThis.performance?.mark?.(LIBRARY_READ_MARK);
     // A refused or failed save leaves the changes in memory only: the user must know.

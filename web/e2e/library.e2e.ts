@@ -6,7 +6,7 @@ import { startStandIn, type StandIn } from "../../tests/service/standin.mjs";
 import { useServedBundle } from "./browser";
 import { installFakeHost, type FakeHostOptions } from "./fakeHost";
 import { largeLibraryFile } from "./libraryFixture";
-import { dataUrl, gifBytes } from "../model/pictureFixture";
+import { apngBytes, dataUrl, gifBytes } from "../model/pictureFixture";
 
 const artifacts = fileURLToPath(
   new URL(`../../build/${process.env.TARVEX_FLAVOUR ?? "app"}/artifacts/ui/`, import.meta.url),
@@ -24,6 +24,40 @@ const FRIEND_FILE = JSON.stringify({
     ],
   },
 });
+
+/** A green picture of 4096 x 4096, as an engine encodes it. */
+async function greenPicture(): Promise<string> {
+  const { deflateSync } = await import("node:zlib");
+  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(4096)]);
+  const crc = (bytes: Buffer) => {
+    let c = 0xffffffff;
+    for (const byte of bytes) {
+      c ^= byte;
+      for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    }
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (kind: string, data: Buffer) => {
+    const body = Buffer.concat([Buffer.from(kind), data]);
+    const out = Buffer.alloc(12 + data.length);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc(body), 8 + data.length);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(4096, 0);
+  header.writeUInt32BE(4096, 4);
+  header.set([8, 3, 0, 0, 0], 8);
+  const png = Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk("IHDR", header),
+    chunk("PLTE", Buffer.from([0x38, 0xf2, 0x8b])),
+    chunk("IDAT", deflateSync(Buffer.concat(Array(4096).fill(row)))),
+    chunk("IEND", Buffer.alloc(0)),
+  ]);
+  return `data:image/png;base64,${png.toString("base64")}`;
+}
 
 interface Extras {
   /** The stored library file's text. */
@@ -145,9 +179,11 @@ describe("library page in Chromium", () => {
     await page.close();
   });
 
-  it("starts with a picture over the limits stored: its other layers show and the picture is marked", async () => {
+  it("starts with pictures over the limits stored: the crosshair's other layers show, its picture and the preview background are marked", async () => {
     // 80 frames of 8192 x 8192, described in a few hundred bytes.
     const hostile = dataUrl("image/gif", gifBytes(8192, 8192, Array(80).fill({ width: 8192, height: 8192 })));
+    // 120 frames of 4096 x 4096: an animated PNG the engine would decode whole.
+    const animated = dataUrl("image/png", apngBytes(4096, 4096, Array(120).fill({ width: 4096, height: 4096 })));
     const library = JSON.stringify({
       version: 1,
       activeId: "huge",
@@ -162,22 +198,45 @@ describe("library page in Chromium", () => {
             { kind: "dot", thickness: 6, fill: { color: "#ff5fd2", opacity: 1, blur: 0 } },
           ],
         },
+        { id: "picture", name: "Green picture", layers: [{ kind: "image", image: await greenPicture(), scale: 0.05 }] },
       ],
     });
-    const page = await open({}, { library });
-    const card = page.locator('.card[aria-label="Huge picture"]');
-    const badge = card.locator(".card-badge.refused");
-    await badge.waitFor();
-    expect(await badge.getAttribute("title")).toBe("Picture not shown. Pictures can be at most 4096 × 4096 pixels.");
-    expect(await page.locator(".details-info").textContent()).toContain("Not shown. Pictures can be at most 4096 × 4096 pixels.");
-    // The dot is drawn on the card.
-    await page.waitForFunction(() => {
-      const canvas = document.querySelector<HTMLCanvasElement>('.card[aria-label="Huge picture"] canvas');
-      const data = canvas?.getContext("2d")?.getImageData(0, 0, canvas.width, canvas.height).data;
-      return data !== undefined && data.some((value, i) => i % 4 === 3 && value > 0);
-    });
-    await page.close();
-  });
+    const notice =
+      "Your own preview background isn't shown: Animated pictures can be at most 256 megapixels over all their frames. Previews show the Studio background instead.";
+    // Each start tells of the preview background once, in a toast that goes after a while.
+    for (const [width, height] of [
+      [1240, 860],
+      [1000, 680],
+    ] as const) {
+      for (const theme of ["dark", "light"]) {
+        const page = await open({ settings: { theme, backdrop: "custom", customBackdrop: animated } }, { library }, width);
+        await page.setViewportSize({ width, height });
+        const badge = page.locator('.card[aria-label="Huge picture"] .card-badge.refused');
+        await badge.waitFor();
+        expect(await badge.getAttribute("title")).toBe("Picture not shown. Pictures can be at most 4096 × 4096 pixels.");
+        expect(await page.locator(".details-info").textContent()).toContain("Not shown. Pictures can be at most 4096 × 4096 pixels.");
+        await page.getByText(notice).waitFor();
+        // The dot is drawn on the card; the picture within the limits is decoded at the card's size and drawn.
+        const inked = (name: string, green: boolean) =>
+          page.waitForFunction(
+            ({ name, green }) => {
+              const canvas = document.querySelector<HTMLCanvasElement>(`.card[aria-label="${name}"] canvas`);
+              const data = canvas?.getContext("2d")?.getImageData(0, 0, canvas.width, canvas.height).data;
+              return data !== undefined && data.some((value, i) => i % 4 === 3 && value > 0 && (!green || data[i - 2]! > 200));
+            },
+            { name, green },
+          );
+        await inked("Huge picture", false);
+        await inked("Green picture", true);
+        await page.screenshot({ path: `${artifacts}library-pictures-not-shown-${theme}-${width}x${height}.png`, animations: "disabled" });
+        await page.locator(".details-backdrop").click();
+        const yours = page.getByRole("button", { name: "Your picture isn't shown. Animated pictures can be at most 256 megapixels over all their frames." });
+        expect(await yours.getAttribute("aria-pressed")).toBe("true");
+        await page.screenshot({ path: `${artifacts}library-backdrop-not-shown-${theme}-${width}x${height}.png`, animations: "disabled" });
+        await page.close();
+      }
+    }
+  }, 120_000);
 
   it("labels the secondary header buttons unless the page is narrower than 860 px", async () => {
     const page = await open({ settings: { theme: "dark" } }, { library: largeLibraryFile(40) });

@@ -11,6 +11,7 @@ import { SHEET, SPRITE_CASES, animationSheet, compareWithSprites, type SpriteCas
 import crosshairs from "../../bench/render/crosshairs.json";
 import { compareHudRepaint } from "./hudRepaint";
 import { compareMiterLimits } from "./miterLimits";
+import type { Harness } from "./harness";
 
 type LayerSpec = Partial<CrosshairLayer> & { kind: LayerKind };
 type Rgba = [number, number, number, number];
@@ -45,6 +46,21 @@ function drawInPage({ specs, noFilter, clock }: Drawing & { size: number }): num
   const poses = layers.map((layer) => animation.poseLayer(layer, undefined, clock ?? 0));
   render.drawCrosshair(target, poses, { zoom: 1, cx: 32, cy: 32 });
   return Array.from(ctx.getImageData(0, 0, 64, 64).data);
+}
+
+/**
+ * Has the page hold the picture decoded at full size, its frames too, as a view that plays
+ * it would; drawings without a hold of their own then draw it from that.
+ */
+async function holdPicture(page: Page, src: string): Promise<void> {
+  const decoded = () =>
+    page.evaluate((url) => {
+      const page = window as unknown as { pictureHold?: ReturnType<Harness["pictures"]["pictureUse"]> };
+      page.pictureHold ??= window.tarvex.pictures.pictureUse(true);
+      page.pictureHold.frameAt(url, 0, undefined);
+      return !page.pictureHold.waiting;
+    }, src);
+  await expect.poll(decoded).toBe(true);
 }
 
 class Pixels {
@@ -231,10 +247,8 @@ describe("animated pictures in Chromium", () => {
     const page = await openHarness(async (p) => {
       if (withoutDecoder) await p.addInitScript(() => delete (window as { ImageDecoder?: unknown }).ImageDecoder);
     });
-    await page.evaluate((src) => window.tarvex.pictures.pictureFrameAt(src), gif);
-    await expect
-      .poll(() => page.evaluate((src) => window.tarvex.pictures.isAnimatedPicture(src), gif))
-      .toBe(true);
+    await holdPicture(page, gif);
+    expect(await page.evaluate((src) => window.tarvex.pictures.isAnimatedPicture(src), gif)).toBe(true);
     const specs: LayerSpec[] = [{ kind: "image", image: gif, scale: 4, outline: NO_OUTLINE }];
     const colourAt = async (clock: number) =>
       (await page.evaluate(drawInPage, { specs, clock, size: SIZE })).slice((32 * SIZE + 32) * 4, (32 * SIZE + 32) * 4 + 4);
@@ -259,10 +273,7 @@ describe("strokes in Chromium", () => {
 describe("sprites in Chromium", () => {
   it("draw every pose of the table with the pixels drawing in place gives, within 1/255 per channel", async () => {
     const page = await openHarness();
-    await page.evaluate((src) => window.tarvex.pictures.pictureFrameAt(src), gif);
-    await expect
-      .poll(() => page.evaluate((src) => window.tarvex.pictures.pictureNaturalSize(src) !== undefined, gif))
-      .toBe(true);
+    await holdPicture(page, gif);
     const pictures: SpriteCase[] = [
       {
         name: "picture turned and blurred",

@@ -2,7 +2,7 @@ import type { LayerPose } from "./animation";
 import { rgbaText, tintedRgb, type Rgb } from "./color";
 import type { CrosshairAdjust, LayerPaint } from "./crosshair";
 import { layerPrimitives, quarterTurn, rotate, type LayerPrimitive, type Point } from "./geometry";
-import { pictureFrameAt, pictureNaturalSize } from "./pictures";
+import { pictureFrameAt, pictureNaturalSize, type PictureUse } from "./pictures";
 
 /**
  * A layer as drawing calls in canvas pixels (its plan), and the painting of a plan on a
@@ -18,6 +18,11 @@ export interface DrawOptions {
   readonly cy: number;
   /** Absent: `DEFAULT_ADJUST`. Its offsets are never drawn: the window moves instead. */
   readonly adjust?: CrosshairAdjust;
+  /**
+   * The view's hold on the pictures it draws, which has them decoded at the size they are
+   * drawn. Without one, a picture draws only from what other views have decoded.
+   */
+  readonly pictures?: PictureUse;
 }
 
 /** Any 2-D context a plan is painted on: a page canvas's or a sprite's. */
@@ -319,10 +324,11 @@ function snappedBox(place: Placement, corners: readonly Point[], grow: number, r
 }
 
 function pushPicture(ops: PaintOp[], place: Placement, src: string, pose: LayerPose): void {
-  const frame = pictureFrameAt(src, pose.clock);
+  const scale = place.s * place.z;
+  // Asked first: the view's hold learns of every picture it draws, shown or not.
+  const frame = pictureFrameAt(src, pose.clock, scale, place.options.pictures);
   const size = pictureNaturalSize(src);
   if (frame === undefined || size === undefined) return;
-  const scale = place.s * place.z;
   const [x, y] = place.pixels([0, 0]);
   ops.push({
     k: "picture",
@@ -460,6 +466,8 @@ function paintPicture(
   blur: number,
   opacity: number,
 ): void {
+  // A decoded picture let go since it was planned has no pixels left to draw.
+  if ("width" in op.frame && op.frame.width === 0) return;
   ctx.save();
   // Without a filter the picture stays sharp.
   if (blur > 0 && hasFilter(ctx)) ctx.filter = `blur(${blur.toFixed(2)}px)`;

@@ -1,22 +1,23 @@
 import { GIFEncoder } from "gifenc";
 import { parseGIF } from "gifuct-js";
 import { describe, expect, it, vi } from "vitest";
-import { dataUrl, gifBytes, jpegBytes, pngBytes, webpBytes } from "./pictureFixture";
+import { composeGifFrames, MAX_FRAMES, MAX_PICTURE_PIXELS, planFrames, type Pixels } from "./gifFrames";
+import { apngBytes, dataUrl, gifBytes, jpegBytes, pngBytes, webpBytes } from "./pictureFixture";
+import { base64Bytes, readPictureInfo } from "./pictureHeader";
 import {
-  MAX_FRAMES,
-  MAX_PICTURE_BYTES,
-  MAX_PICTURE_PIXELS,
-  PictureStore,
-  composeGifFrames,
+  decodedSide,
+  IDLE_PICTURE_BYTES,
   isAnimatedPicture,
+  MAX_PICTURE_BYTES,
   pictureCache,
   pictureFitScale,
   pictureRefusals,
+  PictureStore,
   pictureUrlRefusal,
-  planFrames,
   readPictureFile,
+  stillPictureUrl,
   type PicturePlatform,
-  type Pixels,
+  type PictureRendition,
 } from "./pictures";
 
 /** Palette index 0 is the transparent one. */
@@ -66,12 +67,6 @@ const THREE_FRAMES = gifUrl([
   { pixels: [0, 0, 0, 3], delay: 250 },
 ]);
 
-interface FakeImage {
-  complete: boolean;
-  naturalWidth: number;
-  naturalHeight: number;
-}
-
 interface Bitmap {
   readonly pixels?: Pixels;
   readonly frame?: unknown;
@@ -79,17 +74,36 @@ interface Bitmap {
   readonly height: number;
 }
 
-/** A platform whose images load when the test says so. */
-function fakePlatform(imageDecoder?: typeof ImageDecoder) {
-  const loads: { src: string; img: FakeImage; onLoad: () => void; onError: () => void }[] = [];
+interface StillDecode {
+  readonly bytes: Uint8Array<ArrayBuffer>;
+  readonly type: string;
+  readonly width: number;
+  readonly height: number;
+  readonly resized: boolean;
+  finish(): void;
+  fail(): void;
+}
+
+/** A platform whose still pictures are decoded when the test says so. */
+function fakePlatform(imageDecoder?: typeof ImageDecoder, turns: "at once" | "a task each" = "at once") {
+  const stills: StillDecode[] = [];
   const bitmapSizes: [number, number][] = [];
+  const released: unknown[] = [];
   /** What the store did, in order: "yield" for each turn it gave the page, "bitmap" for each frame kept. */
   const steps: string[] = [];
   const platform: PicturePlatform = {
-    loadImage(src, onLoad, onError) {
-      const img: FakeImage = { complete: false, naturalWidth: 0, naturalHeight: 0 };
-      loads.push({ src, img, onLoad, onError });
-      return img as unknown as HTMLImageElement;
+    decodeStill(bytes, type, width, height, resized) {
+      return new Promise((resolve, reject) => {
+        stills.push({
+          bytes,
+          type,
+          width,
+          height,
+          resized,
+          finish: () => resolve({ width, height } as Bitmap as unknown as CanvasImageSource),
+          fail: () => reject(new Error("cannot decode")),
+        });
+      });
     },
     imageDecoder,
     async bitmapFromPixels(pixels, width, height) {
@@ -106,21 +120,25 @@ function fakePlatform(imageDecoder?: typeof ImageDecoder) {
     },
     async nextTask() {
       steps.push("yield");
+      if (turns === "a task each") await new Promise((resolve) => setTimeout(resolve, 0));
+    },
+    release(image) {
+      released.push(image);
     },
   };
-  const load = (src: string, w = 2, h = 2) => {
-    for (const entry of loads.filter((l) => l.src === src)) {
-      Object.assign(entry.img, { complete: true, naturalWidth: w, naturalHeight: h });
-      entry.onLoad();
+  /** Lets the store start its next decode, and finishes every decode started. */
+  const finishAll = async () => {
+    for (let round = 0; round < 1000; round++) {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      const open = stills.filter((decode) => !(decode as { done?: boolean }).done);
+      if (open.length === 0) return;
+      for (const decode of open) {
+        (decode as { done?: boolean }).done = true;
+        decode.finish();
+      }
     }
   };
-  const fail = (src: string) => {
-    for (const entry of loads.filter((l) => l.src === src)) {
-      entry.img.complete = true;
-      entry.onError();
-    }
-  };
-  return { platform, loads, load, fail, bitmapSizes, steps };
+  return { platform, stills, bitmapSizes, released, steps, finishAll };
 }
 
 /** The RGBA of each pixel of a decoded fixture frame. */
@@ -129,68 +147,238 @@ function colours(frame: CanvasImageSource | undefined): number[][] {
   return Array.from({ length: data.length / 4 }, (_, i) => [...data.subarray(i * 4, i * 4 + 4)]);
 }
 
-async function animatedStore(url: string, imageDecoder?: typeof ImageDecoder, w = 2, h = 2) {
+const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+/** The store with the frames of an animated picture decoded for a view that plays them at full size. */
+async function animatedStore(url: string, imageDecoder?: typeof ImageDecoder) {
   const fake = fakePlatform(imageDecoder);
   const store = new PictureStore(fake.platform);
-  const notices = vi.fn();
-  store.onChange(notices);
-  store.frameAt(url);
-  fake.load(url, w, h);
-  await vi.waitFor(() => expect(notices).toHaveBeenCalledTimes(2));
-  return { store, fake };
+  const view = store.use(true);
+  view.frameAt(url, 0, undefined);
+  const decoding = () => store.renditions().some((r) => r.animated && (r.state === "queued" || r.state === "decoding"));
+  await vi.waitFor(() => expect(decoding()).toBe(false));
+  return { store, fake, view, rendition: animation(store, url)! };
+}
+
+function animation(store: PictureStore, url: string): PictureRendition | undefined {
+  return [...(store.cache.get(url)?.renditions.values() ?? [])].find((rendition) => rendition.animated);
 }
 
 describe("picture store", () => {
-  it("loads a picture once, on first use, and tells listeners when it has loaded", () => {
+  it("knows a picture's size from its header and decodes nothing until a view draws it", async () => {
     const fake = fakePlatform();
     const store = new PictureStore(fake.platform);
-    const notices = vi.fn();
-    const unsubscribe = store.onChange(notices);
-    const url = PNG;
-    expect(store.frameAt(url)).toBeUndefined();
-    expect(store.naturalSize(url)).toBeUndefined();
-    expect(store.isAnimated(url)).toBe(false);
-    expect(fake.loads).toHaveLength(1);
-    expect(notices).not.toHaveBeenCalled();
-    fake.load(url, 30, 20);
-    expect(notices).toHaveBeenCalledTimes(1);
-    expect(store.frameAt(url, 123)).toBe(fake.loads[0]!.img);
-    expect(store.naturalSize(url)).toEqual({ w: 30, h: 20 });
-    expect(store.cache.size).toBe(1);
-    unsubscribe();
-    store.naturalSize(OTHER_PNG);
-    fake.load(OTHER_PNG);
-    expect(notices).toHaveBeenCalledTimes(1);
+    expect(store.naturalSize(PNG)).toEqual({ w: 30, h: 20 });
+    expect(store.refusal(PNG)).toBeUndefined();
+    expect(store.isAnimated(PNG)).toBe(false);
+    await expect(store.loadSize(PNG)).resolves.toEqual({ w: 30, h: 20 });
+    // Without a view's hold nothing is decoded.
+    expect(store.frameAt(PNG, 0, 1)).toBeUndefined();
+    await settled();
+    expect(fake.stills).toHaveLength(0);
   });
 
-  it("keeps a picture that fails to load undrawable and silent", () => {
+  it("decodes a picture for a view at the size it draws it, shares the decode, and tells listeners once it is done", async () => {
     const fake = fakePlatform();
     const store = new PictureStore(fake.platform);
     const notices = vi.fn();
     store.onChange(notices);
-    const url = OTHER_PNG;
-    store.frameAt(url);
-    fake.fail(url);
-    expect(store.frameAt(url)).toBeUndefined();
-    expect(store.naturalSize(url)).toBeUndefined();
-    expect(notices).not.toHaveBeenCalled();
+    const url = dataUrl("image/png", pngBytes(4096, 2048));
+    const card = store.use(false);
+    // 4096 pixels drawn at 0.02 are 82 device pixels: decoded at 128.
+    expect(card.frameAt(url, 0, 0.02)).toBeUndefined();
+    expect(card.waiting).toBe(true);
+    const another = store.use(false);
+    another.frameAt(url, 0, 0.025);
+    await settled();
+    expect(fake.stills.map(({ width, height, resized, type }) => [width, height, resized, type])).toEqual([[128, 64, true, "image/png"]]);
+    expect(card.decodedSince).toBe(false);
+    fake.stills[0]!.finish();
+    await vi.waitFor(() => expect(notices).toHaveBeenCalledTimes(1));
+    expect(card.decodedSince).toBe(true);
+    expect(card.frameAt(url, 0, 0.02)).toMatchObject({ width: 128, height: 64 });
+    expect(card.waiting).toBe(false);
+    // What is decoded is drawn for anyone, held or not.
+    expect(store.frameAt(url, 0, 0.02)).toMatchObject({ width: 128 });
   });
 
-  it("treats an empty or absent picture as not animated without loading it", () => {
+  it("decodes larger for a view that draws larger, showing the smaller meanwhile, and never smaller again", async () => {
+    const fake = fakePlatform();
+    const store = new PictureStore(fake.platform);
+    const url = dataUrl("image/png", pngBytes(1000, 1000));
+    const preview = store.use(true);
+    preview.frameAt(url, 0, 0.1);
+    await fake.finishAll();
+    expect(preview.frameAt(url, 0, 0.1)).toMatchObject({ width: 128 });
+    // Drawn at 0.4, it asks for 512 and shows the 128 until that is decoded.
+    expect(preview.frameAt(url, 0, 0.4)).toMatchObject({ width: 128 });
+    expect(preview.waiting).toBe(true);
+    await fake.finishAll();
+    expect(preview.frameAt(url, 0, 0.4)).toMatchObject({ width: 512 });
+    expect(preview.frameAt(url, 0, 0.05)).toMatchObject({ width: 512 });
+    // At full size and beyond, the picture's own size.
+    preview.frameAt(url, 0, 3);
+    await fake.finishAll();
+    expect(preview.frameAt(url, 0, 3)).toMatchObject({ width: 1000 });
+    expect(fake.stills.map((decode) => [decode.width, decode.resized])).toEqual([[128, true], [512, true], [1000, false]]);
+    // The smaller ones it let go of wait, unheld, in the idle budget.
+    expect(store.renditions().map((r) => [r.side, r.holders])).toEqual([[128, 0], [512, 0], [1000, 1]]);
+  });
+
+  it.each([
+    ["a picture drawn at its own size", 96, 1, 96],
+    ["a 4096-pixel picture fitted to 205 pixels", 4096, 0.05, 256],
+    ["a picture barely shrunk", 3000, 0.9, 3000],
+    ["a picture drawn a few pixels wide", 4096, 0.001, 32],
+  ])("decodes %s at its size rounded up", (_, side, scale, decoded) => {
+    expect(decodedSide({ w: side, h: side / 2 }, scale)).toBe(decoded);
+  });
+
+  it("keeps what no view holds within the idle budget, letting the least recently used go first", async () => {
+    const fake = fakePlatform();
+    const store = new PictureStore(fake.platform);
+    // Full-size decodes of 2048 x 2048: 16 MB each, two fit the idle budget.
+    const urls = [1, 2, 3].map((i) => dataUrl("image/png", pngBytes(2048, 2048 - i)));
+    expect(2 * 2048 * 2048 * 4).toBeLessThanOrEqual(IDLE_PICTURE_BYTES);
+    const views = urls.map((url) => {
+      const view = store.use(false);
+      view.frameAt(url, 0, 1);
+      return view;
+    });
+    await fake.finishAll();
+    expect(fake.released).toHaveLength(0);
+    views.forEach((view) => view.letGo());
+    expect(fake.released).toHaveLength(1);
+    expect(store.renditions().map((r) => r.height)).toEqual([2046, 2045]);
+    // Asked for again, an idle one is drawn at once, without a decode.
+    const again = store.use(false);
+    expect(again.frameAt(urls[1]!, 0, 1)).toBeDefined();
+    expect(fake.stills).toHaveLength(3);
+  });
+
+  it("never starts the decode of a picture no view holds any more", async () => {
+    const fake = fakePlatform();
+    const store = new PictureStore(fake.platform);
+    const first = store.use(false);
+    const second = store.use(false);
+    first.frameAt(PNG, 0, 1);
+    second.frameAt(OTHER_PNG, 0, 1);
+    await settled();
+    // One decode at a time: the second waits, and goes with its view.
+    expect(fake.stills).toHaveLength(1);
+    second.letGo();
+    await fake.finishAll();
+    expect(fake.stills.map((decode) => decode.width)).toEqual([30]);
+    expect(store.renditions()).toHaveLength(1);
+  });
+
+  it("draws nothing of a picture the engine cannot decode, and does not ask again", async () => {
+    const fake = fakePlatform();
+    const store = new PictureStore(fake.platform);
+    const view = store.use(false);
+    view.frameAt(PNG, 0, 1);
+    await settled();
+    fake.stills[0]!.fail();
+    await vi.waitFor(() => expect(view.decodedSince).toBe(true));
+    expect(view.frameAt(PNG, 0, 1)).toBeUndefined();
+    expect(view.waiting).toBe(false);
+    // Nor does it take room in the crosshair's size any more.
+    expect(store.naturalSize(PNG)).toBeUndefined();
+    expect(store.use(true).frameAt(PNG, 0, 0.1)).toBeUndefined();
+    await settled();
+    expect(fake.stills).toHaveLength(1);
+  });
+
+  it("gives the engine the first frame alone of an animated picture", async () => {
+    const fake = fakePlatform();
+    const store = new PictureStore(fake.platform);
+    const url = dataUrl("image/png", apngBytes(64, 64, Array(20).fill({ width: 64, height: 64 })));
+    expect(store.naturalSize(url)).toEqual({ w: 64, h: 64 });
+    // The engine shows an animated PNG's first frame on a canvas: it is a still here.
+    expect(store.isAnimated(url)).toBe(false);
+    store.use(true).frameAt(url, 0, 1);
+    await settled();
+    expect(readPictureInfo(fake.stills[0]!.bytes)).toEqual({ width: 64, height: 64, frames: 1 });
+  });
+
+  it("treats an empty or absent picture as not animated without reading it", () => {
     expect(isAnimatedPicture("")).toBe(false);
     expect(isAnimatedPicture(undefined)).toBe(false);
     expect(pictureCache.size).toBe(0);
   });
 });
 
+describe("the decoded pictures of a library grid", () => {
+  /** 300 different pictures of 4096 x 4096, as library cards show them. */
+  const pictures = Array.from({ length: 300 }, (_, i) => dataUrl("image/png", [...pngBytes(4096, 4096), ...Buffer.from(`card ${i}`)]));
+  const COLUMNS = 5;
+  /** Rows in view, and rows the grid keeps in the page around them. */
+  const ROWS_IN_VIEW = 3;
+  const OVERSCAN = 3;
+  /** A fitted picture (scale 0.05) in a card's box: about 60 device pixels. */
+  const CARD_SCALE = 0.05 * 0.29;
+
+  it("decodes no picture at full size while the whole grid scrolls down and back, but the editor's", async () => {
+    const fake = fakePlatform();
+    const store = new PictureStore(fake.platform);
+    // The editor draws the active crosshair's picture large.
+    const editor = store.use(true);
+    editor.frameAt(pictures[0]!, 0, 4);
+    const cards = new Map<number, ReturnType<typeof store.use>>();
+    let mostFull = 0;
+    let mostBytes = 0;
+    let mostDecoded = 0;
+    const rows = pictures.length / COLUMNS;
+    const firstRows = [...Array(rows).keys(), ...[...Array(rows).keys()].reverse()];
+    for (const first of firstRows) {
+      const shown = new Set<number>();
+      for (let row = Math.max(0, first - OVERSCAN); row < Math.min(rows, first + ROWS_IN_VIEW + OVERSCAN); row++) {
+        for (let column = 0; column < COLUMNS; column++) shown.add(row * COLUMNS + column);
+      }
+      // Cards leaving the page let go; cards coming in draw, and draw again once told.
+      for (const [index, card] of cards) {
+        if (!shown.has(index)) {
+          card.letGo();
+          cards.delete(index);
+        }
+      }
+      for (const index of shown) {
+        let card = cards.get(index);
+        if (!card) cards.set(index, (card = store.use(false)));
+        if (card.waiting || !card.decodedSince) card.frameAt(pictures[index]!, 0, CARD_SCALE);
+        if (!card.waiting) card.letGo();
+      }
+      // A few decodes finish between two scroll steps.
+      for (let i = 0; i < 3; i++) {
+        await settled();
+        fake.stills.filter((decode) => !(decode as { done?: boolean }).done).forEach((decode) => {
+          (decode as { done?: boolean }).done = true;
+          decode.finish();
+        });
+      }
+      const alive = store.renditions().filter((r) => r.state === "ready");
+      mostFull = Math.max(mostFull, alive.filter((r) => r.full).length);
+      mostBytes = Math.max(mostBytes, alive.reduce((sum, r) => sum + r.width * r.height * 4, 0));
+      mostDecoded = Math.max(mostDecoded, alive.length);
+    }
+    expect(mostFull).toBe(1);
+    expect(store.renditions().filter((r) => r.full).map((r) => r.holders)).toEqual([1]);
+    // The editor's picture, and small ones within the idle budget.
+    expect(mostBytes).toBeLessThanOrEqual(4096 * 4096 * 4 + IDLE_PICTURE_BYTES);
+    expect(fake.stills.filter((decode) => decode.resized).every((decode) => decode.width === 64)).toBe(true);
+    expect(mostDecoded).toBeGreaterThan(COLUMNS * ROWS_IN_VIEW);
+    editor.letGo();
+    expect(store.renditions().filter((r) => r.full)).toEqual([]);
+  });
+});
+
 describe("GIF frames without a native decoder", () => {
   it("composes the frames and times them, with short durations counted as 100 ms", async () => {
-    const { store } = await animatedStore(THREE_FRAMES);
+    const { store, rendition } = await animatedStore(THREE_FRAMES);
     expect(store.isAnimated(THREE_FRAMES)).toBe(true);
-    const entry = store.cache.get(THREE_FRAMES)!;
-    expect(entry.total).toBe(390);
-    expect(entry.frames!.map((f) => f.until)).toEqual([40, 140, 390]);
-    const [first, second, third] = entry.frames!.map((f) => f.bitmap);
+    expect(rendition.total).toBe(390);
+    expect(rendition.frames!.map((f) => f.until)).toEqual([40, 140, 390]);
+    const [first, second, third] = rendition.frames!.map((f) => f.bitmap);
     const red = [255, 0, 0, 255];
     const blue = [0, 0, 255, 255];
     const clear = [0, 0, 0, 0];
@@ -219,37 +407,69 @@ describe("GIF frames without a native decoder", () => {
       { pixels: [1, 1, 1, 1], delay: 0 },
       { pixels: [2, 2, 2, 2], delay: 0 },
     ]);
-    const { store } = await animatedStore(url);
-    expect(store.cache.get(url)!.frames!.map((f) => f.until)).toEqual([100, 200]);
+    const { rendition } = await animatedStore(url);
+    expect(rendition.frames!.map((f) => f.until)).toEqual([100, 200]);
   });
 
   it("plays the first 240 frames of a longer animation in a loop", async () => {
     const url = gifUrl(
       Array.from({ length: 300 }, (_, i) => ({ pixels: [1 + (i % 3), 1, 1, 1], delay: 50 })),
     );
-    const { store } = await animatedStore(url);
-    const entry = store.cache.get(url)!;
-    expect(entry.frames).toHaveLength(MAX_FRAMES);
-    expect(entry.total).toBe(MAX_FRAMES * 50);
-    expect(store.frameAt(url, MAX_FRAMES * 50 + 1)).toBe(entry.frames![0]!.bitmap);
+    const { store, rendition } = await animatedStore(url);
+    expect(rendition.frames).toHaveLength(MAX_FRAMES);
+    expect(rendition.total).toBe(MAX_FRAMES * 50);
+    expect(store.frameAt(url, MAX_FRAMES * 50 + 1)).toBe(rendition.frames![0]!.bitmap);
+  });
+
+  it("keeps a GIF whose frames cannot be decoded a still picture", async () => {
+    const url = "data:image/gif;base64,R0lGODlhAgACAPAAAP8AAAAAACwAAAAAAgACAAACLAAAAAACAAIAAAI=";
+    const { store, fake, view } = await animatedStore(url);
+    expect(store.isAnimated(url)).toBe(false);
+    view.frameAt(url, 0, undefined);
+    await settled();
+    expect(fake.stills).toHaveLength(1);
   });
 
   it.each([
     ["a single-frame GIF", gifUrl([{ pixels: [1, 1, 1, 1], delay: 100 }])],
-    ["a GIF that cannot be decoded", "data:image/gif;base64,R0lGODlhAgACAPAAAP8AAAAAACwAAAAAAgACAAAC"],
     ["a WebP without a native decoder", ANIMATED_WEBP],
     ["a PNG", PNG],
   ])("keeps %s a still picture", async (_, url) => {
     const fake = fakePlatform();
     const store = new PictureStore(fake.platform);
-    const notices = vi.fn();
-    store.onChange(notices);
-    store.frameAt(url);
-    fake.load(url);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-    expect(notices).toHaveBeenCalledTimes(1);
     expect(store.isAnimated(url)).toBe(false);
-    expect(store.frameAt(url, 500)).toBe(fake.loads[0]!.img);
+    const view = store.use(true);
+    view.frameAt(url, 0, undefined);
+    await fake.finishAll();
+    expect(view.frameAt(url, 500, undefined)).toBeDefined();
+    expect(store.renditions().map((r) => r.animated)).toEqual([false]);
+  });
+
+  it("shows a view that plays it the first frame while the frames are decoded", async () => {
+    const fake = fakePlatform(undefined, "a task each");
+    const store = new PictureStore(fake.platform);
+    const url = gifUrl(Array.from({ length: 200 }, (_, i) => ({ pixels: [1 + (i % 3), 1, 1, 1], delay: 50 })));
+    const view = store.use(true);
+    expect(view.frameAt(url, 0, undefined)).toBeUndefined();
+    await vi.waitFor(() => expect(fake.stills).toHaveLength(1));
+    fake.stills[0]!.finish();
+    await vi.waitFor(() => expect(view.frameAt(url, 0, undefined)).toMatchObject({ width: 2 }));
+    expect(view.waiting).toBe(true);
+    expect(animation(store, url)?.state).toBe("decoding");
+    await vi.waitFor(() => expect(animation(store, url)?.state).toBe("ready"));
+    view.frameAt(url, 0, undefined);
+    expect(view.waiting).toBe(false);
+    // The first frame alone is let go once the frames show.
+    expect(store.renditions().find((r) => !r.animated)?.holders).toBe(0);
+  });
+
+  it("shows a thumbnail the first frame without decoding the others", async () => {
+    const fake = fakePlatform();
+    const store = new PictureStore(fake.platform);
+    store.use(false).frameAt(THREE_FRAMES, 0, undefined);
+    await settled();
+    expect(fake.steps).toEqual([]);
+    expect(parseGIF(fake.stills[0]!.bytes.slice().buffer).frames.filter((frame) => "image" in frame)).toHaveLength(1);
   });
 });
 
@@ -282,23 +502,36 @@ describe("frames from the native decoder", () => {
 
   it("times frames from their durations and releases every frame and the decoder", async () => {
     const { Decoder, closed, types } = decoderClass({ animated: true, frameCount: 4 }, [null, 0, 5_000, 250_000]);
-    const url = ANIMATED_WEBP;
-    const { store } = await animatedStore(url, Decoder);
+    const { rendition } = await animatedStore(ANIMATED_WEBP, Decoder);
     expect(types).toEqual(["image/webp"]);
-    expect(store.cache.get(url)!.frames!.map((f) => f.until)).toEqual([100, 200, 300, 550]);
+    expect(rendition.frames!.map((f) => f.until)).toEqual([100, 200, 300, 550]);
     expect(closed).toEqual(["frame 0", "frame 1", "frame 2", "frame 3", "decoder"]);
   });
 
   it("keeps a large animation within the pixel budget by keeping its frames smaller", async () => {
     const { Decoder } = decoderClass({ animated: true, frameCount: 500 }, [40_000]);
     const url = dataUrl("image/webp", webpBytes(1000, 1000, { frames: 500 }));
-    const { store, fake } = await animatedStore(url, Decoder, 1000, 1000);
-    expect(store.cache.get(url)!.frames).toHaveLength(MAX_FRAMES);
+    const { store, fake, rendition } = await animatedStore(url, Decoder);
+    expect(rendition.frames).toHaveLength(MAX_FRAMES);
     const [width, height] = fake.bitmapSizes[0]!;
     expect(width).toBeLessThan(1000);
     expect(MAX_FRAMES * width * height).toBeLessThanOrEqual(MAX_PICTURE_PIXELS);
     // The frame is still drawn at the picture's own size.
     expect(store.naturalSize(url)).toEqual({ w: 1000, h: 1000 });
+  });
+
+  it("stops decoding the frames of a picture no view holds any more, and lets go of those decoded", async () => {
+    const { Decoder } = decoderClass({ animated: true, frameCount: 200 }, [40_000]);
+    const fake = fakePlatform(Decoder, "a task each");
+    const store = new PictureStore(fake.platform);
+    const url = dataUrl("image/webp", webpBytes(100, 100, { frames: 200 }));
+    const view = store.use(true);
+    view.frameAt(url, 0, undefined);
+    await vi.waitFor(() => expect(fake.bitmapSizes.length).toBeGreaterThan(2));
+    view.letGo();
+    await vi.waitFor(() => expect(store.renditions().filter((r) => r.animated)).toEqual([]));
+    expect(fake.released.length).toBe(fake.bitmapSizes.length);
+    expect(fake.bitmapSizes.length).toBeLessThan(200);
   });
 
   it.each<[string, FakeTrack | null]>([
@@ -307,13 +540,9 @@ describe("frames from the native decoder", () => {
     ["a single frame", { animated: true, frameCount: 1 }],
   ])("keeps a picture with %s still", async (_, track) => {
     const { Decoder, closed } = decoderClass(track, [100_000]);
-    const fake = fakePlatform(Decoder);
-    const store = new PictureStore(fake.platform);
-    const url = ANIMATED_GIF;
-    store.frameAt(url);
-    fake.load(url);
-    await vi.waitFor(() => expect(closed).toEqual(["decoder"]));
-    expect(store.isAnimated(url)).toBe(false);
+    const { store } = await animatedStore(ANIMATED_GIF, Decoder);
+    expect(closed).toEqual(["decoder"]);
+    expect(store.isAnimated(ANIMATED_GIF)).toBe(false);
   });
 });
 
@@ -332,16 +561,11 @@ describe("planFrames", () => {
 });
 
 describe("loadPictureSize", () => {
-  it("loads its own element and gives the size, or the open message", async () => {
-    const fake = fakePlatform();
-    const store = new PictureStore(fake.platform);
-    const good = store.loadSize(PNG);
-    const bad = store.loadSize(OTHER_PNG);
-    fake.load(PNG, 64, 32);
-    fake.fail(OTHER_PNG);
-    await expect(good).resolves.toEqual({ w: 64, h: 32 });
-    await expect(bad).rejects.toThrow(new Error("That picture couldn't be opened."));
-    expect(store.cache.size).toBe(0);
+  it("gives the size the engines show a picture at, or why it is not shown", async () => {
+    const store = new PictureStore(fakePlatform().platform);
+    await expect(store.loadSize(dataUrl("image/jpeg", jpegBytes(400, 300, 8)))).resolves.toEqual({ w: 300, h: 400 });
+    await expect(store.loadSize("data:image/png;base64,AAAA")).rejects.toThrow(new Error("That picture couldn't be opened."));
+    await expect(store.loadSize(dataUrl("image/png", pngBytes(5000, 10)))).rejects.toThrow(new Error(pictureRefusals.tooLarge));
   });
 });
 
@@ -396,6 +620,10 @@ describe("what a picture may cost", () => {
     ["a GIF of 1001 tiny frames", dataUrl("image/gif", gifBytes(1, 1, frames(1001, 1, 1))), pictureRefusals.tooManyFrames],
     ["16 frames of 4096 x 4096", dataUrl("image/gif", gifBytes(4096, 4096, frames(16, 4096, 4096))), pictureRefusals.tooManyPixels],
     ["a picture the engines cannot read", "data:image/png;base64,AAAA", pictureRefusals.unreadable],
+    ["120 frames of 4096 x 4096 in an animated PNG", dataUrl("image/png", apngBytes(4096, 4096, frames(120, 4096, 4096))), pictureRefusals.tooManyPixels],
+    ["an animated PNG announcing more frames than allowed", dataUrl("image/png", apngBytes(8, 8, frames(2, 8, 8), { announced: 1001 })), pictureRefusals.tooManyFrames],
+    ["an animated PNG with one frame reaching past the side limit", dataUrl("image/png", apngBytes(64, 64, [{ width: 64, height: 64 }, { left: 4090, width: 64, height: 64 }])), pictureRefusals.tooLarge],
+    ["15 frames of 4096 x 4096 in an animated PNG", dataUrl("image/png", apngBytes(4096, 4096, frames(15, 4096, 4096))), undefined],
     ["a still of 4096 x 4096", dataUrl("image/png", pngBytes(4096, 4096)), undefined],
     ["15 frames of 4096 x 4096", dataUrl("image/gif", gifBytes(4096, 4096, frames(15, 4096, 4096))), undefined],
     // Only the first 240 frames are decoded, so only they are counted.
@@ -409,12 +637,15 @@ describe("what a picture may cost", () => {
     const fake = fakePlatform();
     const store = new PictureStore(fake.platform);
     const url = dataUrl("image/gif", gifBytes(8192, 8192, frames(80, 8192, 8192)));
-    expect(store.frameAt(url)).toBeUndefined();
+    const view = store.use(true);
+    expect(view.frameAt(url, 0, 1)).toBeUndefined();
+    expect(view.waiting).toBe(false);
     expect(store.naturalSize(url)).toBeUndefined();
     expect(store.isAnimated(url)).toBe(false);
     expect(store.refusal(url)).toBe(pictureRefusals.tooLarge);
     expect(await store.loadSize(url).catch((error: Error) => error.message)).toBe(pictureRefusals.tooLarge);
-    expect(fake.loads).toHaveLength(0);
+    await settled();
+    expect(fake.stills).toHaveLength(0);
     expect(store.refusal(PNG)).toBeUndefined();
   });
 
@@ -423,6 +654,16 @@ describe("what a picture may cost", () => {
     await expect(readPictureFile(file)).rejects.toThrow(new Error(pictureRefusals.tooLarge));
     const unreadable = new Blob([new Uint8Array(10)], { type: "image/png" });
     await expect(readPictureFile(unreadable)).rejects.toThrow(new Error(pictureRefusals.unreadable));
+  });
+});
+
+describe("a picture in a page's style", () => {
+  it("is the first frame alone of an animated picture, and a still picture as it is", () => {
+    const animated = dataUrl("image/gif", gifBytes(64, 64, Array(80).fill({ width: 64, height: 64 })));
+    const still = stillPictureUrl(animated);
+    expect(still).toMatch(/^data:image\/gif;base64,/);
+    expect(readPictureInfo(base64Bytes(still.slice(still.indexOf(",") + 1))!)).toEqual({ width: 64, height: 64, frames: 1 });
+    expect(stillPictureUrl(PNG)).toBe(PNG);
   });
 });
 

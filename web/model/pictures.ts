@@ -1,5 +1,18 @@
-import { decompressFrame, parseGIF, type ParsedGif } from "gifuct-js";
-import { base64Bytes, readPictureInfo, type PictureBytes, type PictureInfo } from "./pictureHeader";
+import { parseGIF } from "gifuct-js";
+import { composeGifFrames, frameDuration, isImageFrame, MAX_FRAMES, planFrames } from "./gifFrames";
+import { domPlatform, type PicturePlatform } from "./pictureDecoding";
+import {
+  base64Bytes,
+  firstFrameBytes,
+  pictureFormat,
+  readPictureInfo,
+  type PictureBytes,
+  type PictureFormat,
+  type PictureInfo,
+} from "./pictureHeader";
+
+export { MAX_FRAMES } from "./gifFrames";
+export type { PicturePlatform } from "./pictureDecoding";
 
 /** Accepted picture media types, in this order. */
 export const PICTURE_TYPES = ["image/png", "image/jpeg", "image/gif", "image/webp"] as const;
@@ -7,13 +20,6 @@ export const PICTURE_TYPES = ["image/png", "image/jpeg", "image/gif", "image/web
 export const NOT_A_PICTURE = "Use a PNG, JPG, GIF or WebP picture.";
 /** The largest picture file accepted. */
 export const MAX_PICTURE_BYTES = 4 * 1024 * 1024;
-/** The most frames decoded from one animated picture. */
-export const MAX_FRAMES = 240;
-/**
- * Decoded frame pixels kept per picture. A small file can hold hundreds of large
- * frames; beyond this the frames are kept smaller (and drawn stretched).
- */
-export const MAX_PICTURE_PIXELS = 64 * 1024 * 1024;
 /*
  * What a picture may cost, checked on its header before anything is decoded. A few KB of
  * file can describe gigabytes of pixels; these limits are far above any crosshair picture
@@ -25,6 +31,14 @@ export const MAX_PICTURE_SIDE = 4096;
 export const MAX_PICTURE_FRAMES = 1000;
 /** The most pixels composed for one animated picture: decoded frames x width x height. */
 export const MAX_COMPOSED_PIXELS = 256_000_000;
+/**
+ * Decoded pictures no view holds any more, kept for a view that asks for them again (a
+ * card scrolled back, a dialog opened again) up to this many bytes, the least recently
+ * let go leaving first. Whatever a view holds stays, whatever its size.
+ */
+export const IDLE_PICTURE_BYTES = 32 * 1024 * 1024;
+/** The smallest side a picture is decoded at: smaller sizes are not worth a decode of their own. */
+const MIN_DECODED_SIDE = 32;
 
 export const pictureRefusals = {
   unreadable: "That picture couldn't be opened.",
@@ -40,81 +54,44 @@ export interface PictureFrame {
   readonly until: number;
 }
 
-export interface PictureEntry {
-  /** Absent for a refused picture, which is never handed to the engine. */
-  readonly img?: HTMLImageElement;
-  /** Why the picture is not shown: it would cost more than the limits allow. */
-  readonly refused?: string;
-  frames?: readonly PictureFrame[];
-  /** Sum of all frame durations in ms; 0 until decoded. */
-  total: number;
-}
-
 export interface PictureSize {
   readonly w: number;
   readonly h: number;
 }
 
-/** RGBA pixels, four bytes per pixel, row by row. */
-export interface Pixels {
-  readonly data: Uint8ClampedArray<ArrayBuffer>;
+/** One decoded form of a picture: its first frame, or its frames, at one size. */
+export interface PictureRendition {
+  /** The longer side decoded, in pixels; the picture's own longer side at full size. */
+  readonly side: number;
   readonly width: number;
   readonly height: number;
+  /** Holds the picture's animation frames rather than its first frame. */
+  readonly animated: boolean;
+  readonly full: boolean;
+  state: "queued" | "decoding" | "ready" | "failed";
+  still?: CanvasImageSource;
+  frames?: readonly PictureFrame[];
+  /** Sum of all frame durations in ms; 0 for a still. */
+  total: number;
+  /** The views holding it now. */
+  holders: number;
 }
 
-/** What the store needs from the page's engine; tests give their own. */
-export interface PicturePlatform {
-  /**
-   * An image element loading `src`; exactly one of the callbacks runs, later. With
-   * `decoded`, the load is reported once the pixels are decoded too.
-   */
-  loadImage(src: string, onLoad: () => void, onError: () => void, decoded?: boolean): HTMLImageElement;
-  /** The WebCodecs decoder where the engine has one. */
-  readonly imageDecoder: typeof ImageDecoder | undefined;
-  /** A drawable copy of the pixels at width × height. */
-  bitmapFromPixels(pixels: Pixels, width: number, height: number): Promise<CanvasImageSource>;
-  /** A drawable copy of a decoded frame at width × height. */
-  bitmapFromFrame(frame: VideoFrame, width: number, height: number): Promise<CanvasImageSource>;
-  /** Resolves once the page has had a turn: input and drawing run between decoded frames. */
-  nextTask(): Promise<void>;
+/** What the store knows of one picture: its header's facts, and its decoded forms. */
+export interface PictureEntry {
+  /** Why the picture is not shown: it would cost more than the limits allow. */
+  readonly refused?: string;
+  /** The size the engines show it at; absent for a refused picture. */
+  readonly size?: PictureSize;
+  readonly format?: PictureFormat;
+  readonly frames: number;
+  /** It failed to decode: it draws nothing. */
+  failed: boolean;
+  /** Its frames could not be decoded: it shows as a still. */
+  stillOnly: boolean;
+  /** By size and kind. */
+  readonly renditions: Map<string, PictureRendition>;
 }
-
-const domPlatform: PicturePlatform = {
-  loadImage(src, onLoad, onError, decoded) {
-    const img = new Image();
-    // Decoded ahead, off the page thread where the engine can: the first draw of a large
-    // picture would otherwise decode it in the middle of a frame.
-    img.onload = decoded ? () => void img.decode().then(onLoad, onLoad) : () => onLoad();
-    img.onerror = () => onError();
-    img.src = src;
-    return img;
-  },
-  get imageDecoder() {
-    return typeof ImageDecoder === "function" ? ImageDecoder : undefined;
-  },
-  bitmapFromPixels(pixels, width, height) {
-    const data = new ImageData(pixels.data, pixels.width, pixels.height);
-    return width === pixels.width && height === pixels.height
-      ? createImageBitmap(data)
-      : createImageBitmap(data, { resizeWidth: width, resizeHeight: height, resizeQuality: "medium" });
-  },
-  bitmapFromFrame(frame, width, height) {
-    return width === frame.displayWidth && height === frame.displayHeight
-      ? createImageBitmap(frame)
-      : createImageBitmap(frame, { resizeWidth: width, resizeHeight: height, resizeQuality: "medium" });
-  },
-  nextTask() {
-    // A message, not a timer: timers of a hidden page are throttled to one a second.
-    return new Promise((resolve) => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => {
-        channel.port1.close();
-        resolve();
-      };
-      channel.port2.postMessage(null);
-    });
-  },
-};
 
 /** Why a picture with this header may not be decoded, or undefined when it may. */
 export function pictureCostRefusal(info: PictureInfo | undefined): string | undefined {
@@ -131,53 +108,15 @@ function bytesRefusal(bytes: PictureBytes | undefined): string | undefined {
   return pictureCostRefusal(bytes && readPictureInfo(bytes, MAX_PICTURE_FRAMES));
 }
 
+function payloadOf(url: string): string | undefined {
+  const comma = url.indexOf(",");
+  return comma < 0 ? undefined : url.slice(comma + 1);
+}
+
 /** Why the picture of a data URL may not be decoded, read from its header alone. */
 export function pictureUrlRefusal(url: string): string | undefined {
-  const comma = url.indexOf(",");
-  return bytesRefusal(comma < 0 ? undefined : base64Bytes(url.slice(comma + 1)));
-}
-
-/** How many frames of a picture are kept, and at what size. */
-export interface FramePlan {
-  readonly count: number;
-  readonly width: number;
-  readonly height: number;
-}
-
-/**
- * The frames to decode of a picture with `frameCount` frames of w × h pixels, or
- * undefined when it stays a still picture. Frames beyond the limit are dropped; the
- * rest are kept smaller when together they would exceed the pixel budget.
- */
-export function planFrames(frameCount: number, w: number, h: number): FramePlan | undefined {
-  const count = Math.min(frameCount, MAX_FRAMES);
-  const pixels = w * h;
-  // One frame over the budget would already need a buffer of that size to compose.
-  if (count < 2 || !(pixels > 0) || pixels > MAX_PICTURE_PIXELS) return undefined;
-  const scale = Math.min(1, Math.sqrt(MAX_PICTURE_PIXELS / (count * pixels)));
-  return {
-    count,
-    width: Math.max(1, Math.floor(w * scale)),
-    height: Math.max(1, Math.floor(h * scale)),
-  };
-}
-
-/** A frame's display time: missing, zero and implausibly short times count as 100 ms. */
-export function frameDuration(ms: number | null | undefined): number {
-  return ms === null || ms === undefined || !(ms >= 20) ? 100 : ms;
-}
-
-interface DecodedFrame {
-  readonly bitmap: CanvasImageSource;
-  /** Display time in ms as the file gives it; absent when it gives none. */
-  readonly ms: number | undefined;
-}
-
-/** The text between "data:" and the first ";" or ",". */
-function mediaType(url: string): string {
-  const rest = url.startsWith("data:") ? url.slice(5) : "";
-  const end = rest.search(/[;,]/);
-  return (end < 0 ? rest : rest.slice(0, end)).toLowerCase();
+  const payload = payloadOf(url);
+  return bytesRefusal(payload === undefined ? undefined : base64Bytes(payload));
 }
 
 function base64ToBytes(base64: string): Uint8Array<ArrayBuffer> {
@@ -196,126 +135,126 @@ function bytesToBase64(bytes: Uint8Array): string {
   return btoa(binary);
 }
 
-type GifImageFrame = Parameters<typeof decompressFrame>[0];
-
-function isImageFrame(frame: ParsedGif["frames"][number]): frame is GifImageFrame {
-  return "image" in frame;
-}
-
-interface Rect {
-  readonly left: number;
-  readonly top: number;
-  readonly width: number;
-  readonly height: number;
+function renditionBytes(rendition: PictureRendition): number {
+  return rendition.width * rendition.height * 4 * Math.max(1, rendition.frames?.length ?? 1);
 }
 
 /**
- * The composed frames of a GIF, as browsers show them: each frame drawn over what the
- * previous one's disposal left. Frames are composed straight at the plan's size, never
- * at the full canvas, into one buffer that every step yields again: the consumer copies
- * what it keeps before it asks for the next frame.
+ * The longer side to decode a picture at for a view that draws it at `scale` device
+ * pixels per picture pixel: the next power of two up, so that views of nearly the same
+ * size share a decode, and never above the picture's own size.
  */
-export function* composeGifFrames(
-  gif: ParsedGif,
-  plan: FramePlan,
-): Generator<{ pixels: Pixels; ms: number | undefined }> {
-  const { width, height } = plan;
-  const scaleX = width / Math.max(1, gif.lsd.width);
-  const scaleY = height / Math.max(1, gif.lsd.height);
-  const screen = new Uint8ClampedArray(width * height * 4);
-  const pixels: Pixels = { data: screen, width, height };
-  // The picture under a frame that restores it, allocated once for the whole animation.
-  let saved: Uint8ClampedArray | undefined;
-  let restore = false;
-  let clearRect: Rect | undefined;
-  let produced = 0;
-  for (const frame of gif.frames) {
-    if (produced >= plan.count) return;
-    if (!isImageFrame(frame)) continue;
-    const { descriptor } = frame.image;
-    // The decoder allocates per pixel of the frame's own rectangle.
-    if (descriptor.width * descriptor.height > MAX_PICTURE_SIDE * MAX_PICTURE_SIDE) throw new Error("frame too large");
-    if (restore) screen.set(saved!);
-    if (clearRect) fillRect(screen, width, height, clearRect);
-    const disposal = frame.gce?.extras.disposal ?? 0;
-    restore = disposal === 3;
-    if (restore) {
-      saved ??= new Uint8ClampedArray(screen.length);
-      saved.set(screen);
-    }
-    const decoded = decompressFrame(frame, gif.gct, false);
-    const target = scaledRect(decoded.dims, scaleX, scaleY);
-    blit(screen, width, height, decoded, target, scaleX, scaleY);
-    clearRect = disposal === 2 ? target : undefined;
-    produced++;
-    yield { pixels, ms: frame.gce ? decoded.delay : undefined };
+export function decodedSide(size: PictureSize, scale: number | undefined): number {
+  const long = Math.max(size.w, size.h);
+  if (scale === undefined || !(scale > 0)) return long;
+  const needed = Math.ceil(long * scale);
+  let side = MIN_DECODED_SIDE;
+  while (side < needed) side *= 2;
+  return Math.min(side, long);
+}
+
+interface DecodedFrame {
+  readonly bitmap: CanvasImageSource;
+  /** Display time in ms as the file gives it; absent when it gives none. */
+  readonly ms: number | undefined;
+}
+
+interface DecodeLane {
+  readonly queue: PictureRendition[];
+  busy: boolean;
+  readonly run: (rendition: PictureRendition) => Promise<void>;
+}
+
+/** The decode of a rendition was stopped: nobody holds it any more. */
+class Abandoned extends Error {}
+
+/**
+ * What one view holds of the store's pictures: for each picture it drew, the largest
+ * decoded form it asked for, until it lets go. A view asks through its drawing options;
+ * the decodes it waits for come in the background, announced by the change notices.
+ */
+export class PictureUse {
+  /** Per picture, the form held; and the smaller one it replaces, until that is decoded. */
+  readonly held = new Map<string, PictureRendition>();
+  readonly standIns = new Map<string, PictureRendition>();
+  /** Pictures it last drew with a stand-in or not at all, while they were being decoded. */
+  readonly short = new Set<string>();
+
+  /** `animated`: the view plays animated pictures (a thumbnail shows their first frame). */
+  constructor(
+    private readonly store: PictureStore,
+    readonly animated: boolean,
+  ) {}
+
+  /** The frame of the picture to draw at `clock`, for `scale` device pixels per picture pixel. */
+  frameAt(url: string, clock: number, scale: number | undefined): CanvasImageSource | undefined {
+    return this.store.frameFor(this, url, clock, scale);
   }
-}
 
-/** The rectangle on the composed canvas that a frame's rectangle covers. */
-function scaledRect(dims: Rect, scaleX: number, scaleY: number): Rect {
-  const left = Math.floor(dims.left * scaleX);
-  const top = Math.floor(dims.top * scaleY);
-  return {
-    left,
-    top,
-    width: Math.ceil((dims.left + dims.width) * scaleX) - left,
-    height: Math.ceil((dims.top + dims.height) * scaleY) - top,
-  };
-}
-
-function fillRect(screen: Uint8ClampedArray, width: number, height: number, rect: Rect): void {
-  const x1 = Math.min(width, rect.left + rect.width);
-  const y1 = Math.min(height, rect.top + rect.height);
-  for (let y = Math.max(0, rect.top); y < y1; y++) {
-    screen.fill(0, (y * width + Math.max(0, rect.left)) * 4, (y * width + x1) * 4);
+  /**
+   * It last drew a picture before that was decoded at the size asked: it draws again on
+   * the next change notice, which tells that a decode has finished.
+   */
+  get waiting(): boolean {
+    return this.short.size > 0;
   }
-}
 
-/** Draws a frame's palette pixels on the canvas, each canvas pixel taking the nearest frame pixel. */
-function blit(
-  screen: Uint8ClampedArray,
-  width: number,
-  height: number,
-  frame: { readonly pixels: ArrayLike<number>; readonly dims: Rect; readonly colorTable: readonly (readonly number[])[]; readonly transparentIndex?: number },
-  target: Rect,
-  scaleX: number,
-  scaleY: number,
-): void {
-  const { dims, pixels, colorTable, transparentIndex } = frame;
-  const x0 = Math.max(0, target.left);
-  const x1 = Math.min(width, target.left + target.width);
-  const columns = new Int32Array(Math.max(0, x1 - x0));
-  for (let x = x0; x < x1; x++) columns[x - x0] = Math.floor((x + 0.5) / scaleX) - dims.left;
-  for (let y = Math.max(0, target.top); y < Math.min(height, target.top + target.height); y++) {
-    const row = Math.floor((y + 0.5) / scaleY) - dims.top;
-    if (row < 0 || row >= dims.height) continue;
-    for (let i = 0; i < columns.length; i++) {
-      const column = columns[i]!;
-      if (column < 0 || column >= dims.width) continue;
-      const index = pixels[row * dims.width + column]!;
-      if (index === transparentIndex) continue;
-      const colour = colorTable[index];
-      const to = (y * width + x0 + i) * 4;
-      screen[to] = colour?.[0] ?? 0;
-      screen[to + 1] = colour?.[1] ?? 0;
-      screen[to + 2] = colour?.[2] ?? 0;
-      screen[to + 3] = 255;
+  /** A picture it drew short has been decoded (or failed to be) since: drawing again shows it. */
+  get decodedSince(): boolean {
+    for (const url of this.short) {
+      const held = this.held.get(url);
+      if (!held || held.state === "ready" || held.state === "failed") return true;
     }
+    return false;
+  }
+
+  /** Lets go of every picture but these. */
+  keepOnly(urls: Iterable<string>): void {
+    const kept = new Set(urls);
+    for (const url of [...this.held.keys()]) if (!kept.has(url)) this.letGoOf(url);
+  }
+
+  /** Lets go of every picture. */
+  letGo(): void {
+    for (const url of [...this.held.keys()]) this.letGoOf(url);
+  }
+
+  private letGoOf(url: string): void {
+    this.short.delete(url);
+    const held = this.held.get(url);
+    const standIn = this.standIns.get(url);
+    this.held.delete(url);
+    this.standIns.delete(url);
+    if (held) this.store.release(held);
+    if (standIn) this.store.release(standIn);
   }
 }
 
 /**
- * The store of loaded pictures, keyed by the data URL itself: each picture is loaded
- * and decoded once per page. Entries live as long as the page.
+ * The store of pictures, keyed by the data URL itself. A picture's header is read once
+ * and checked against the limits before anything of it is decoded; a picture over them
+ * is never given to the engine. Pictures are decoded only for the views that draw them,
+ * at the size they draw them, and let go when no view holds them.
  */
 export class PictureStore {
   readonly cache = new Map<string, PictureEntry>();
   private readonly listeners = new Set<() => void>();
+  /** Decoded forms nobody holds, the least recently let go first. */
+  private readonly idle = new Set<PictureRendition>();
+  private idleBytes = 0;
+  /**
+   * Decodes waiting, in the order they were asked for, each kind one at a time: first
+   * frames go to the engine off the page's thread, animation frames are decoded on it.
+   */
+  private readonly lanes: readonly DecodeLane[] = [
+    { queue: [], busy: false, run: (rendition) => this.decodeStill(rendition) },
+    { queue: [], busy: false, run: (rendition) => this.decodeFrames(rendition) },
+  ];
+  private readonly urls = new WeakMap<PictureRendition, string>();
 
   constructor(private readonly platform: PicturePlatform) {}
 
-  /** Called after any picture has loaded and after any picture's frames are decoded. */
+  /** Called after any picture has been decoded, or has failed to. */
   onChange(listener: () => void): () => void {
     this.listeners.add(listener);
     return () => {
@@ -323,107 +262,305 @@ export class PictureStore {
     };
   }
 
-  frameAt(url: string, clock = 0): CanvasImageSource | undefined {
+  /** A new hold on pictures for one view. */
+  use(animated: boolean): PictureUse {
+    return new PictureUse(this, animated);
+  }
+
+  /**
+   * The frame that shows at `clock`. Without a view's hold, only what is decoded already
+   * for the picture, nearest the size asked; nothing is decoded for it.
+   */
+  frameAt(url: string, clock = 0, scale?: number, use?: PictureUse): CanvasImageSource | undefined {
+    if (use) return this.frameFor(use, url, clock, scale);
     const entry = this.entry(url);
-    const frames = entry.frames;
-    if (frames && frames.length > 0 && entry.total > 0) {
-      const phase = ((clock % entry.total) + entry.total) % entry.total;
-      return (frames.find((frame) => frame.until > phase) ?? frames[frames.length - 1]!).bitmap;
-    }
-    const img = entry.img;
-    return img && img.complete && img.naturalWidth > 0 ? img : undefined;
+    if (!entry.size || entry.failed) return undefined;
+    const ready = this.nearestReady(entry, decodedSide(entry.size, scale));
+    return ready && this.frameOf(ready, clock);
   }
 
   isAnimated(url: string | undefined): boolean {
     if (!url) return false;
     const entry = this.entry(url);
-    return entry.frames !== undefined && entry.total > 0;
+    return this.animates(entry) && !entry.failed;
   }
 
+  /** The size the engines show the picture at, from its header; nothing once it has failed to decode. */
   naturalSize(url: string): PictureSize | undefined {
-    const img = this.entry(url).img;
-    return img && img.naturalWidth > 0 ? { w: img.naturalWidth, h: img.naturalHeight } : undefined;
+    const entry = this.entry(url);
+    return entry.failed ? undefined : entry.size;
   }
 
-  /** Why the picture is not shown, or undefined when it is (or may still be loading). */
+  /** Why the picture is not shown, or undefined when it is. */
   refusal(url: string): string | undefined {
     return this.entry(url).refused;
   }
 
-  /** The size of a picture, loaded on its own without the cache. */
+  /** The size of a picture, from its header. */
   loadSize(url: string): Promise<PictureSize> {
-    const refused = pictureUrlRefusal(url);
-    if (refused) return Promise.reject(new Error(refused));
-    return new Promise((resolve, reject) => {
-      const img = this.platform.loadImage(
-        url,
-        () => resolve({ w: img.naturalWidth, h: img.naturalHeight }),
-        () => reject(new Error(pictureRefusals.unreadable)),
-      );
-    });
+    const entry = this.entry(url);
+    return entry.size ? Promise.resolve(entry.size) : Promise.reject(new Error(entry.refused ?? pictureRefusals.unreadable));
+  }
+
+  /** Every decoded or waiting form of every picture, for the benchmarks and tests. */
+  renditions(): readonly PictureRendition[] {
+    return [...this.cache.values()].flatMap((entry) => [...entry.renditions.values()]);
+  }
+
+  frameFor(use: PictureUse, url: string, clock: number, scale: number | undefined): CanvasImageSource | undefined {
+    const entry = this.entry(url);
+    if (!entry.size || entry.failed) {
+      use.short.delete(url);
+      return undefined;
+    }
+    const side = decodedSide(entry.size, scale);
+    const animated = use.animated && this.animates(entry);
+    let held = use.held.get(url);
+    if (!held || held.side < side || held.animated !== animated || held.state === "failed") {
+      const wanted = this.rendition(url, entry, Math.max(side, held?.animated === animated ? held.side : 0), animated);
+      this.hold(wanted);
+      const before = use.standIns.get(url);
+      if (before) this.release(before);
+      use.standIns.delete(url);
+      if (held && held.state === "ready") {
+        use.standIns.set(url, held);
+      } else {
+        if (held) this.release(held);
+        // Frames take a while to decode: the first frame, decoded apart and soon, shows meanwhile.
+        if (animated && wanted.state !== "ready") {
+          const first = this.rendition(url, entry, wanted.side, false);
+          this.hold(first);
+          use.standIns.set(url, first);
+        }
+      }
+      use.held.set(url, wanted);
+      held = wanted;
+    }
+    if (held.state === "ready") {
+      use.short.delete(url);
+      const standIn = use.standIns.get(url);
+      if (standIn) {
+        use.standIns.delete(url);
+        this.release(standIn);
+      }
+      return this.frameOf(held, clock);
+    }
+    if (held.state === "failed") {
+      use.short.delete(url);
+      return undefined;
+    }
+    // While it is decoded, what there is of the picture at another size stands in.
+    use.short.add(url);
+    const own = use.standIns.get(url);
+    const standIn = own?.state === "ready" ? own : this.nearestReady(entry, side);
+    return standIn && this.frameOf(standIn, clock);
+  }
+
+  /** A view has let go of a form: it goes when no view holds it and the idle budget is spent. */
+  release(rendition: PictureRendition): void {
+    rendition.holders = Math.max(0, rendition.holders - 1);
+    if (rendition.holders > 0) return;
+    if (rendition.state === "queued") {
+      this.forget(rendition);
+      return;
+    }
+    if (rendition.state !== "ready") return;
+    this.idle.add(rendition);
+    this.idleBytes += renditionBytes(rendition);
+    for (const oldest of this.idle) {
+      if (this.idleBytes <= IDLE_PICTURE_BYTES) break;
+      this.dispose(oldest);
+    }
   }
 
   private entry(url: string): PictureEntry {
     const existing = this.cache.get(url);
     if (existing) return existing;
+    const payload = payloadOf(url);
+    const bytes = payload === undefined ? undefined : base64Bytes(payload);
+    const info = bytes && readPictureInfo(bytes, MAX_PICTURE_FRAMES);
     // The engine decodes a picture it is given in full, so a picture over the limits is
     // never given to it: the layer draws nothing and says why.
-    const refused = pictureUrlRefusal(url);
-    if (refused) {
-      const entry: PictureEntry = { refused, total: 0 };
-      this.cache.set(url, entry);
-      return entry;
-    }
-    let entry: PictureEntry | undefined;
-    const img = this.platform.loadImage(
-      url,
-      () => {
-        this.notify();
-        if (entry) void this.decode(url, entry);
-      },
-      () => {},
-      true,
-    );
-    entry = { img, total: 0 };
+    const refused = pictureCostRefusal(info);
+    const entry: PictureEntry =
+      refused || !info
+        ? { refused: refused ?? pictureRefusals.unreadable, frames: 0, failed: false, stillOnly: true, renditions: new Map() }
+        : {
+            size: { w: info.width, h: info.height },
+            format: pictureFormat(bytes!),
+            frames: info.frames,
+            failed: false,
+            stillOnly: false,
+            renditions: new Map(),
+          };
     this.cache.set(url, entry);
     return entry;
+  }
+
+  /** The engine shows only the first frame of a picture on a canvas; these the store animates itself. */
+  private animates(entry: PictureEntry): boolean {
+    if (entry.stillOnly || entry.frames < 2) return false;
+    return entry.format === "image/gif" || (entry.format === "image/webp" && this.platform.imageDecoder !== undefined);
+  }
+
+  private rendition(url: string, entry: PictureEntry, side: number, animated: boolean): PictureRendition {
+    const key = `${side}${animated ? "a" : "s"}`;
+    const existing = entry.renditions.get(key);
+    if (existing && existing.state !== "failed") return existing;
+    const size = entry.size!;
+    const long = Math.max(size.w, size.h);
+    const rendition: PictureRendition = {
+      side,
+      width: Math.max(1, Math.round((size.w * side) / long)),
+      height: Math.max(1, Math.round((size.h * side) / long)),
+      animated,
+      full: side >= long,
+      state: "queued",
+      total: 0,
+      holders: 0,
+    };
+    entry.renditions.set(key, rendition);
+    this.urls.set(rendition, url);
+    this.lanes[animated ? 1 : 0]!.queue.push(rendition);
+    queueMicrotask(() => this.pump());
+    return rendition;
+  }
+
+  private hold(rendition: PictureRendition): void {
+    rendition.holders++;
+    if (this.idle.delete(rendition)) this.idleBytes -= renditionBytes(rendition);
+  }
+
+  private nearestReady(entry: PictureEntry, side: number): PictureRendition | undefined {
+    let best: PictureRendition | undefined;
+    for (const rendition of entry.renditions.values()) {
+      if (rendition.state !== "ready") continue;
+      // The smallest at least as large as asked, else the largest.
+      const better =
+        !best ||
+        (rendition.side >= side ? best.side < side || rendition.side < best.side : best.side < side && rendition.side > best.side);
+      if (better) best = rendition;
+    }
+    return best;
+  }
+
+  private frameOf(rendition: PictureRendition, clock: number): CanvasImageSource | undefined {
+    const frames = rendition.frames;
+    if (frames && frames.length > 0 && rendition.total > 0) {
+      const phase = ((clock % rendition.total) + rendition.total) % rendition.total;
+      return (frames.find((frame) => frame.until > phase) ?? frames[frames.length - 1]!).bitmap;
+    }
+    return rendition.still;
+  }
+
+  private forget(rendition: PictureRendition): void {
+    const url = this.urls.get(rendition);
+    const entry = url === undefined ? undefined : this.cache.get(url);
+    for (const [key, known] of entry?.renditions ?? []) if (known === rendition) entry!.renditions.delete(key);
+    for (const { queue } of this.lanes) {
+      const at = queue.indexOf(rendition);
+      if (at >= 0) queue.splice(at, 1);
+    }
+  }
+
+  private dispose(rendition: PictureRendition): void {
+    if (this.idle.delete(rendition)) this.idleBytes -= renditionBytes(rendition);
+    this.forget(rendition);
+    if (rendition.still) this.platform.release(rendition.still);
+    for (const frame of rendition.frames ?? []) this.platform.release(frame.bitmap);
+    rendition.still = undefined;
+    rendition.frames = undefined;
+    rendition.state = "failed";
   }
 
   private notify(): void {
     for (const listener of [...this.listeners]) listener();
   }
 
-  private async decode(url: string, entry: PictureEntry): Promise<void> {
-    const type = mediaType(url);
-    if (type !== "image/gif" && type !== "image/webp") return;
-    try {
-      const bytes = base64ToBytes(url.slice(url.indexOf(",") + 1));
-      const { naturalWidth: w, naturalHeight: h } = entry.img!;
-      const Decoder = this.platform.imageDecoder;
-      let decoded: DecodedFrame[] | undefined;
-      if (Decoder) decoded = await this.decodeNative(Decoder, bytes, type, w, h);
-      // Engines without WebCodecs get GIF frames from the script decoder; a WebP stays still.
-      else if (type === "image/gif") decoded = await this.decodeGif(bytes);
-      if (!decoded || decoded.length < 2) return;
-      let total = 0;
-      const frames = decoded.map(({ bitmap, ms }) => {
-        total += frameDuration(ms);
-        return { bitmap, until: total };
+  /** Starts the next decode of each kind: a page holds one decode's pixels of each in flight. */
+  private pump(): void {
+    for (const lane of this.lanes) {
+      const next = lane.busy ? undefined : lane.queue.shift();
+      if (!next) continue;
+      lane.busy = true;
+      void this.decode(next, () => lane.run(next)).finally(() => {
+        lane.busy = false;
+        this.pump();
       });
-      entry.frames = frames;
-      entry.total = total;
-      this.notify();
-    } catch {
-      // Anything that cannot be decoded is shown as a still picture.
     }
+  }
+
+  private async decode(rendition: PictureRendition, run: () => Promise<void>): Promise<void> {
+    rendition.state = "decoding";
+    const entry = this.cache.get(this.urls.get(rendition)!)!;
+    try {
+      await run();
+      rendition.state = "ready";
+      // Decoded after its last holder let go: it waits with the other idle forms.
+      if (rendition.holders === 0) {
+        rendition.holders = 1;
+        this.release(rendition);
+      }
+    } catch (error) {
+      if (error instanceof Abandoned) {
+        this.dispose(rendition);
+        return;
+      }
+      if (rendition.animated) {
+        // Frames that cannot be decoded leave the picture a still.
+        entry.stillOnly = true;
+        this.dispose(rendition);
+      } else {
+        rendition.state = "failed";
+        entry.failed = true;
+      }
+    }
+    this.notify();
+  }
+
+  private bytesOf(rendition: PictureRendition): Uint8Array<ArrayBuffer> {
+    return base64ToBytes(payloadOf(this.urls.get(rendition)!)!);
+  }
+
+  private async decodeStill(rendition: PictureRendition): Promise<void> {
+    const entry = this.cache.get(this.urls.get(rendition)!)!;
+    // Only the first frame goes to the engine: given all of an animated PNG, it decodes
+    // every frame before it shows the first.
+    const bytes = firstFrameBytes(this.bytesOf(rendition));
+    rendition.still = await this.platform.decodeStill(bytes, entry.format!, rendition.width, rendition.height, !rendition.full);
+  }
+
+  private async decodeFrames(rendition: PictureRendition): Promise<void> {
+    const entry = this.cache.get(this.urls.get(rendition)!)!;
+    const bytes = this.bytesOf(rendition);
+    const Decoder = this.platform.imageDecoder;
+    const decoded = Decoder
+      ? await this.decodeNative(Decoder, bytes, entry.format!, rendition)
+      : await this.decodeGif(bytes, rendition);
+    if (!decoded || decoded.length < 2) {
+      for (const frame of decoded ?? []) this.platform.release(frame.bitmap);
+      throw new Error("not animated");
+    }
+    let total = 0;
+    rendition.frames = decoded.map(({ bitmap, ms }) => {
+      total += frameDuration(ms);
+      return { bitmap, until: total };
+    });
+    rendition.total = total;
+  }
+
+  /** Throws once nobody holds the rendition any more, letting go of what was decoded. */
+  private stillWanted(rendition: PictureRendition, decoded: readonly DecodedFrame[]): void {
+    if (rendition.holders > 0) return;
+    for (const frame of decoded) this.platform.release(frame.bitmap);
+    throw new Abandoned();
   }
 
   private async decodeNative(
     Decoder: typeof ImageDecoder,
     bytes: Uint8Array<ArrayBuffer>,
     type: string,
-    w: number,
-    h: number,
+    rendition: PictureRendition,
   ): Promise<DecodedFrame[] | undefined> {
     const decoder = new Decoder({ data: bytes, type });
     try {
@@ -432,11 +569,12 @@ export class PictureStore {
       await decoder.completed;
       const track = decoder.tracks.selectedTrack;
       if (!track || !track.animated || track.frameCount < 2) return undefined;
-      const plan = planFrames(track.frameCount, w, h);
+      const plan = planFrames(track.frameCount, rendition.width, rendition.height);
       if (!plan) return undefined;
       const frames: DecodedFrame[] = [];
       for (let frameIndex = 0; frameIndex < plan.count; frameIndex++) {
         await this.platform.nextTask();
+        this.stillWanted(rendition, frames);
         const { image } = await decoder.decode({ frameIndex });
         try {
           const bitmap = await this.platform.bitmapFromFrame(image, plan.width, plan.height);
@@ -451,19 +589,16 @@ export class PictureStore {
     }
   }
 
-  private async decodeGif(bytes: Uint8Array<ArrayBuffer>): Promise<DecodedFrame[] | undefined> {
+  private async decodeGif(bytes: Uint8Array<ArrayBuffer>, rendition: PictureRendition): Promise<DecodedFrame[] | undefined> {
     const gif = parseGIF(bytes.buffer);
-    const plan = planFrames(
-      gif.frames.filter(isImageFrame).length,
-      gif.lsd.width,
-      gif.lsd.height,
-    );
+    const plan = planFrames(gif.frames.filter(isImageFrame).length, rendition.width, rendition.height);
     if (!plan) return undefined;
     const frames: DecodedFrame[] = [];
     const composed = composeGifFrames(gif, plan);
     for (;;) {
       // Each frame is composed in a task of its own.
       await this.platform.nextTask();
+      this.stillWanted(rendition, frames);
       const next = composed.next();
       if (next.done) break;
       const { pixels, ms } = next.value;
@@ -476,22 +611,32 @@ export class PictureStore {
 /** The page's own picture store. */
 const pageStore = new PictureStore(domPlatform);
 
-/** The page's loaded pictures by data URL. */
+/** The page's pictures by data URL. */
 export const pictureCache: ReadonlyMap<string, PictureEntry> = pageStore.cache;
 
 export function onPictureCacheChange(listener: () => void): () => void {
   return pageStore.onChange(listener);
 }
 
-/** The frame that shows at `clock` ms, the still picture, or nothing before it has loaded. */
-export function pictureFrameAt(url: string, clock = 0): CanvasImageSource | undefined {
-  return pageStore.frameAt(url, clock);
+/**
+ * The frame that shows at `clock` for a view drawing the picture at `scale` device pixels
+ * per picture pixel, or nothing while it is decoded. A view's `use` holds the pictures it
+ * asks for until it lets go; without one, only what is decoded already is drawn.
+ */
+export function pictureFrameAt(url: string, clock = 0, scale?: number, use?: PictureUse): CanvasImageSource | undefined {
+  return pageStore.frameAt(url, clock, scale, use);
+}
+
+/** A hold on the page's pictures for one view: `animated` for a view that plays them. */
+export function pictureUse(animated: boolean): PictureUse {
+  return pageStore.use(animated);
 }
 
 export function isAnimatedPicture(url: string | undefined): boolean {
   return pageStore.isAnimated(url);
 }
 
+/** The size the engines show the picture at; nothing for a picture that is not shown. */
 export function pictureNaturalSize(url: string): PictureSize | undefined {
   return pageStore.naturalSize(url);
 }
@@ -503,6 +648,38 @@ export function loadPictureSize(url: string): Promise<PictureSize> {
 /** Why the picture is not shown (it would cost more than the limits allow), or undefined. */
 export function pictureRefusal(url: string | undefined): string | undefined {
   return url ? pageStore.refusal(url) : undefined;
+}
+
+/** The pictures of picture layers, each once. */
+export function picturesOf(layers: Iterable<{ readonly kind: string; readonly image?: string }>): string[] {
+  const urls = new Set<string>();
+  for (const layer of layers) if (layer.kind === "image" && layer.image) urls.add(layer.image);
+  return [...urls];
+}
+
+/** Every decoded or waiting form of the page's pictures. */
+export function decodedPictures(): readonly PictureRendition[] {
+  return pageStore.renditions();
+}
+
+let lastStill: { readonly url: string; readonly still: string } | undefined;
+
+/**
+ * The picture's first frame alone, as a data URL: how a picture within the limits goes
+ * into a page's style, where the engine would otherwise play an animated one for as long
+ * as it shows, decoding frame after frame.
+ */
+export function stillPictureUrl(url: string): string {
+  if (lastStill?.url === url) return lastStill.still;
+  const payload = payloadOf(url);
+  const entry = pageStore.cache.get(url);
+  if (payload === undefined || (entry !== undefined && entry.frames < 2)) return url;
+  const bytes = base64ToBytes(payload);
+  const still = firstFrameBytes(bytes);
+  const type = pictureFormat(bytes);
+  const result = still === bytes || !type ? url : `data:${type};base64,${bytesToBase64(still)}`;
+  lastStill = { url, still: result };
+  return result;
 }
 
 /** A picture file chosen by the user, as a data URL. */

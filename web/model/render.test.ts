@@ -337,7 +337,8 @@ describe("pictures", () => {
 
   it("draws the frame at the pose's clock, centred, sharp when enlarged", () => {
     const ctx = drawPicture({ scale: 2, x: 5, opacity: 0.5, outline: { ...NO_OUTLINE, enabled: true } }, 750);
-    expect(pictureFrameAt).toHaveBeenCalledWith(SRC, 750);
+    // Asked for at the size it is drawn: two device pixels per picture pixel.
+    expect(pictureFrameAt).toHaveBeenCalledWith(SRC, 750, 2, undefined);
     expect(ctx.painted).toHaveLength(1);
     const [painted] = ctx.painted as [Extract<Painted, { op: "drawImage" }>];
     expect(painted.image).toBe(frame);

@@ -1,6 +1,6 @@
 import { useEffect, useRef } from "react";
 import { emitToQuiet, listenApp } from "../model/bridge";
-import { onPictureCacheChange } from "../model/pictures";
+import { onPictureCacheChange, pictureUse, type PictureUse } from "../model/pictures";
 import { sizeCanvas } from "../model/render";
 import { SpriteCache } from "../model/spriteCache";
 import { pageStorage } from "../model/pageStorage";
@@ -9,7 +9,7 @@ import { OVERLAY_CANVAS, repaintOverlayScene, type PaintedArea } from "./drawOve
 import { OVERLAY_READY_EVENT } from "./overlayEvents";
 import { startOverlay, type OverlayHost } from "./overlayLoop";
 
-function windowHost(canvas: HTMLCanvasElement, sprites: SpriteCache): OverlayHost {
+function windowHost(canvas: HTMLCanvasElement, sprites: SpriteCache, pictures: PictureUse): OverlayHost {
   // What the last frame painted: the next clears only that and paints only its own.
   let painted: PaintedArea | undefined;
   return {
@@ -22,12 +22,17 @@ function windowHost(canvas: HTMLCanvasElement, sprites: SpriteCache): OverlayHos
       window.addEventListener("resize", listener);
       return () => window.removeEventListener("resize", listener);
     },
-    onPictureChange: onPictureCacheChange,
+    onPictureChange(listener) {
+      return onPictureCacheChange(() => {
+        if (pictures.decodedSince) listener();
+      });
+    },
     readStored: () => readStoredPayload(pageStorage()),
     emitReady: () => emitToQuiet("main", OVERLAY_READY_EVENT, null),
     draw(scene) {
       const { ctx, w, h, resized } = sizeCanvas(canvas, window.innerWidth, window.innerHeight, OVERLAY_CANVAS);
-      painted = repaintOverlayScene(ctx, w, h, scene, resized ? undefined : painted, sprites);
+      if (scene.pictures) pictures.keepOnly(scene.pictures);
+      painted = repaintOverlayScene(ctx, w, h, scene, resized ? undefined : painted, sprites, pictures);
     },
   };
 }
@@ -38,17 +43,20 @@ export function OverlayPage() {
   useEffect(() => {
     if (!canvas.current) return undefined;
     const sprites = new SpriteCache();
+    // The pictures of the crosshairs published, decoded at the size they are drawn.
+    const pictures = pictureUse(true);
     // The window is hidden while no game is in front or the crosshair is switched off:
     // nothing shows, so its sprites go until frames are drawn again.
     const freeWhenHidden = () => {
       if (document.hidden) sprites.clear();
     };
     document.addEventListener("visibilitychange", freeWhenHidden);
-    const stop = startOverlay(windowHost(canvas.current, sprites));
+    const stop = startOverlay(windowHost(canvas.current, sprites, pictures));
     return () => {
       stop();
       document.removeEventListener("visibilitychange", freeWhenHidden);
       sprites.clear();
+      pictures.letGo();
     };
   }, []);
   return <canvas ref={canvas} className="overlay-canvas" />;

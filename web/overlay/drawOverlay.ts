@@ -1,5 +1,6 @@
 import { crosshairExtent } from "../model/geometry";
 import { layoutHud, paintHud, type HudLine, type InkBox } from "../model/hudDraw";
+import type { PictureUse } from "../model/pictures";
 import { drawCrosshair, type DrawContext } from "../model/render";
 import type { SpriteCache } from "../model/spriteCache";
 import type { OverlayScene } from "./overlayLoop";
@@ -19,7 +20,8 @@ export const OVERLAY_CANVAS: CanvasRenderingContext2DSettings = { willReadFreque
  * unit is one device pixel; the crosshair's offsets are not drawn, the window moves
  * by them instead. The crosshair shown keeps its layers' sprites in `sprites` from
  * frame to frame; a frame without a crosshair frees them, and the last frame of an
- * animation frees the spare surfaces kept to paint new sprites on.
+ * animation frees the spare surfaces kept to paint new sprites on. `pictures` is the
+ * page's hold on the pictures it draws.
  */
 export function drawOverlayScene(
   ctx: DrawContext,
@@ -28,11 +30,12 @@ export function drawOverlayScene(
   scene: OverlayScene,
   sprites?: SpriteCache,
   hud: readonly HudLine[] = layoutSceneHud(ctx, w, h, scene),
+  pictures?: PictureUse,
 ): void {
   const cx = Math.floor(w / 2);
   const cy = Math.floor(h / 2);
   if (scene.target) {
-    drawCrosshair(ctx, scene.target.poses, { zoom: 1, cx, cy, adjust: scene.target.adjust }, sprites);
+    drawCrosshair(ctx, scene.target.poses, { zoom: 1, cx, cy, adjust: scene.target.adjust, pictures }, sprites);
   } else {
     sprites?.clear();
   }
@@ -138,6 +141,7 @@ export function repaintOverlayScene(
   scene: OverlayScene,
   before: PaintedArea | undefined,
   sprites?: SpriteCache,
+  pictures?: PictureUse,
 ): PaintedArea | undefined {
   const hud = layoutSceneHud(ctx, w, h, scene);
   const painted = paintedBox(scene, w, h, hud);
@@ -153,7 +157,7 @@ export function repaintOverlayScene(
   }
   // Without damage, a frame of the text alone has nothing to change; any other paints
   // on a canvas that holds nothing.
-  if (damage || !onlyText) drawOverlayScene(ctx, w, h, scene, sprites, hud);
+  if (damage || !onlyText) drawOverlayScene(ctx, w, h, scene, sprites, hud, pictures);
   if (damage) ctx.restore();
   return painted && { ...painted, hud: hudPainted };
 }

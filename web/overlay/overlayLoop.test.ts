@@ -161,10 +161,20 @@ describe("overlay start-up and events", () => {
   it("stays transparent with nothing stored, but draws the move frame", () => {
     const { win } = started();
     win.runFrames(1000, 16);
-    expect(win.lastScene).toEqual({ target: undefined, hud: [], moveMode: false, moving: false, onlyHudChanged: false });
+    expect(win.lastScene).toEqual({ target: undefined, hud: [], moveMode: false, moving: false, onlyHudChanged: false, pictures: [] });
     win.emit("tarvex://move-mode", true);
     win.runFrames(2000, 16);
-    expect(win.lastScene).toEqual({ target: undefined, hud: [], moveMode: true, moving: false, onlyHudChanged: false });
+    expect(win.lastScene).toEqual({ target: undefined, hud: [], moveMode: true, moving: false, onlyHudChanged: false, pictures: [] });
+  });
+
+  it("names the pictures of the main and the aim crosshair, whichever shows, for the page to keep decoded", () => {
+    const picture = (name: string) => ({ name, layers: [{ kind: "image", image: `data:image/png;base64,${name}` }] });
+    const { win } = started(payload({ crosshair: picture("AAAA"), aimCrosshair: picture("BBBB"), aimMode: "switch" }));
+    win.runFrames(1000, 16);
+    expect(win.lastScene!.pictures).toEqual(["data:image/png;base64,AAAA", "data:image/png;base64,BBBB"]);
+    win.emit("tarvex://active", { crosshair: crosshair("Plain") });
+    win.runFrames(2000, 16);
+    expect(win.lastScene!.pictures).toEqual([]);
   });
 
   it("replaces the payload whole on each event; a payload that is no record clears it", () => {

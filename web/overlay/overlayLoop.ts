@@ -1,6 +1,7 @@
 import { AnimationPlayer, type AnimInput, type LayerPose } from "../model/animation";
 import type { Crosshair, CrosshairAdjust, CrosshairLayer } from "../model/crosshair";
 import { hudNeedsTick, hudShownText, type HudItem } from "../model/hud";
+import { picturesOf } from "../model/pictures";
 import { sameData } from "../model/valueRules";
 import { parseActivePayload, type ActivePayload } from "./activePayload";
 import { OVERLAY_EVENTS } from "./overlayEvents";
@@ -26,6 +27,11 @@ export interface OverlayScene {
    * alone asked for this one): the rest of the picture stands as it was drawn.
    */
   readonly onlyHudChanged?: boolean;
+  /**
+   * The pictures of the crosshairs the payload may show, the main and the aim one: what
+   * the page keeps decoded, either being a key press away.
+   */
+  readonly pictures?: readonly string[];
 }
 
 /** What the overlay page needs from its window; tests pass fakes. */
@@ -92,6 +98,8 @@ function sameDrawing(a: Crosshair | null | undefined, b: Crosshair | null | unde
  */
 export function startOverlay(host: OverlayHost): () => void {
   let payload = host.readStored();
+  const picturesOfPayload = () => picturesOf([...layersOf(payload, "crosshair"), ...layersOf(payload, "aimCrosshair")]);
+  let pictures = picturesOfPayload();
   let aiming = false;
   let moveMode = false;
   const mainPlayer = new AnimationPlayer(layersOf(payload, "crosshair"));
@@ -115,6 +123,7 @@ export function startOverlay(host: OverlayHost): () => void {
       moveMode,
       moving,
       onlyHudChanged,
+      pictures,
     };
   };
 
@@ -181,6 +190,7 @@ export function startOverlay(host: OverlayHost): () => void {
         aimPlayer.reset(layersOf(next, "aimCrosshair"));
       }
       payload = next;
+      pictures = picturesOfPayload();
       followHudClock();
       requestFrame();
     }),

@@ -1,10 +1,10 @@
 import { useRef, useState } from "react";
-import { Check, Image, ImagePlus, Trash2 } from "lucide-react";
+import { AlertTriangle, Check, Image, ImagePlus, Trash2 } from "lucide-react";
 import { isDesktop } from "../model/bridge";
 import { useStore } from "../model/store";
 import { settingsStore, type Settings } from "../app/settings";
 import { chooseBackdrop, chooseCustomBackdrop, removeCustomBackdrop } from "./backdropChoice";
-import { BACKDROPS, backdropStyle, CUSTOM_BACKDROP } from "./backdrops";
+import { BACKDROPS, backdropStyle, CUSTOM_BACKDROP, refusedBackdropText } from "./backdrops";
 import { Button, IconButton } from "./Button";
 import { classes } from "./classes";
 import { Popover } from "./Popover";
@@ -16,14 +16,16 @@ interface TileProps {
   readonly title: string;
   readonly background: string;
   readonly selected: boolean;
+  /** Marked as not shown: the picture is over the limits. */
+  readonly refused?: boolean;
   readonly onClick: () => void;
 }
 
-function BackdropTile({ name, title, background, selected, onClick }: TileProps) {
+function BackdropTile({ name, title, background, selected, refused = false, onClick }: TileProps) {
   return (
     <button
       type="button"
-      className={classes("backdrop-tile", selected && "selected")}
+      className={classes("backdrop-tile", selected && "selected", refused && "refused")}
       style={{ background }}
       title={title}
       aria-label={title}
@@ -31,6 +33,7 @@ function BackdropTile({ name, title, background, selected, onClick }: TileProps)
       onClick={onClick}
     >
       {selected && <Check aria-hidden size={13} className="backdrop-check" />}
+      {refused && <AlertTriangle aria-hidden size={14} className="backdrop-refused" />}
       <span className="backdrop-name">{name}</span>
     </button>
   );
@@ -39,6 +42,7 @@ function BackdropTile({ name, title, background, selected, onClick }: TileProps)
 function BackdropChooser() {
   const backdrop = useStore(settingsStore, selectBackdrop);
   const picture = useStore(settingsStore, selectPicture);
+  const refused = refusedBackdropText(picture);
   return (
     <div className="backdrop-chooser">
       <div className="eyebrow">Preview background</div>
@@ -56,9 +60,10 @@ function BackdropChooser() {
         {picture && (
           <BackdropTile
             name="Yours"
-            title="Your picture"
+            title={refused ? `Your picture isn't shown. ${refused}` : "Your picture"}
             background={backdropStyle(CUSTOM_BACKDROP, picture)}
             selected={backdrop === CUSTOM_BACKDROP}
+            refused={refused !== undefined}
             onClick={() => chooseBackdrop(CUSTOM_BACKDROP)}
           />
         )}

@@ -29,7 +29,7 @@ export interface CrosshairThumbnailProps {
 
 /**
  * A still picture of a crosshair or of a few layers, drawn once, when it first comes into
- * view, and again only for new inputs or when a picture in it finishes loading.
+ * view, and again only for new inputs or when a picture it waited for has been decoded.
  */
 export function CrosshairThumbnail({
   layers,
@@ -58,7 +58,7 @@ export function CrosshairThumbnail({
       }
     }, drawAtOnce);
     const stopPictures = onPictureCacheChange(() => {
-      if (drawn) canvas.show(element, drawn, inputs, false);
+      if (drawn && canvas.decodedSince) canvas.show(element, drawn, inputs, false);
     });
     return () => {
       stopWatching?.();

@@ -2,7 +2,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { AnimationPlayer } from "../model/animation";
 import { DEFAULT_ADJUST, type Crosshair, type CrosshairLayer } from "../model/crosshair";
 import { crosshairExtent } from "../model/geometry";
-import { onPictureCacheChange } from "../model/pictures";
+import { onPictureCacheChange, picturesOf, pictureUse } from "../model/pictures";
 import { drawCrosshair, prepareCanvas } from "../model/render";
 import { SpriteCache } from "../model/spriteCache";
 import { bufferCentre, fittedZoom, frameStep } from "./previewMath";
@@ -57,6 +57,10 @@ export function LivePreview({
   // sprites instead of drawn with their blur again on every change, as the overlay does.
   const [sprites] = useState(() => new SpriteCache());
   useEffect(() => () => sprites.clear(), [sprites]);
+  // Its pictures are decoded at the size it draws them, for as long as it shows them.
+  const [pictures] = useState(() => pictureUse(true));
+  useEffect(() => () => pictures.letGo(), [pictures]);
+  useEffect(() => pictures.keepOnly(picturesOf(layers)), [pictures, layers]);
 
   draw.current = () => {
     const element = canvas.current;
@@ -67,6 +71,7 @@ export function LivePreview({
       zoom,
       ...bufferCentre(w, h),
       adjust: { ...adjust, offsetX: 0, offsetY: 0 },
+      pictures,
     }, sprites);
   };
 
@@ -122,7 +127,13 @@ export function LivePreview({
     return () => observer.disconnect();
   }, []);
 
-  useEffect(() => onPictureCacheChange(() => request.current()), []);
+  useEffect(
+    () =>
+      onPictureCacheChange(() => {
+        if (pictures.decodedSince) request.current();
+      }),
+    [pictures],
+  );
 
   return <canvas ref={canvas} className={className} />;
 }

@@ -1,8 +1,8 @@
 import { invokeDesktop } from "../model/bridge";
-import { NOT_A_PICTURE } from "../model/pictures";
+import { NOT_A_PICTURE, pictureRefusal } from "../model/pictures";
 import { readPicture } from "../model/valueRules";
 import { updateSettings, updateSettingsStored, type Settings } from "../app/settings";
-import { CUSTOM_BACKDROP } from "./backdrops";
+import { BACKDROPS, CUSTOM_BACKDROP, refusedBackdropText } from "./backdrops";
 import { showErrorToast, showToast } from "./toasts";
 
 export const PICTURE_NOT_SAVED = "Your picture couldn't be saved, so the preview background stays as it was.";
@@ -12,10 +12,25 @@ export function chooseBackdrop(id: Settings["backdrop"]): void {
   updateSettings({ backdrop: id });
 }
 
+/** What a stored preview background over the picture limits is told with. */
+export function refusedBackdropNotice(refusal: string): string {
+  return `Your own preview background isn't shown: ${refusal} Previews show the ${BACKDROPS[0]!.name} background instead.`;
+}
+
+/**
+ * Says once, as the main window starts, that the stored preview background is a picture
+ * over the limits: the previews show the studio instead, and the setting is kept as it is.
+ */
+export function noticeRefusedBackdrop(settings: Pick<Settings, "backdrop" | "customBackdrop">): void {
+  if (settings.backdrop !== CUSTOM_BACKDROP) return;
+  const refused = refusedBackdropText(settings.customBackdrop);
+  if (refused) showToast(refusedBackdropNotice(refused), "error");
+}
+
 /**
  * Lets the user pick a picture file and makes it the preview background. A cancel
- * changes nothing; a failure, a file that is not a picture, or a picture that cannot be
- * stored shows an error toast and keeps the previous choice.
+ * changes nothing; a failure, a file that is not a picture, a picture over the limits, or
+ * a picture that cannot be stored shows an error toast and keeps the previous choice.
  */
 export async function chooseCustomBackdrop(): Promise<void> {
   let answer: unknown;
@@ -29,6 +44,11 @@ export async function chooseCustomBackdrop(): Promise<void> {
   const picture = readPicture(answer);
   if (picture === undefined) {
     showToast(NOT_A_PICTURE, "error");
+    return;
+  }
+  const refused = pictureRefusal(picture);
+  if (refused) {
+    showToast(refused, "error");
     return;
   }
   try {

@@ -4,9 +4,11 @@ import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { FakeDesktop, FakeStorage } from "../app/fakeDesktop";
+import { dataUrl, gifBytes, pngBytes } from "../model/pictureFixture";
+import { base64Bytes, readPictureInfo } from "../model/pictureHeader";
 import { BACKDROPS, backdropStyle } from "./backdrops";
 
-const PICTURE = "data:image/png;base64,iVBORw0KGgo=";
+const PICTURE = dataUrl("image/png", pngBytes(1920, 1080));
 const STUDIO = BACKDROPS[0]!.css;
 
 describe("backdropStyle", () => {
@@ -18,8 +20,15 @@ describe("backdropStyle", () => {
     ["custom", 'data:image/png;base64,AAAA") , url("https://example.invalid/x.png', STUDIO],
     ["custom", "https://example.invalid/x.png", STUDIO],
     ["custom", "data:image/svg+xml;base64,PHN2Zz4=", STUDIO],
+    ["custom", dataUrl("image/gif", gifBytes(8192, 8192, [{ width: 8192, height: 8192 }])), STUDIO],
   ])("%s with picture %j", (id, picture, css) => {
     expect(backdropStyle(id, picture)).toBe(css);
+  });
+
+  it("shows the first frame alone of an animated picture: a style would play it for as long as it shows", () => {
+    const animated = dataUrl("image/gif", gifBytes(1920, 1080, Array(80).fill({ width: 1920, height: 1080 })));
+    const url = /url\("data:image\/gif;base64,([^"]+)"\)/.exec(backdropStyle("custom", animated))![1]!;
+    expect(readPictureInfo(base64Bytes(url)!)).toEqual({ width: 1920, height: 1080, frames: 1 });
   });
 });
 

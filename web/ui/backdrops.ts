@@ -1,3 +1,4 @@
+import { pictureRefusal, stillPictureUrl } from "../model/pictures";
 import { readPicture } from "../model/valueRules";
 
 /** A preview background that imitates a game scene. */
@@ -73,15 +74,29 @@ export function pictureBackground(picture: string): string {
   return `#000 url("${picture}") center / cover no-repeat`;
 }
 
+/** The user's picture as it may go into a style, or undefined when it may not. */
+function shownPicture(picture: string | null | undefined): string | undefined {
+  const checked = readPicture(picture);
+  return checked === undefined || pictureRefusal(checked) !== undefined ? undefined : checked;
+}
+
 /**
  * The background of a preview: the user's picture for "custom" when there is one, else
  * the backdrop with that id, else the studio. Only a picture that passes the picture rule
- * ever reaches the `url()`, so a stored value can never inject other CSS.
+ * ever reaches the `url()`, so a stored value can never inject other CSS; and only one
+ * within the picture limits, as its first frame: in a style the engine decodes a picture
+ * whole and plays an animated one for as long as it shows.
  */
 export function backdropStyle(id: string, picture: string | null | undefined): string {
   if (id === CUSTOM_BACKDROP) {
-    const checked = readPicture(picture);
-    if (checked !== undefined) return pictureBackground(checked);
+    const shown = shownPicture(picture);
+    if (shown !== undefined) return pictureBackground(stillPictureUrl(shown));
   }
   return (BACKDROPS.find((backdrop) => backdrop.id === id) ?? BACKDROPS[0]!).css;
+}
+
+/** Why the user's stored picture is not shown behind the previews, or undefined when it is (or there is none). */
+export function refusedBackdropText(picture: string | null | undefined): string | undefined {
+  const checked = readPicture(picture);
+  return checked === undefined ? undefined : pictureRefusal(checked);
 }

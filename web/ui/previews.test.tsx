@@ -3,6 +3,7 @@ import "./testing";
 import { act, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DEFAULT_ADJUST, newLayer, type Crosshair, type CrosshairLayer } from "../model/crosshair";
+import { dataUrl, pngBytes } from "../model/pictureFixture";
 import { recordingContext, type RecordingContext } from "../model/recordingContext";
 
 // Picture-load notices are sent by hand here.
@@ -16,6 +17,7 @@ vi.mock("../model/pictures", async (actual) => ({
 }));
 
 const { CrosshairThumbnail } = await import("./CrosshairThumbnail");
+const { decodedPictures } = await import("../model/pictures");
 const { LivePreview } = await import("./LivePreview");
 const { cachedThumbnails, THUMBNAIL_CACHE_ENTRIES } = await import("./thumbnailCanvases");
 
@@ -186,14 +188,25 @@ describe("CrosshairThumbnail", () => {
     expect(ctx.painted.length).toBeLessThan(4);
   });
 
-  it("redraws on a picture-load notice only once it has drawn", () => {
-    const { box } = mount([newLayer("cross")]);
-    act(() => pictureListeners.forEach((listener) => listener()));
-    expect(painted(box)).toBe(0);
-    FakeIntersections.instance!.show(box, true);
-    const drawn = painted(box);
-    act(() => pictureListeners.forEach((listener) => listener()));
-    expect(painted(box)).toBe(2 * drawn);
+  it("redraws on a change notice only where it drew a picture that has been decoded since", async () => {
+    const notice = () => act(() => pictureListeners.forEach((listener) => listener()));
+    const plain = mount([newLayer("cross")]);
+    const picture = mount([newLayer("cross"), newLayer("image", { image: dataUrl("image/png", pngBytes(40, 30)) })]);
+    notice();
+    expect(painted(plain.box)).toBe(0);
+    FakeIntersections.instance!.show(plain.box, true);
+    FakeIntersections.instance!.show(picture.box, true);
+    const drawn = painted(plain.box);
+    expect(painted(picture.box)).toBe(drawn);
+    notice();
+    expect(painted(plain.box)).toBe(drawn);
+    // This page cannot decode pictures: once the decode has failed, the thumbnail with the
+    // picture draws again, and is done.
+    await vi.waitFor(() => expect(decodedPictures().some((r) => r.state === "failed")).toBe(true));
+    notice();
+    expect(painted(picture.box)).toBe(2 * drawn);
+    notice();
+    expect(painted(picture.box)).toBe(2 * drawn);
   });
 
   it.each([

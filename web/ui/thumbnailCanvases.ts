@@ -9,7 +9,7 @@
 import { releaseCanvas } from "../model/canvasRelease";
 import type { CrosshairAdjust, CrosshairLayer } from "../model/crosshair";
 import { crosshairExtent } from "../model/geometry";
-import { pictureFrameAt } from "../model/pictures";
+import { pictureUse } from "../model/pictures";
 import { devicePixels, drawCrosshairStatic, prepareCanvas } from "../model/render";
 import { bufferCentre, fittedZoom, LruCache } from "./previewMath";
 import type { BoxSize } from "./visibility";
@@ -55,20 +55,24 @@ function recordKey(record: object): string {
   return `#${number}`;
 }
 
-function picturesReady(layers: readonly CrosshairLayer[]): boolean {
-  return layers.every(
-    (layer) => !layer.visible || layer.kind !== "image" || !layer.image || pictureFrameAt(layer.image) !== undefined,
-  );
-}
-
 /** How many drawings the cache holds now. */
 export function cachedThumbnails(): number {
   return drawings.size;
 }
 
-/** The canvas one thumbnail shows in its box: a cached drawing, or one of its own. */
+/**
+ * The canvas one thumbnail shows in its box: a cached drawing, or one of its own. Its
+ * pictures are decoded at the size it draws them and held only until it has drawn them:
+ * the canvas keeps what they look like.
+ */
 export class ThumbnailCanvas {
   private shown: HTMLCanvasElement | undefined;
+  private readonly pictures = pictureUse(false);
+
+  /** A picture it drew short has been decoded since: drawing again shows it. */
+  get decodedSince(): boolean {
+    return this.pictures.decodedSince;
+  }
 
   /**
    * Shows the inputs in the box, drawn at the box's CSS size; false when the box has no
@@ -98,9 +102,11 @@ export class ThumbnailCanvas {
       zoom: fittedZoom(crosshairExtent(layers, adjust), w, h, dpr, maxZoom),
       ...bufferCentre(w, h),
       adjust: { ...adjust, offsetX: 0, offsetY: 0 },
+      pictures: this.pictures,
     });
-    // A drawing whose pictures have not loaded yet is not worth keeping.
-    if (picturesReady(layers)) {
+    // A drawing whose pictures are still being decoded is not worth keeping.
+    if (!this.pictures.waiting) {
+      this.pictures.letGo();
       const drawn = { key, layers, adjust, image: canvas };
       drawings.set(key, drawn);
       cachedAs.set(canvas, drawn);
@@ -109,8 +115,14 @@ export class ThumbnailCanvas {
     return true;
   }
 
-  /** Takes the canvas out of its box: the cache keeps it, or its pixels go now. */
+  /** Lets go of the pictures it waits for and takes the canvas out of its box. */
   letGo(): void {
+    this.pictures.letGo();
+    this.takeOut();
+  }
+
+  /** Takes the canvas out of its box: the cache keeps it, or its pixels go now. */
+  private takeOut(): void {
     const canvas = this.shown;
     if (!canvas) return;
     this.shown = undefined;
@@ -121,7 +133,7 @@ export class ThumbnailCanvas {
   }
 
   private put(box: HTMLElement, canvas: HTMLCanvasElement): void {
-    if (this.shown !== canvas) this.letGo();
+    if (this.shown !== canvas) this.takeOut();
     shownBy.set(canvas, this);
     this.shown = canvas;
     if (canvas.parentNode !== box) box.replaceChildren(canvas);

@@ -8,7 +8,7 @@ import {
 } from "react";
 import type { LayerPose } from "../../model/animation";
 import { releaseCanvas } from "../../model/canvasRelease";
-import { onPictureCacheChange } from "../../model/pictures";
+import { onPictureCacheChange, picturesOf, pictureUse } from "../../model/pictures";
 import { sizeCanvas } from "../../model/render";
 import { classes, useReleaseOnUnmount } from "../../ui";
 import {
@@ -152,8 +152,18 @@ export function CanvasEditor(props: CanvasEditorProps) {
     return () => observer.disconnect();
   }, []);
 
-  // Before the drawing below asks for a picture, so that no load notice is missed.
-  useLayoutEffect(() => onPictureCacheChange(() => setPictures((n) => n + 1)), []);
+  // The pictures of the crosshair edited, decoded at the size the canvas draws them and
+  // held while it shows them.
+  const [pictureHold] = useState(() => pictureUse(true));
+  useEffect(() => () => pictureHold.letGo(), [pictureHold]);
+  // Before the drawing below asks for a picture, so that no notice of its decode is missed.
+  useLayoutEffect(
+    () =>
+      onPictureCacheChange(() => {
+        if (pictureHold.decodedSince) setPictures((n) => n + 1);
+      }),
+    [pictureHold],
+  );
 
   useEffect(() => {
     const element = canvas.current;
@@ -182,6 +192,7 @@ export function CanvasEditor(props: CanvasEditorProps) {
     if (picturesChanged) layerCache.clear();
     layerCachePictures.current = pictures;
     const before = resized || back.resized || picturesChanged ? undefined : drawn.current;
+    pictureHold.keepOnly(picturesOf(posed));
     drawn.current = repaintEditorScene(back.ctx, w, h, {
       posed,
       selected,
@@ -193,9 +204,10 @@ export function CanvasEditor(props: CanvasEditorProps) {
       view: viewOf(w, h, pan, zoom, dpr),
       colours: themeColours(element, colourCache),
       layerCache,
+      pictures: pictureHold,
     }, before);
     showRepainted(ctx, backing, drawn.current);
-  }, [posed, selected, grid, editable, hover.layer, litHandle, gestureType, pan, zoom, box, pictures, layerCache, colourCache, backing]);
+  }, [posed, selected, grid, editable, hover.layer, litHandle, gestureType, pan, zoom, box, pictures, layerCache, colourCache, backing, pictureHold]);
 
   /** The pointer in CSS pixels of the canvas box, and the view it meets. */
   const locate = (event: { clientX: number; clientY: number }) => {

@@ -8,7 +8,8 @@ import { DEFAULT_ADJUST, MAX_OFFSET, type CrosshairLayer } from "../../model/cro
 import { layerExtent } from "../../model/geometry";
 import { planLayer } from "../../model/layerPaint";
 import { grown, planReach, union, type Bounds } from "../../model/layerSprites";
-import { drawCrosshair, type DrawContext } from "../../model/render";
+import type { PictureUse } from "../../model/pictures";
+import { drawCrosshair, type DrawContext, type DrawOptions } from "../../model/render";
 import { gridLines, knobPoint, layerCentre, placementPoint, type View } from "./canvasView";
 import { layerHandles, type HandleId } from "./handles";
 
@@ -41,6 +42,8 @@ export interface EditorScene {
   readonly colours: EditorColours;
   /** Keeps the other layers drawn while only the selected one changes (a drag). */
   readonly layerCache?: LayerCache;
+  /** The canvas's hold on the pictures it draws. */
+  readonly pictures?: PictureUse;
 }
 
 const LIMIT_RING = "rgba(255,90,90,0.35)";
@@ -53,8 +56,8 @@ export function handlesActive(selected: CrosshairLayer | null, editable: boolean
 export function drawEditorScene(ctx: DrawContext, width: number, height: number, scene: EditorScene): void {
   const { view, colours, selected } = scene;
   if (scene.grid) drawGrid(ctx, width, height, view, colours);
-  if (scene.layerCache) scene.layerCache.draw(ctx, scene.posed, selected?.id, view, width, height);
-  else drawCrosshair(ctx, scene.posed, { zoom: view.z, cx: view.cx, cy: view.cy });
+  if (scene.layerCache) scene.layerCache.draw(ctx, scene.posed, selected?.id, view, width, height, scene.pictures);
+  else drawCrosshair(ctx, scene.posed, { zoom: view.z, cx: view.cx, cy: view.cy, pictures: scene.pictures });
   ctx.save();
   ctx.lineWidth = 1;
   ctx.strokeStyle = LIMIT_RING;
@@ -96,8 +99,8 @@ function around(x: number, y: number, reach: number): Bounds {
   return grown([x, y, x, y], reach);
 }
 
-function poseReach(pose: LayerPose, view: View): Bounds | undefined {
-  const plan = planLayer(pose, { zoom: view.z, cx: view.cx, cy: view.cy }, DEFAULT_ADJUST);
+function poseReach(pose: LayerPose, view: View, pictures: PictureUse | undefined): Bounds | undefined {
+  const plan = planLayer(pose, { zoom: view.z, cx: view.cx, cy: view.cy, pictures }, DEFAULT_ADJUST);
   const reach = plan && planReach(plan);
   return reach && grown(reach, MARK_ROOM_PX * view.dpr);
 }
@@ -185,7 +188,7 @@ export function repaintEditorScene(
   const partial = repaintable(before, scene, width, height);
   const layers = scene.posed.map((pose, i) => {
     const old = partial ? before.scene.posed[i] : undefined;
-    return old && samePose(old, pose) ? before!.layers[i] : poseReach(pose, scene.view);
+    return old && samePose(old, pose) ? before!.layers[i] : poseReach(pose, scene.view, scene.pictures);
   });
   const drawn = { scene, width, height, layers, marks: marksReach(scene, layers) };
   if (!partial) {
@@ -362,8 +365,16 @@ export class LayerCache {
     this.above = this.below = undefined;
   }
 
-  draw(ctx: DrawContext, posed: readonly LayerPose[], selectedId: string | undefined, view: View, width: number, height: number): void {
-    const options = { zoom: view.z, cx: view.cx, cy: view.cy };
+  draw(
+    ctx: DrawContext,
+    posed: readonly LayerPose[],
+    selectedId: string | undefined,
+    view: View,
+    width: number,
+    height: number,
+    pictures?: PictureUse,
+  ): void {
+    const options = { zoom: view.z, cx: view.cx, cy: view.cy, pictures };
     const index = selectedId === undefined ? -1 : posed.findIndex((pose) => pose.id === selectedId);
     if (index < 0) {
       drawCrosshair(ctx, posed, options);
@@ -386,7 +397,7 @@ export class LayerCache {
     poses: readonly LayerPose[],
     width: number,
     height: number,
-    options: { zoom: number; cx: number; cy: number },
+    options: DrawOptions,
   ): CachedGroup | undefined {
     if (poses.length === 0) return undefined;
     if (cached && samePoses(cached.poses, poses)) return cached;

@@ -1,7 +1,7 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useState } from "react";
 import { hudNeedsTick, hudShownText, type HudItem } from "../../model/hud";
 import { drawHud } from "../../model/hudDraw";
-import { onPictureCacheChange } from "../../model/pictures";
+import { onPictureCacheChange, picturesOf, pictureUse } from "../../model/pictures";
 import { drawCrosshairStatic, prepareCanvas } from "../../model/render";
 import { useStore } from "../../model/store";
 import { useBackdropStyle, useReleaseOnUnmount } from "../../ui";
@@ -15,12 +15,16 @@ export function HudPreview({ items }: { readonly items: readonly HudItem[] }) {
   useReleaseOnUnmount(canvas);
   const crosshair = useStore(libraryStore, activeCrosshair);
   const backdrop = useBackdropStyle();
+  // The crosshair's pictures, decoded at the size it draws them, held while it shows them.
+  const [pictures] = useState(() => pictureUse(false));
+  useEffect(() => () => pictures.letGo(), [pictures]);
 
   useEffect(() => {
     const element = canvas.current;
     if (!element) return;
     // What the items on the canvas say: a tick redraws only when that changes.
     let onCanvas: string | undefined;
+    pictures.keepOnly(picturesOf(crosshair?.layers ?? []));
     const draw = () => {
       const width = element.clientWidth;
       if (width === 0) return;
@@ -33,6 +37,7 @@ export function HudPreview({ items }: { readonly items: readonly HudItem[] }) {
           cx,
           cy,
           adjust: { ...crosshair.adjust, offsetX: 0, offsetY: 0 },
+          pictures,
         });
       }
       const now = Date.now();
@@ -45,14 +50,16 @@ export function HudPreview({ items }: { readonly items: readonly HudItem[] }) {
     draw();
     const resizes = typeof ResizeObserver === "undefined" ? undefined : new ResizeObserver(draw);
     resizes?.observe(element);
-    const stopPictures = onPictureCacheChange(draw);
+    const stopPictures = onPictureCacheChange(() => {
+      if (pictures.decodedSince) draw();
+    });
     const ticker = hudNeedsTick(items) ? setInterval(tick, TICK_MS) : undefined;
     return () => {
       resizes?.disconnect();
       stopPictures();
       if (ticker !== undefined) clearInterval(ticker);
     };
-  }, [items, crosshair]);
+  }, [items, crosshair, pictures]);
 
   return (
     <div className="hud-preview" style={backdrop}>

@@ -6,6 +6,7 @@ import type { Crosshair } from "../../model/crosshair";
 import { importCrosshairText } from "../../model/crosshairFile";
 import { loadShareCode, normaliseShareCode, SHARE_CODE_MAX_LENGTH } from "../../services";
 import { Button, failureMessage, Modal, showToast } from "../../ui";
+import { refusedPictureText } from "./libraryView";
 
 /** Shortest code worth sending: the service's codes are 4 to 12 letters and digits. */
 const SHARE_CODE_MIN_LENGTH = 4;
@@ -23,6 +24,9 @@ export function ImportDialog({ onClose }: ImportDialogProps) {
   const adopt = (crosshair: Crosshair) => {
     libraryActions.add(crosshair);
     showToast(`"${crosshair.name}" added to your library.`, "ok");
+    // Kept as it came, but not drawn: the card is marked, and the user told now.
+    const refused = refusedPictureText(crosshair);
+    if (refused) showToast(`The picture in "${crosshair.name}" isn't shown. ${refused}`, "error");
     onClose();
   };
 
