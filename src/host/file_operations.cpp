@@ -71,9 +71,11 @@ void register_file_operations(HostOperations& operations, AppHost& host,
         "plugin:fs|exists", OperationGroup::files, host,
         refusing([folder](const Invocation& call) -> CommandResult {
             const PageEntry located = locate(call, "path", folder);
+            // The entry itself: a link, dangling or not, is there (and refused when read).
             struct stat info {};
-            return Json(located.entry && ::fstatat(located.entry->folder.get(),
-                                                   located.entry->name.c_str(), &info, 0) == 0);
+            return Json(located.entry &&
+                        ::fstatat(located.entry->folder.get(), located.entry->name.c_str(), &info,
+                                  AT_SYMLINK_NOFOLLOW) == 0);
         }));
     operations.add_task(
         "plugin:fs|read_text_file", OperationGroup::files, host,
@@ -82,11 +84,14 @@ void register_file_operations(HostOperations& operations, AppHost& host,
             const std::string failed = "failed to read " + located.requested + ": ";
             if (!located.entry)
                 return CommandError{failed + system_error_text(located.error)};
-            auto read = read_regular_file_at(located.entry->folder.get(),
-                                             located.entry->name.c_str(), kPageTextFileLimit);
+            auto read =
+                read_regular_file_at(located.entry->folder.get(), located.entry->name.c_str(),
+                                     kPageTextFileLimit, FinalLink::refuse);
             if (auto* failure = std::get_if<ReadError>(&read)) {
                 if (failure->failure == ReadFailure::too_large)
                     return CommandError{"the file " + located.requested + " is too large"};
+                if (failure->failure == ReadFailure::link)
+                    return CommandError{"the file " + located.requested + " is a symbolic link"};
                 return CommandError{failed + failure->description};
             }
             std::string& text = std::get<std::string>(read);

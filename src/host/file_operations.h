@@ -12,9 +12,10 @@ inline constexpr std::size_t kPageTextFileLimit = 64 * 1024 * 1024;
 // The page's file access, confined to the application-data folder and everything
 // below it; a relative path is taken relative to that folder. Every file is reached
 // from the folder's descriptor without following a symbolic link on the way, so a
-// folder swapped for a link meanwhile cannot lead outside. A link as the file itself
-// (a library kept elsewhere by the user) is read through, and replaced, never written
-// through, by a write or a rename:
+// folder swapped for a link meanwhile cannot lead outside. Nor is a link as the file
+// itself followed: it exists, its read is refused ("the file <path> is a symbolic
+// link"), and a write or a rename replaces or moves the link, never what it names. A
+// page thus reads and writes nothing outside the folder, whatever links lie in it:
 //   "plugin:fs|exists" {path} -> bool
 //   "plugin:fs|read_text_file" {path} -> the text; refused when it is not UTF-8
 //   "plugin:fs|write_text_file" {path, contents} -> null; the file is the user's alone

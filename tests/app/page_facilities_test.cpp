@@ -101,36 +101,57 @@ TEST_F(FileAccess, RefusesEverythingOutsideTheFolderAndTouchesNothing) {
     EXPECT_FALSE(std::filesystem::exists(scratch / "config" / "moved"));
 }
 
-// A library the user keeps elsewhere, linked into the folder: read through the link;
-// a save replaces the link by the file and writes nothing outside.
-TEST_F(FileAccess, ReadsThroughALinkedFileAndReplacesTheLinkOnSave) {
-    const auto kept = scratch.write("elsewhere/library.json", R"({"v":1})");
-    std::filesystem::create_directories(folder);
-    std::filesystem::create_symlink(kept, folder / "library.json");
-    EXPECT_EQ(value_of(page_call("plugin:fs|exists", {{"path", "library.json"}})), true);
-    EXPECT_EQ(value_of(page_call("plugin:fs|read_text_file", {{"path", "library.json"}})),
-              Json(R"({"v":1})"));
+// A link as the file itself is never followed: reading through it would hand the page
+// a file outside the folder, and writing through it would let the page replace one.
+// The link is there, its read is refused, and a rename or a write moves or replaces the
+// link alone, whatever it names.
+TEST_F(FileAccess, NeverFollowsALinkAsTheFileItself) {
+    const auto outside = scratch.write("elsewhere/library.json", R"({"v":1})");
+    const auto inside = scratch.write("config/io.tarvex.desktop/mine.json", R"({"v":1})");
+    struct Case {
+        const char* what;
+        std::filesystem::path target;
+    };
+    const Case cases[] = {
+        {"a file outside", outside},
+        {"a file inside", inside},
+        {"nothing", scratch / "elsewhere" / "missing.json"},
+        {"itself", folder / "library.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_symlink(c.target, folder / "library.json");
+        EXPECT_EQ(value_of(page_call("plugin:fs|exists", {{"path", "library.json"}})), true);
+        EXPECT_EQ(error_of(page_call("plugin:fs|read_text_file", {{"path", "library.json"}})),
+                  "the file library.json is a symbolic link");
 
-    // The library's own save: a temporary file renamed over the entry.
-    EXPECT_EQ(value_of(page_call("plugin:fs|write_text_file",
-                                 {{"path", "library.json.tmp"}, {"contents", R"({"v":2})"}})),
-              Json(nullptr));
-    EXPECT_EQ(value_of(page_call("plugin:fs|rename",
-                                 {{"from", "library.json.tmp"}, {"to", "library.json"}})),
-              Json(nullptr));
-    EXPECT_FALSE(std::filesystem::is_symlink(folder / "library.json"));
-    EXPECT_EQ(read_whole(folder / "library.json"), R"({"v":2})");
-    EXPECT_EQ(read_whole(kept), R"({"v":1})");
+        // The library's own way with a file it cannot read: moved aside, then saved anew.
+        EXPECT_EQ(value_of(page_call("plugin:fs|rename", {{"from", "library.json"},
+                                                          {"to", "library-unreadable.json"}})),
+                  Json(nullptr));
+        EXPECT_EQ(std::filesystem::read_symlink(folder / "library-unreadable.json"), c.target);
+        EXPECT_EQ(value_of(page_call("plugin:fs|write_text_file",
+                                     {{"path", "library.json.tmp"}, {"contents", R"({"v":2})"}})),
+                  Json(nullptr));
+        EXPECT_EQ(value_of(page_call("plugin:fs|rename",
+                                     {{"from", "library.json.tmp"}, {"to", "library.json"}})),
+                  Json(nullptr));
+        EXPECT_EQ(read_whole(folder / "library.json"), R"({"v":2})");
 
-    // A write straight to a link replaces the link too.
-    std::filesystem::remove(folder / "library.json");
-    std::filesystem::create_symlink(kept, folder / "library.json");
-    EXPECT_EQ(value_of(page_call("plugin:fs|write_text_file",
-                                 {{"path", "library.json"}, {"contents", R"({"v":3})"}})),
-              Json(nullptr));
-    EXPECT_FALSE(std::filesystem::is_symlink(folder / "library.json"));
-    EXPECT_EQ(read_whole(folder / "library.json"), R"({"v":3})");
-    EXPECT_EQ(read_whole(kept), R"({"v":1})");
+        // A write straight to a link replaces the link.
+        std::filesystem::remove(folder / "library.json");
+        std::filesystem::create_symlink(c.target, folder / "library.json");
+        EXPECT_EQ(value_of(page_call("plugin:fs|write_text_file",
+                                     {{"path", "library.json"}, {"contents", R"({"v":3})"}})),
+                  Json(nullptr));
+        EXPECT_FALSE(std::filesystem::is_symlink(folder / "library.json"));
+        EXPECT_EQ(read_whole(folder / "library.json"), R"({"v":3})");
+
+        std::filesystem::remove(folder / "library.json");
+        std::filesystem::remove(folder / "library-unreadable.json");
+    }
+    EXPECT_EQ(read_whole(outside), R"({"v":1})");
+    EXPECT_EQ(read_whole(inside), R"({"v":1})");
     EXPECT_EQ(entries_in(scratch / "elsewhere"), 1);
 }
 

@@ -49,6 +49,8 @@ export class FakeDesktop {
   readonly failing = new Set<string>();
   /** The longest text a read returns; a longer file is refused as the host refuses it. */
   readLimit = Number.POSITIVE_INFINITY;
+  /** What a read of the file at a path fails with, as the host's answer. */
+  readonly readErrors = new Map<string, string>();
   private readonly handlers = new Map<string, Set<(payload: unknown) => void>>();
 
   readonly host: HostInterface = {
@@ -80,6 +82,7 @@ export class FakeDesktop {
     if (op === "read_text_file" && (this.files.get(path)?.length ?? 0) > this.readLimit) {
       throw `the file ${path} is too large`;
     }
+    if (op === "read_text_file" && this.readErrors.has(path)) throw this.readErrors.get(path);
     return applyFileOperation(this.files, op, args);
   }
 

@@ -358,6 +358,11 @@ describe("the library file", () => {
       (d: FakeDesktop) => (d.readLimit = 10),
       "the file is larger than the 64 MiB Tarvex can read",
     ],
+    [
+      "is a link to another file",
+      (d: FakeDesktop) => d.readErrors.set("library.json", "the file library.json is a symbolic link"),
+      "it is a link to another file, and Tarvex keeps its library only in a file of its own",
+    ],
     ["is not JSON", (d: FakeDesktop) => d.files.set("library.json", '{"version":1,'), "it isn't valid JSON"],
     ["holds no object", (d: FakeDesktop) => d.files.set("library.json", "[1,2]"), "it doesn't hold a library"],
   ])("moves a file that %s aside at the start, intact, and says why and where", async (_name, damage, reason) => {

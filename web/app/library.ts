@@ -24,6 +24,11 @@ const TEMP_FILE = `${LIBRARY_FILE}.tmp`;
 export const LIBRARY_FILE_LIMIT = 64 * 1024 * 1024;
 /** The host's answer to a read beyond that limit. */
 const HOST_TOO_LARGE = / is too large$/;
+/**
+ * The host's answer to a read of a symbolic link: it follows none out of the data folder,
+ * where the page could otherwise read or, saving, write whatever a link named.
+ */
+const HOST_LINK = / is a symbolic link$/;
 
 export interface LibraryState {
   readonly loaded: boolean;
@@ -160,6 +165,7 @@ function readFailureReason(error: unknown): string {
   if (HOST_TOO_LARGE.test(text)) {
     return `the file is larger than the ${LIBRARY_FILE_LIMIT / 1024 / 1024} MiB Tarvex can read`;
   }
+  if (HOST_LINK.test(text)) return "it is a link to another file, and Tarvex keeps its library only in a file of its own";
   return text;
 }
 

@@ -89,10 +89,11 @@ TEST_F(Facilities, TheMainPageReadsAndWritesTheLibraryInsideTheDataFolderOnly) {
                         .contains("error"))
             << path;
     }
-    // A file the user linked in is read through; a write replaces the link, not its target.
+    // A link in the folder is never followed: its read is refused; a write replaces the
+    // link, not its target.
     std::filesystem::create_symlink(home.root / "config" / "secret.txt", folder / "out.txt");
     EXPECT_EQ(automation->invoke("main", "plugin:fs|read_text_file", {{"path", "out.txt"}}),
-              (Json{{"value", "secret"}}));
+              (Json{{"error", "the file out.txt is a symbolic link"}}));
     EXPECT_EQ(automation->invoke("main", "plugin:fs|write_text_file",
                                  {{"path", "out.txt"}, {"contents", "overwritten"}}),
               (Json{{"value", nullptr}}));
