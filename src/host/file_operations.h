@@ -18,9 +18,12 @@ inline constexpr std::size_t kPageTextFileLimit = 64 * 1024 * 1024;
 // page thus reads and writes nothing outside the folder, whatever links lie in it:
 //   "plugin:fs|exists" {path} -> bool
 //   "plugin:fs|read_text_file" {path} -> the text; refused when it is not UTF-8
-//   "plugin:fs|write_text_file" {path, contents} -> null; the file is the user's alone
+//   "plugin:fs|write_text_file" {path, contents, append?} -> null; the file is the
+//       user's alone. The contents may come as the text handed over beside the
+//       arguments instead. With `append` true they go at the end of the existing file:
+//       a long text goes in pieces, each passed on without holding up the window
 //   "plugin:fs|rename" {from, to} -> null; replaces `to` (a safe save renames its
-//       temporary file over the real one), both paths in the folder
+//       temporary file over the real one, synced first), both paths in the folder
 // A path outside the folder is refused before anything is touched.
 void register_file_operations(HostOperations& operations, AppHost& host,
                               std::filesystem::path folder);

@@ -19,10 +19,13 @@ struct PageFacilities : AppFixture {
     std::filesystem::path folder = scratch / "config" / "io.tarvex.desktop";
     HostOperations operations;
 
-    CommandResult page_call(const std::string& name, const Json& args,
-                            std::string window = "main") {
+    CommandResult page_call(const std::string& name, const Json& args, std::string window = "main",
+                            std::optional<std::string> text = std::nullopt) {
         std::optional<CommandResult> answer;
-        route_page_call(operations, table, host, call(name, args.dump(), std::move(window)),
+        Invocation invocation = call(name, args.dump(), std::move(window));
+        if (text)
+            invocation.text = std::make_shared<const std::string>(std::move(*text));
+        route_page_call(operations, table, host, std::move(invocation),
                         [&](CommandResult r) { answer = std::move(r); });
         host.run_pending();
         EXPECT_TRUE(answer.has_value()) << name;
@@ -124,6 +127,11 @@ TEST_F(FileAccess, NeverFollowsALinkAsTheFileItself) {
         EXPECT_EQ(value_of(page_call("plugin:fs|exists", {{"path", "library.json"}})), true);
         EXPECT_EQ(error_of(page_call("plugin:fs|read_text_file", {{"path", "library.json"}})),
                   "the file library.json is a symbolic link");
+        EXPECT_NE(
+            error_of(page_call("plugin:fs|write_text_file",
+                               {{"path", "library.json"}, {"contents", "x"}, {"append", true}}))
+                .find("failed to write library.json"),
+            std::string::npos);
 
         // The library's own way with a file it cannot read: moved aside, then saved anew.
         EXPECT_EQ(value_of(page_call("plugin:fs|rename", {{"from", "library.json"},
@@ -153,6 +161,45 @@ TEST_F(FileAccess, NeverFollowsALinkAsTheFileItself) {
     EXPECT_EQ(read_whole(outside), R"({"v":1})");
     EXPECT_EQ(read_whole(inside), R"({"v":1})");
     EXPECT_EQ(entries_in(scratch / "elsewhere"), 1);
+}
+
+// A text too long for one call goes in pieces: the first written, the rest appended,
+// each handed over beside the arguments as it is (a NUL and UTF-8 kept).
+TEST_F(FileAccess, AppendsToAFileThatAWriteBegan) {
+    EXPECT_EQ(value_of(page_call("plugin:fs|write_text_file", {{"path", "library.json.tmp"}},
+                                 "main", "{\"name\":\"")),
+              Json(nullptr));
+    const std::string rest("a\0b\xC3\xA9\"}", 7);
+    EXPECT_EQ(value_of(page_call("plugin:fs|write_text_file",
+                                 {{"path", "library.json.tmp"}, {"append", true}}, "main", rest)),
+              Json(nullptr));
+    EXPECT_EQ(read_whole(folder / "library.json.tmp"), "{\"name\":\"" + rest);
+    EXPECT_EQ(permissions_of(folder / "library.json.tmp"), 0600u);
+    // A write without `append` (or with it false or null) replaces.
+    for (const Json& append : {Json(false), Json(nullptr)}) {
+        EXPECT_EQ(value_of(page_call(
+                      "plugin:fs|write_text_file",
+                      {{"path", "library.json.tmp"}, {"contents", "new"}, {"append", append}})),
+                  Json(nullptr));
+        EXPECT_EQ(read_whole(folder / "library.json.tmp"), "new");
+    }
+
+    // Appending continues a file; it never makes one, nor appends to a folder.
+    EXPECT_EQ(error_of(page_call("plugin:fs|write_text_file",
+                                 {{"path", "missing.json"}, {"contents", "x"}, {"append", true}})),
+              "failed to write missing.json: No such file or directory");
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing.json"));
+    std::filesystem::create_directory(folder / "sub");
+    EXPECT_NE(error_of(page_call("plugin:fs|write_text_file",
+                                 {{"path", "sub"}, {"contents", "x"}, {"append", true}}))
+                  .find("failed to write sub"),
+              std::string::npos);
+    EXPECT_NE(
+        error_of(page_call("plugin:fs|write_text_file",
+                           {{"path", "library.json.tmp"}, {"contents", "x"}, {"append", "yes"}}))
+            .find("append"),
+        std::string::npos);
+    EXPECT_EQ(read_whole(folder / "library.json.tmp"), "new");
 }
 
 // Text that is not UTF-8 is damage the page must see, not text with its bytes replaced.

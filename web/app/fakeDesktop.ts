@@ -54,7 +54,7 @@ export class FakeDesktop {
   private readonly handlers = new Map<string, Set<(payload: unknown) => void>>();
 
   readonly host: HostInterface = {
-    invoke: async (command, args) => this.invoke(command, args),
+    invoke: async (command, args, text) => this.invoke(command, text === undefined ? args : { ...args, contents: text }),
     listen: async (event, handler) => {
       let set = this.handlers.get(event);
       if (!set) this.handlers.set(event, (set = new Set()));
@@ -75,7 +75,9 @@ export class FakeDesktop {
     return typeof answer === "function" ? (answer as (args: Record<string, unknown>) => unknown)(args) : answer;
   }
 
-  private file(op: string, args: Record<string, unknown>): unknown {
+  /** A write with `append` is listed, and fails, as "append_text_file". */
+  private file(command: string, args: Record<string, unknown>): unknown {
+    const op = command === "write_text_file" && args.append === true ? "append_text_file" : command;
     const path = String(args.path ?? args.from);
     this.fileCalls.push(args.to === undefined ? `${op} ${path}` : `${op} ${path} -> ${String(args.to)}`);
     if (this.failing.has(op)) throw `${op} failed`;
@@ -158,7 +160,12 @@ export function applyFileOperation(
       if (!files.has(path)) throw "No such file or directory";
       return files.get(path);
     case "write_text_file":
-      files.set(path, String(args.contents));
+      if (args.append === true) {
+        if (!files.has(path)) throw "No such file or directory";
+        files.set(path, files.get(path)! + String(args.contents));
+      } else {
+        files.set(path, String(args.contents));
+      }
       return null;
     case "rename":
       if (!files.has(path)) throw "No such file or directory";
