@@ -85,7 +85,7 @@ export class FakeDesktop {
       throw `the file ${path} is too large`;
     }
     if (op === "read_text_file" && this.readErrors.has(path)) throw this.readErrors.get(path);
-    return applyFileOperation(this.files, op, args);
+    return applyFileOperation(this.files, command, args);
   }
 
   /** The file operations tried so far that change the folder. */

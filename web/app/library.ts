@@ -264,52 +264,132 @@ export function serialiseLibrary(state: LibraryState): string {
   return JSON.stringify(file);
 }
 
-/** Crosshairs written between two breaks in which the page answers the user. */
-const SERIALISE_SLICE = 250;
+/**
+ * The longest stretch of a save's work on the page thread before the page is let through
+ * to draw a frame and answer the user.
+ */
+const SAVE_STRETCH_MS = 8;
+
+/**
+ * The most characters of the file handed to the host in one call. A call's text is
+ * copied whole on the page's thread and again on the host's, which draws the windows:
+ * the file of a library of a hundred thousand crosshairs in one call held both up for
+ * seconds, a piece this size for a few milliseconds.
+ */
+export const LIBRARY_WRITE_PIECE = 256 * 1024;
 
 const letPageThrough = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 /**
- * Each crosshair's length in the file, in UTF-8. Records are replaced, never changed, so a
- * length stays right for as long as its record lives: a save that would be refused for its
- * size is known as such without writing the library out again.
+ * Set while a flush waits: the page is about to end, with no frame left to keep smooth, and
+ * a hidden window's timers may be slowed to a crawl, so a save runs on without breaks.
  */
-const crosshairBytes = new WeakMap<Crosshair, number>();
+let hurrying = false;
 
-/** The length of the library's file, in UTF-8, with the page let through now and then. */
+/** Tells when the current stretch of work has had its time. */
+function stretchTimer(): { due(): boolean; pause(): Promise<void> } {
+  let since = performance.now();
+  return {
+    due: () => !hurrying && performance.now() - since >= SAVE_STRETCH_MS,
+    async pause() {
+      await letPageThrough();
+      since = performance.now();
+    },
+  };
+}
+
+/** A crosshair as the library file holds it: its text, and that text's length in UTF-8. */
+interface CrosshairText {
+  readonly text: string;
+  readonly bytes: number;
+}
+
+/**
+ * Each crosshair's text in the file. Records are replaced, never changed, so a text stays
+ * right for as long as its record lives: a save writes out only the crosshairs changed
+ * since the one before (a library of a hundred thousand takes the better part of a second
+ * to write out whole, and leaves as much garbage behind), and one that would be refused
+ * for its size is known as such at once.
+ */
+const crosshairTexts = new WeakMap<Crosshair, CrosshairText>();
+
+function crosshairText(crosshair: Crosshair): CrosshairText {
+  let known = crosshairTexts.get(crosshair);
+  if (!known) {
+    const text = JSON.stringify(crosshair);
+    known = { text, bytes: utf8Length(text) };
+    crosshairTexts.set(crosshair, known);
+  }
+  return known;
+}
+
+/** The `LibraryFile` text of a library cut where its crosshairs begin: what goes before and after them. */
+function fileFrame(state: LibraryState): { head: string; tail: string } {
+  const frame = serialiseLibrary({ ...state, crosshairs: [] });
+  const cut = frame.length - 2; // before the crosshairs' closing "]}"
+  return { head: frame.slice(0, cut), tail: frame.slice(cut) };
+}
+
+/**
+ * The length of the library's file in UTF-8, every crosshair not yet written out written
+ * out, with the page let through now and then.
+ */
 async function fileLength(state: LibraryState): Promise<number> {
-  let bytes = utf8Length(serialiseLibrary({ ...state, crosshairs: [] })) + Math.max(0, state.crosshairs.length - 1);
-  let fresh = 0;
+  const { head, tail } = fileFrame(state);
+  let bytes = utf8Length(head) + utf8Length(tail) + Math.max(0, state.crosshairs.length - 1);
+  const stretch = stretchTimer();
   for (const crosshair of state.crosshairs) {
-    let length = crosshairBytes.get(crosshair);
-    if (length === undefined) {
-      length = utf8Length(JSON.stringify(crosshair));
-      crosshairBytes.set(crosshair, length);
-      fresh += 1;
-      if (fresh % SERIALISE_SLICE === 0) await letPageThrough();
-    }
-    bytes += length;
+    if (stretch.due()) await stretch.pause();
+    bytes += crosshairText(crosshair).bytes;
   }
   return bytes;
 }
 
 /**
- * `serialiseLibrary` a slice of crosshairs at a time, with the page let through in
- * between: a library of a hundred thousand takes seconds to write out, which the user
- * must not feel. The state taken at the start stays whole meanwhile.
+ * `serialiseLibrary` handed to `write` in pieces of `LIBRARY_WRITE_PIECE` characters, in
+ * order, each written before the next is made. The state taken at the start stays whole
+ * meanwhile.
  */
-async function serialiseLibraryInSlices(state: LibraryState): Promise<string> {
-  const frame = serialiseLibrary({ ...state, crosshairs: [] });
-  const cut = frame.length - 2; // before the crosshairs' closing "]}"
-  const parts: string[] = [frame.slice(0, cut)];
-  const { crosshairs } = state;
-  for (let start = 0; start < crosshairs.length; start += SERIALISE_SLICE) {
-    if (start > 0) await letPageThrough();
-    const slice = JSON.stringify(crosshairs.slice(start, start + SERIALISE_SLICE)).slice(1, -1);
-    parts.push(start > 0 ? `,${slice}` : slice);
+async function serialiseInPieces(state: LibraryState, write: (piece: string) => Promise<void>): Promise<void> {
+  const { head, tail } = fileFrame(state);
+  let pending: string[] = [head];
+  let pendingLength = head.length;
+  const flush = async (last: boolean) => {
+    const pieces: string[] = [];
+    const rest = cutPieces(pending.join(""), pieces);
+    if (last && rest !== "") pieces.push(rest);
+    pending = [rest];
+    pendingLength = rest.length;
+    for (const piece of pieces) await write(piece);
+  };
+  const stretch = stretchTimer();
+  for (let index = 0; index < state.crosshairs.length; index += 1) {
+    if (stretch.due()) await stretch.pause();
+    const { text } = crosshairText(state.crosshairs[index]!);
+    if (index > 0) pending.push(",");
+    pending.push(text);
+    pendingLength += text.length + 1;
+    if (pendingLength >= LIBRARY_WRITE_PIECE) await flush(false);
   }
-  parts.push(frame.slice(cut));
-  return parts.join("");
+  pending.push(tail);
+  await flush(true);
+}
+
+/**
+ * Adds whole pieces of `LIBRARY_WRITE_PIECE` characters from the start of the text to
+ * `pieces` (a crosshair with a large picture spans several) and returns the rest. No cut
+ * parts a surrogate pair: half of one on its own cannot be handed over as text.
+ */
+function cutPieces(text: string, pieces: string[]): string {
+  let start = 0;
+  while (text.length - start >= LIBRARY_WRITE_PIECE) {
+    let end = start + LIBRARY_WRITE_PIECE;
+    const last = text.charCodeAt(end - 1);
+    if (last >= 0xd800 && last < 0xdc00) end -= 1;
+    pieces.push(text.slice(start, end));
+    start = end;
+  }
+  return start === 0 ? text : text.slice(start);
 }
 
 /** A name beside the library file that no other save will take. */
@@ -350,40 +430,68 @@ function tooLargeMessage(bytes: number): string {
   );
 }
 
+/**
+ * Writes the library to the temporary file a piece at a time, the first replacing what
+ * it held. A write that fails part of the way leaves the file empty: a part of a library
+ * on a full disk would keep it full until the next save.
+ */
+async function writeTemporaryFile(state: LibraryState): Promise<void> {
+  let first = true;
+  try {
+    await serialiseInPieces(state, async (piece) => {
+      if (first) await files.writeText(TEMP_FILE, piece);
+      else await files.appendText(TEMP_FILE, piece);
+      first = false;
+    });
+  } catch (error) {
+    if (!first) await files.writeText(TEMP_FILE, "").catch(() => undefined);
+    throw error;
+  }
+}
+
 async function writeLibrary(): Promise<void> {
   const state = libraryStore.get();
   // An unloaded store is empty; writing it would wipe the user's library.
   if (!state.loaded) return;
-  if (isDesktop) {
-    const bytes = await fileLength(state);
-    if (bytes > LIBRARY_FILE_LIMIT) throw new LibraryTooLargeError(tooLargeMessage(bytes));
-  }
-  const text = await serialiseLibraryInSlices(state);
   if (!isDesktop) {
+    const pieces: string[] = [];
+    await serialiseInPieces(state, async (piece) => void pieces.push(piece));
     try {
-      pageStorage()?.setItem(LIBRARY_STORAGE_KEY, text);
+      pageStorage()?.setItem(LIBRARY_STORAGE_KEY, pieces.join(""));
     } catch {
       // Outside the desktop app the library is a convenience; a full storage is ignored.
     }
     return;
   }
+  const bytes = await fileLength(state);
+  if (bytes > LIBRARY_FILE_LIMIT) throw new LibraryTooLargeError(tooLargeMessage(bytes));
   await keepStoredFile();
-  await files.writeText(TEMP_FILE, text);
+  await writeTemporaryFile(state);
   await files.rename(TEMP_FILE, LIBRARY_FILE);
 }
 
 let saving: Promise<void> = Promise.resolve();
+/** A save waiting for the one running to end; it will write the library as it is then. */
+let waiting: Promise<void> | undefined;
 
 /**
- * Writes the current library now, after any save still running. A failure is reported
- * to the user (through the save-error listeners) and the library stays in memory; the
- * next change tries again.
+ * Writes the current library, after any save still running; a save already waiting for
+ * its turn is that save. A failure is reported to the user (through the save-error
+ * listeners) and the library stays in memory; the next change tries again.
  */
 export function saveLibrary(): Promise<void> {
-  saving = saving.then(writeLibrary).catch((error: unknown) => {
-    reportSaveError("library", error);
-  });
-  return saving;
+  if (waiting) return waiting;
+  const save = saving
+    .then(() => {
+      waiting = undefined;
+      return writeLibrary();
+    })
+    .catch((error: unknown) => {
+      reportSaveError("library", error);
+    });
+  waiting = save;
+  saving = save;
+  return save;
 }
 
 /** (Re)starts the wait before the library is written; nothing is saved before it has loaded. */
@@ -394,10 +502,18 @@ export function scheduleLibrarySave(): void {
 
 const librarySave = debounce(LIBRARY_SAVE_DELAY_MS, () => void saveLibrary());
 
-/** Starts a save that is still waiting now; resolves once every save started so far has ended. */
-export function flushLibrarySave(): Promise<void> {
+/**
+ * Starts a save that is still waiting now, and lets the saves run without breaks until
+ * they have ended: for the page's last moments. Resolves once every save started so far
+ * has ended.
+ */
+export async function flushLibrarySave(): Promise<void> {
+  hurrying = true;
   librarySave.flush();
-  return saving;
+  const flushed = saving;
+  await flushed;
+  // A relaunch refused, say: the page goes on, and its saves keep to its frames again.
+  if (saving === flushed) hurrying = false;
 }
 
 // ---- Actions -------------------------------------------------------------------------
