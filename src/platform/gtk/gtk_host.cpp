@@ -536,6 +536,14 @@ void GtkHost::post(std::function<void()> work) {
     post_to_main(std::move(work));
 }
 
+void GtkHost::post_after(std::chrono::milliseconds delay, std::function<void()> work) {
+    post_to_main_after(delay, std::move(work));
+}
+
+bool GtkHost::page_listens(std::string_view label, std::string_view event) {
+    return listeners_.wants(label, event);
+}
+
 std::variant<std::filesystem::path, HostError> GtkHost::program_path() {
     return own_program_path();
 }
