@@ -539,6 +539,29 @@ describe("the library file", () => {
     expect(pieces.some((text) => text.length === piece - 1)).toBe(true);
   });
 
+  it("writes out again only the crosshairs around a change, and the file stays the library's text", async () => {
+    const m = await startLoaded();
+    const base = m.libraryStore.get().crosshairs[0]!;
+    for (let i = 0; i < 4000; i++) m.libraryActions.add({ ...base, id: `mine-${i}`, name: `Mine ${i}` }, false);
+    await m.saveLibrary();
+    const count = m.libraryStore.get().crosshairs.length;
+    const stringify = vi.spyOn(JSON, "stringify");
+    const changes = [
+      () => m.libraryActions.update("mine-1000", (c) => ({ ...c, name: "Renamed" })),
+      () => m.libraryActions.add({ ...base, id: "new", name: "New" }, false),
+      () => m.libraryActions.remove("mine-500"),
+      () => m.libraryActions.toggleFavorite("mine-3"),
+    ];
+    for (const change of changes) {
+      change();
+      stringify.mockClear();
+      await m.saveLibrary();
+      expect(stringify.mock.calls.length).toBeLessThan(count / 4);
+      stringify.mockClear();
+      expect(desktop.files.get("library.json")).toBe(m.serialiseLibrary(m.libraryStore.get()));
+    }
+  });
+
   it("saves a change made during a save with the next, and every change meanwhile with that one", async () => {
     const m = await startLoaded();
     let release = () => {};

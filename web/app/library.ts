@@ -276,7 +276,7 @@ const SAVE_STRETCH_MS = 8;
  * the file of a library of a hundred thousand crosshairs in one call held both up for
  * seconds, a piece this size for a few milliseconds.
  */
-export const LIBRARY_WRITE_PIECE = 256 * 1024;
+export const LIBRARY_WRITE_PIECE = 512 * 1024;
 
 const letPageThrough = () => new Promise((resolve) => setTimeout(resolve, 0));
 
@@ -285,6 +285,12 @@ const letPageThrough = () => new Promise((resolve) => setTimeout(resolve, 0));
  * a hidden window's timers may be slowed to a crawl, so a save runs on without breaks.
  */
 let hurrying = false;
+
+/**
+ * The pieces of a save that hurries: with no frame to keep, the round trips to the host
+ * are what a larger piece saves.
+ */
+const HURRIED_WRITE_PIECE = 4 * 1024 * 1024;
 
 /** Tells when the current stretch of work has had its time. */
 function stretchTimer(): { due(): boolean; pause(): Promise<void> } {
@@ -298,31 +304,6 @@ function stretchTimer(): { due(): boolean; pause(): Promise<void> } {
   };
 }
 
-/** A crosshair as the library file holds it: its text, and that text's length in UTF-8. */
-interface CrosshairText {
-  readonly text: string;
-  readonly bytes: number;
-}
-
-/**
- * Each crosshair's text in the file. Records are replaced, never changed, so a text stays
- * right for as long as its record lives: a save writes out only the crosshairs changed
- * since the one before (a library of a hundred thousand takes the better part of a second
- * to write out whole, and leaves as much garbage behind), and one that would be refused
- * for its size is known as such at once.
- */
-const crosshairTexts = new WeakMap<Crosshair, CrosshairText>();
-
-function crosshairText(crosshair: Crosshair): CrosshairText {
-  let known = crosshairTexts.get(crosshair);
-  if (!known) {
-    const text = JSON.stringify(crosshair);
-    known = { text, bytes: utf8Length(text) };
-    crosshairTexts.set(crosshair, known);
-  }
-  return known;
-}
-
 /** The `LibraryFile` text of a library cut where its crosshairs begin: what goes before and after them. */
 function fileFrame(state: LibraryState): { head: string; tail: string } {
   const frame = serialiseLibrary({ ...state, crosshairs: [] });
@@ -331,65 +312,135 @@ function fileFrame(state: LibraryState): { head: string; tail: string } {
 }
 
 /**
- * The length of the library's file in UTF-8, every crosshair not yet written out written
- * out, with the page let through now and then.
+ * Consecutive crosshairs of the library and their text in the file: each crosshair's
+ * text with a comma before it, its length in UTF-8 beside it.
  */
-async function fileLength(state: LibraryState): Promise<number> {
-  const { head, tail } = fileFrame(state);
-  let bytes = utf8Length(head) + utf8Length(tail) + Math.max(0, state.crosshairs.length - 1);
-  const stretch = stretchTimer();
-  for (const crosshair of state.crosshairs) {
-    if (stretch.due()) await stretch.pause();
-    bytes += crosshairText(crosshair).bytes;
-  }
-  return bytes;
+interface Run {
+  readonly members: readonly Crosshair[];
+  readonly text: string;
+  readonly bytes: number;
+}
+
+/** A run ends once it has this many characters, a call's worth with room for its last crosshair. */
+const RUN_MOST = LIBRARY_WRITE_PIECE / 2;
+/** Before that, a run grows to at least this many characters, and ends at a crosshair that says so. */
+const RUN_LEAST = (RUN_MOST * 3) / 4;
+/** One crosshair in this many says so (by its id): where runs end depends on the crosshairs, not their places. */
+const RUN_END_ODDS = 64;
+
+/**
+ * Whether a run that has grown to `length` characters ends after this crosshair. A run
+ * ends at the first crosshair that says so past its least length, so an added or removed
+ * crosshair changes only the runs around it, not every run after it.
+ */
+function runEndsAfter(crosshair: Crosshair, length: number): boolean {
+  if (length >= RUN_MOST) return true;
+  if (length < RUN_LEAST) return false;
+  // The id's FNV-1a hash: a built-in's id is no random number.
+  let hash = 0x811c9dc5;
+  for (let i = 0; i < crosshair.id.length; i += 1) hash = Math.imul(hash ^ crosshair.id.charCodeAt(i), 0x01000193);
+  return (hash >>> 0) % RUN_END_ODDS === 0;
 }
 
 /**
- * `serialiseLibrary` handed to `write` in pieces of `LIBRARY_WRITE_PIECE` characters, in
- * order, each written before the next is made. The state taken at the start stays whole
- * meanwhile.
+ * The runs of the last save, by their first crosshair. Records are replaced, never
+ * changed, so a run whose crosshairs are all still there, in order, still has the right
+ * text: a save writes out again only the runs with a crosshair changed since the last,
+ * and makes no new string for the rest (a library of a hundred thousand written out whole
+ * took the better part of a second and left sixty megabytes of strings behind, whose
+ * collection held the page up); a save that would be refused for its size is known as
+ * such at once.
  */
-async function serialiseInPieces(state: LibraryState, write: (piece: string) => Promise<void>): Promise<void> {
-  const { head, tail } = fileFrame(state);
-  let pending: string[] = [head];
-  let pendingLength = head.length;
-  const flush = async (last: boolean) => {
-    const pieces: string[] = [];
-    const rest = cutPieces(pending.join(""), pieces);
-    if (last && rest !== "") pieces.push(rest);
-    pending = [rest];
-    pendingLength = rest.length;
-    for (const piece of pieces) await write(piece);
-  };
-  const stretch = stretchTimer();
-  for (let index = 0; index < state.crosshairs.length; index += 1) {
-    if (stretch.due()) await stretch.pause();
-    const { text } = crosshairText(state.crosshairs[index]!);
-    if (index > 0) pending.push(",");
-    pending.push(text);
-    pendingLength += text.length + 1;
-    if (pendingLength >= LIBRARY_WRITE_PIECE) await flush(false);
-  }
-  pending.push(tail);
-  await flush(true);
+let lastRuns = new Map<Crosshair, Run>();
+
+function sameRun(run: Run, crosshairs: readonly Crosshair[], start: number): boolean {
+  const { members } = run;
+  if (start + members.length > crosshairs.length) return false;
+  for (let i = 0; i < members.length; i += 1) if (members[i] !== crosshairs[start + i]) return false;
+  return true;
 }
 
-/**
- * Adds whole pieces of `LIBRARY_WRITE_PIECE` characters from the start of the text to
- * `pieces` (a crosshair with a large picture spans several) and returns the rest. No cut
- * parts a surrogate pair: half of one on its own cannot be handed over as text.
- */
-function cutPieces(text: string, pieces: string[]): string {
+/** The library's crosshairs as runs, those of the last save taken again, with the page let through now and then. */
+async function libraryRuns(crosshairs: readonly Crosshair[]): Promise<Run[]> {
+  const runs: Run[] = [];
+  const stretch = stretchTimer();
   let start = 0;
-  while (text.length - start >= LIBRARY_WRITE_PIECE) {
-    let end = start + LIBRARY_WRITE_PIECE;
-    const last = text.charCodeAt(end - 1);
-    if (last >= 0xd800 && last < 0xdc00) end -= 1;
-    pieces.push(text.slice(start, end));
+  while (start < crosshairs.length) {
+    if (stretch.due()) await stretch.pause();
+    const kept = lastRuns.get(crosshairs[start]!);
+    if (kept && sameRun(kept, crosshairs, start)) {
+      runs.push(kept);
+      start += kept.members.length;
+      continue;
+    }
+    const texts: string[] = [];
+    let length = 0;
+    let end = start;
+    do {
+      if (stretch.due()) await stretch.pause();
+      const text = JSON.stringify(crosshairs[end]);
+      texts.push(text);
+      length += text.length + 1;
+      end += 1;
+    } while (end < crosshairs.length && !runEndsAfter(crosshairs[end - 1]!, length));
+    const text = `,${texts.join(",")}`;
+    runs.push({ members: crosshairs.slice(start, end), text, bytes: utf8Length(text) });
     start = end;
   }
-  return start === 0 ? text : text.slice(start);
+  lastRuns = new Map(runs.map((run) => [run.members[0]!, run]));
+  return runs;
+}
+
+/** The texts that make up the library's file, in order: the runs as they are, the frame around them. */
+function fileTexts(state: LibraryState, runs: readonly Run[]): string[] {
+  const { head, tail } = fileFrame(state);
+  const texts = runs.map((run) => run.text);
+  // No comma before the first crosshair.
+  texts[0] = texts.length > 0 ? head + texts[0]!.slice(1) : head;
+  texts.push(tail);
+  return texts;
+}
+
+/** The length of the library's file in UTF-8, from its runs' own: counting the whole text again would hold the page up. */
+function fileBytes(state: LibraryState, runs: readonly Run[]): number {
+  const { head, tail } = fileFrame(state);
+  const commas = runs.length > 0 ? 1 : 0; // the first run's, which the file leaves out
+  return runs.reduce((bytes, run) => bytes + run.bytes, utf8Length(head) + utf8Length(tail) - commas);
+}
+
+/**
+ * Hands `texts` to `write` one after another in pieces of at most `LIBRARY_WRITE_PIECE`
+ * characters: a run as it is, without a new string; shorter texts together; a longer one
+ * (a large picture) in parts, never cut between the halves of a surrogate pair, which
+ * cannot be handed over as text on their own. A save that hurries hands over larger
+ * pieces, runs together.
+ */
+async function writeInPieces(texts: readonly string[], write: (piece: string) => Promise<void>): Promise<void> {
+  let batch: string[] = [];
+  let length = 0;
+  const writeBatch = async () => {
+    if (batch.length > 0) await write(batch.length === 1 ? batch[0]! : batch.join(""));
+    batch = [];
+    length = 0;
+  };
+  for (const text of texts) {
+    const gathered = hurrying ? HURRIED_WRITE_PIECE : RUN_LEAST;
+    const most = hurrying ? HURRIED_WRITE_PIECE : LIBRARY_WRITE_PIECE;
+    if (length + text.length > gathered) await writeBatch();
+    if (text.length <= most) {
+      batch.push(text);
+      length += text.length;
+      continue;
+    }
+    for (let start = 0; start < text.length; ) {
+      let end = Math.min(text.length, start + most);
+      const last = text.charCodeAt(end - 1);
+      if (end < text.length && last >= 0xd800 && last < 0xdc00) end -= 1;
+      await write(text.slice(start, end));
+      start = end;
+    }
+  }
+  await writeBatch();
 }
 
 /** A name beside the library file that no other save will take. */
@@ -431,14 +482,14 @@ function tooLargeMessage(bytes: number): string {
 }
 
 /**
- * Writes the library to the temporary file a piece at a time, the first replacing what
- * it held. A write that fails part of the way leaves the file empty: a part of a library
- * on a full disk would keep it full until the next save.
+ * Writes the library's texts to the temporary file a piece at a time, the first replacing
+ * what it held. A write that fails part of the way leaves the file empty: a part of a
+ * library on a full disk would keep it full until the next save.
  */
-async function writeTemporaryFile(state: LibraryState): Promise<void> {
+async function writeTemporaryFile(texts: readonly string[]): Promise<void> {
   let first = true;
   try {
-    await serialiseInPieces(state, async (piece) => {
+    await writeInPieces(texts, async (piece) => {
       if (first) await files.writeText(TEMP_FILE, piece);
       else await files.appendText(TEMP_FILE, piece);
       first = false;
@@ -453,20 +504,20 @@ async function writeLibrary(): Promise<void> {
   const state = libraryStore.get();
   // An unloaded store is empty; writing it would wipe the user's library.
   if (!state.loaded) return;
+  const runs = await libraryRuns(state.crosshairs);
+  const texts = fileTexts(state, runs);
   if (!isDesktop) {
-    const pieces: string[] = [];
-    await serialiseInPieces(state, async (piece) => void pieces.push(piece));
     try {
-      pageStorage()?.setItem(LIBRARY_STORAGE_KEY, pieces.join(""));
+      pageStorage()?.setItem(LIBRARY_STORAGE_KEY, texts.join(""));
     } catch {
       // Outside the desktop app the library is a convenience; a full storage is ignored.
     }
     return;
   }
-  const bytes = await fileLength(state);
+  const bytes = fileBytes(state, runs);
   if (bytes > LIBRARY_FILE_LIMIT) throw new LibraryTooLargeError(tooLargeMessage(bytes));
   await keepStoredFile();
-  await writeTemporaryFile(state);
+  await writeTemporaryFile(texts);
   await files.rename(TEMP_FILE, LIBRARY_FILE);
 }
 
