@@ -167,22 +167,46 @@ int main(int argc, char** argv) {
             desktop.fail("the first change was not saved");
         std::this_thread::sleep_for(2s);
 
-        // The floor: the same frames with nothing saved.
-        desktop.automation->eval("main", kStartFrames);
-        main_draws(desktop);
-        const double floor_from = epoch_ms();
-        std::this_thread::sleep_for(4s);
-        const double floor_to = epoch_ms();
-        const Json floor_draws = main_draws(desktop);
-        const Json floor_frames = desktop.automation->eval("main", kStopFrames);
-        const auto floor_page = lengths(gaps_within(floor_frames, floor_from, floor_to));
-        const auto floor_window = lengths(gaps_within(floor_draws, floor_from, floor_to));
+        // The floor: the same frames with nothing saved, in as many stretches as there are
+        // rounds below, each about as long as a save.
+        constexpr auto kFloorStretch = 3s;
+        std::vector<double> floor_page_longest;
+        std::vector<double> floor_window_longest;
+        std::vector<double> floor_page;
+        std::vector<double> floor_window;
+        const double floor_web_cpu = web_cpu_ms(desktop);
+        const double floor_program_cpu = program_cpu_ms(desktop);
+        double floor_ms = 0;
+        for (int stretch = 0; stretch < kRounds; ++stretch) {
+            desktop.automation->eval("main", kStartFrames);
+            main_draws(desktop);
+            const double from = epoch_ms();
+            std::this_thread::sleep_for(kFloorStretch);
+            const double to = epoch_ms();
+            const auto page =
+                lengths(gaps_within(desktop.automation->eval("main", kStopFrames), from, to));
+            const auto window = lengths(gaps_within(main_draws(desktop), from, to));
+            floor_page_longest.push_back(longest(page));
+            floor_window_longest.push_back(longest(window));
+            floor_page.insert(floor_page.end(), page.begin(), page.end());
+            floor_window.insert(floor_window.end(), window.begin(), window.end());
+            floor_ms += to - from;
+        }
+        // CPU a millisecond while nothing is saved (the frames drawn, the page's other work),
+        // which the rounds' figures leave out. Taken over the stretches and the scripts
+        // between them, a little above the stretches' own.
+        const double web_at_rest = (web_cpu_ms(desktop) - floor_web_cpu) / floor_ms;
+        const double program_at_rest = (program_cpu_ms(desktop) - floor_program_cpu) / floor_ms;
         std::printf(
-            "library of %d crosshairs, %.1f MiB, nothing saved for %.0f ms: longest frame %.1f "
-            "ms in the page, %.1f ms in the window; p99 %.1f / %.1f ms\n",
-            count, static_cast<double>(std::filesystem::file_size(file)) / 1024 / 1024,
-            floor_to - floor_from, longest(floor_page), longest(floor_window),
-            percentile(floor_page, 0.99), percentile(floor_window, 0.99));
+            "library of %d crosshairs, %.1f MiB, nothing saved, %d stretches of %.0f s: longest "
+            "frame %.1f ms in the page, %.1f ms in the window, median of the stretches' longest "
+            "%.1f / %.1f ms; p99 %.1f / %.1f ms; CPU %.0f ms a second in the web processes, %.0f "
+            "ms in the program\n",
+            count, static_cast<double>(std::filesystem::file_size(file)) / 1024 / 1024, kRounds,
+            std::chrono::duration<double>(kFloorStretch).count(), longest(floor_page_longest),
+            longest(floor_window_longest), percentile(floor_page_longest, 0.5),
+            percentile(floor_window_longest, 0.5), percentile(floor_page, 0.99),
+            percentile(floor_window, 0.99), web_at_rest * 1000, program_at_rest * 1000);
         print_load();
 
         // The change itself (the card's star, the grid drawn again, the overlay told) is
@@ -207,8 +231,9 @@ int main(int argc, char** argv) {
             if (!wait_saved(before, 120s))
                 desktop.fail("the change was not saved within two minutes");
             const double saved = epoch_ms();
-            const double web_used = web_cpu_ms(desktop) - web_cpu;
-            const double program_used = program_cpu_ms(desktop) - program_cpu;
+            const double web_used = web_cpu_ms(desktop) - web_cpu - web_at_rest * (saved - clicked);
+            const double program_used =
+                program_cpu_ms(desktop) - program_cpu - program_at_rest * (saved - clicked);
             const Json draws = main_draws(desktop);
             const Json frames = desktop.automation->eval("main", kStopFrames);
             const double save_from = clicked + kSaveDelayMs;
@@ -223,8 +248,8 @@ int main(int argc, char** argv) {
             std::printf(
                 "  round %d: the change's longest frame %.1f ms; the save, %.0f ms to the file "
                 "replaced: longest frame %.1f ms in the page, %.1f ms in the window (p99 %.1f / "
-                "%.1f ms); CPU from the change on %.0f ms in the web processes, %.0f ms in the "
-                "program\n",
+                "%.1f ms); CPU of the change and the save beyond the floor's %.0f ms in the web "
+                "processes, %.0f ms in the program\n",
                 round + 1, change_longest.back(), saved - save_from, longest(page), longest(window),
                 percentile(page, 0.99), percentile(window, 0.99), web_used, program_used);
             if (detail) {
@@ -237,11 +262,13 @@ int main(int argc, char** argv) {
         std::printf(
             "saving the library of %d crosshairs, %d rounds: longest frame of a save %.1f ms in "
             "the page, %.1f ms in the window, median of the rounds' longest %.1f / %.1f ms "
-            "(target under 50 ms; floor %.1f / %.1f ms); the change itself %.1f ms; a save took "
-            "median %.0f ms\n",
+            "(target under 50 ms; with nothing saved %.1f / %.1f ms, median %.1f / %.1f ms); the "
+            "change itself %.1f ms; a save took median %.0f ms\n",
             count, kRounds, longest(page_longest), longest(window_longest),
-            percentile(page_longest, 0.5), percentile(window_longest, 0.5), longest(floor_page),
-            longest(floor_window), longest(change_longest), percentile(durations, 0.5));
+            percentile(page_longest, 0.5), percentile(window_longest, 0.5),
+            longest(floor_page_longest), longest(floor_window_longest),
+            percentile(floor_page_longest, 0.5), percentile(floor_window_longest, 0.5),
+            longest(change_longest), percentile(durations, 0.5));
         print_load();
 
         // The tray's Quit while a save writes the file: the program ends once the last

@@ -171,7 +171,7 @@ void write_large_library(ProgramOverGame& desktop, int count, int largest) {
         crosshairs.push({...file.crosshairs[0], id: "layers-24", name: "Twenty-four layers",
                          source: "local", layers});
         const text = JSON.stringify({...file, activeId: "user-0", crosshairs});
-        await host.invoke("plugin:fs|write_text_file", {path: "library.json", contents: text});
+        await host.invoke("plugin:fs|write_text_file", {path: "library.json"}, text);
         return text.length;)JS");
     std::printf("library.json with %d crosshairs and one of 24 layers: %.0f KiB\n", count,
                 size.get<double>() / 1024);
