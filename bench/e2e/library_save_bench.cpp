@@ -8,7 +8,8 @@
 // frame of the change itself (before the save begins) and of the save, to the file
 // replaced: as the page saw it (between two of its animation frames) and as the window
 // showed it (between two draws of the main window in the program), beside the same
-// figures with nothing saved (the floor, measured first), and how long the save took.
+// figures with nothing saved (the floor, measured first in as many stretches of 3 s),
+// how long the save took and the CPU it cost beyond the floor's.
 // The target: no frame of a save longer than 50 ms. Last, the tray's Quit in the middle
 // of a save: how long the program took to end, and whether the change was in the file.
 // TARVEX_BENCH_DETAIL=1 lists every frame over 50 ms.
