@@ -77,18 +77,6 @@ const openPage = async (label, page) => {
 };
 )JS";
 
-// CPU time the program's web processes (the main window's and the overlay's) have used:
-// on a loaded machine the wall-clock figures tell more about the load than about the
-// page, this much less.
-double web_cpu_ms(ProgramOverGame& desktop) {
-    double total = 0;
-    for (const int pid : bench::descendant_processes(desktop.program->pid())) {
-        if (bench::process_name(pid) == "WebKitWebProces")
-            total += bench::cpu_time_ms(pid);
-    }
-    return total;
-}
-
 void report_cpu(const char* what, double used_ms, std::size_t count) {
     std::printf("  CPU of the web processes: %.1f ms per %s\n", used_ms / count, what);
 }

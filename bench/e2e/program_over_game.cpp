@@ -118,6 +118,15 @@ bool CentreReader::wait_without(Colour gone, std::chrono::milliseconds limit) {
     return false;
 }
 
+double web_cpu_ms(ProgramOverGame& desktop) {
+    double total = 0;
+    for (const int pid : bench::descendant_processes(desktop.program->pid())) {
+        if (bench::process_name(pid) == "WebKitWebProces")
+            total += bench::cpu_time_ms(pid);
+    }
+    return total;
+}
+
 int desktop_process(const std::string& name) {
     for (const int pid : bench::child_processes(::getppid())) {
         if (bench::process_name(pid) == name)
@@ -126,7 +135,7 @@ int desktop_process(const std::string& name) {
     return 0;
 }
 
-void write_large_library(ProgramOverGame& desktop, int count) {
+void write_large_library(ProgramOverGame& desktop, int count, int largest) {
     const Json size = desktop.automation->eval("main", R"JS(
         const host = window.__TARVEX__;
         const read = () => host.invoke("plugin:fs|read_text_file", {path: "library.json"});
@@ -144,9 +153,11 @@ void write_large_library(ProgramOverGame& desktop, int count) {
                 await new Promise((resolve) => setTimeout(resolve, 25));
         }
         const file = JSON.parse(await read());
+        const copied = file.crosshairs.filter((c) => JSON.stringify(c).length <= )JS" +
+                                                           std::to_string(largest) + R"JS();
         const crosshairs = Array.from({length: )JS" + std::to_string(count) +
                                                            R"JS(}, (_, i) => ({
-            ...file.crosshairs[i % file.crosshairs.length],
+            ...copied[i % copied.length],
             id: "user-" + i, name: "Crosshair " + i, source: "local"}));
         // Every kind, with outlines and blur: the costliest layers to draw.
         const kinds = ["cross", "circle", "dots", "arrows", "chevrons", "brackets", "polygon", "dot"];
@@ -160,7 +171,7 @@ void write_large_library(ProgramOverGame& desktop, int count) {
         crosshairs.push({...file.crosshairs[0], id: "layers-24", name: "Twenty-four layers",
                          source: "local", layers});
         const text = JSON.stringify({...file, activeId: "user-0", crosshairs});
-        await host.invoke("plugin:fs|write_text_file", {path: "library.json", contents: text});
+        await host.invoke("plugin:fs|write_text_file", {path: "library.json"}, text);
         return text.length;)JS");
     std::printf("library.json with %d crosshairs and one of 24 layers: %.0f KiB\n", count,
                 size.get<double>() / 1024);

@@ -35,8 +35,9 @@ struct ProgramOverGame {
 
 // Replaces library.json: `count` copies of the saved built-ins under new ids ("user-0"
 // on, named "Crosshair 0" on, the first of them active), and after them the crosshair
-// "layers-24" of 24 layers of every kind with outlines and blur.
-void write_large_library(ProgramOverGame& desktop, int count);
+// "layers-24" of 24 layers of every kind with outlines and blur. Built-ins longer than
+// `largest` characters of JSON are left out of the copies.
+void write_large_library(ProgramOverGame& desktop, int count, int largest = 1 << 30);
 
 struct Colour {
     int r, g, b;
@@ -66,6 +67,11 @@ class CentreReader {
     xcb_connection_t* connection_;
     xcb_window_t root_ = 0;
 };
+
+// CPU time the program's web processes (the main window's and the overlay's) have used:
+// on a loaded machine the wall-clock figures tell more about the load than about the
+// page, this much less.
+double web_cpu_ms(ProgramOverGame& desktop);
 
 // A process of the private desktop the benchmark runs on ("Xvfb", "xcompmgr"), started
 // beside it by scripts/with-desktop; 0 when there is none.

@@ -19,10 +19,10 @@ function fakeHost(count) {
     return generated;
   };
   window.__TARVEX__ = {
-    invoke: async (command, args) => {
+    invoke: async (command, args, text) => {
       if (command === "plugin:fs|exists") return args.path === "library.json" || files.has(args.path);
       if (command === "plugin:fs|read_text_file") return files.get(args.path) ?? (args.path === "library.json" ? library() : null);
-      if (command === "plugin:fs|write_text_file") files.set(args.path, args.contents);
+      if (command === "plugin:fs|write_text_file") files.set(args.path, (args.append ? files.get(args.path) : "") + text);
       if (command === "plugin:fs|rename") files.set(args.to, files.get(args.from));
       if (command === "runtime_info") return { platform: "linux" };
       return null;

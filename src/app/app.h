@@ -19,6 +19,8 @@ struct App {
     // Hide the main window instead of quitting on close. Written by set_close_to_tray,
     // read by the close handler; no lock involved.
     std::atomic<bool> close_to_tray{true};
+    // Set once the program has begun to end and waits for the main window's page.
+    std::atomic<bool> quitting{false};
 };
 
 }  // namespace tarvex

@@ -25,6 +25,9 @@ struct Invocation {
     std::string command;
     std::shared_ptr<const JsonDocument> args;  // a JSON object
     std::string window_label;
+    // A long text the page handed over beside the arguments, as it is (no JSON to write
+    // out and read back); null when it gave none. Only commands that say so read it.
+    std::shared_ptr<const std::string> text = nullptr;
 };
 
 // Where a command runs: inside the dispatcher call on the event-loop thread, or as a

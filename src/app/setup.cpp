@@ -116,8 +116,21 @@ bool on_main_window_event(App& app, std::string_view label, WindowEvent event) {
         }
         return true;
     }
-    app.host.exit(0);
-    return false;
+    quit_after_saves(app);
+    // A window closed now would take its page, and what it has yet to save, with it.
+    return app.quitting.load();
+}
+
+void quit_after_saves(App& app) {
+    if (!app.host.has_window(kMainLabel) || !app.host.page_listens(kMainLabel, kQuitEvent)) {
+        app.host.exit(0);
+        return;
+    }
+    if (app.quitting.exchange(true))
+        return;
+    app.host.hide_window(kMainLabel);
+    app.host.emit_to(kMainLabel, kQuitEvent, Json(nullptr));
+    app.host.post_after(kQuitSaveWait, [&app] { app.host.exit(0); });
 }
 
 void handle_tray_menu_event(App& app, std::string_view item_id) {
@@ -129,7 +142,7 @@ void handle_tray_menu_event(App& app, std::string_view item_id) {
             app.host.emit_to(kMainLabel, "tarvex://enabled", Json(*enabled));
         }
     } else if (item_id == "quit") {
-        app.host.exit(0);
+        quit_after_saves(app);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -42,10 +43,22 @@ void show_main_window(App& app);
 void on_second_instance(App& app, const std::vector<std::string>& arguments,
                         const std::string& working_folder);
 
+// Sent to the main window's page when the program is about to end, so that it writes
+// what it has not saved yet; the page then ends the program with quit_app.
+inline constexpr std::string_view kQuitEvent = "tarvex://quit";
+// How long the program waits for that before it ends anyway (a page that hangs).
+inline constexpr std::chrono::milliseconds kQuitSaveWait{15000};
+
+// Ends the program: at once when the main window's page does not listen for the quit
+// (still loading, or gone); otherwise the main window hides and its page is told, and
+// the program ends when the page says so or the wait runs out. Asked again meanwhile,
+// it changes nothing.
+void quit_after_saves(App& app);
+
 enum class WindowEvent { close_requested, other };
 
 // The window-event handler of every window. Returns true when the host must not close
-// the window (close-to-tray hid it instead).
+// the window (close-to-tray hid it instead, or its page saves before the program ends).
 bool on_main_window_event(App& app, std::string_view label, WindowEvent event);
 
 void handle_tray_menu_event(App& app, std::string_view item_id);

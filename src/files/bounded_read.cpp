@@ -30,10 +30,16 @@ struct OpenedFile {
 
 // Opens without blocking (a FIFO with no writer would otherwise wait for ever) and
 // accepts only a regular file, judged on the open descriptor itself.
-std::variant<OpenedFile, ReadError> open_regular(int folder, const char* name) {
-    UniqueFd fd(::openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!fd)
+std::variant<OpenedFile, ReadError> open_regular(int folder, const char* name,
+                                                 FinalLink link = FinalLink::follow) {
+    const int no_follow = link == FinalLink::refuse ? O_NOFOLLOW : 0;
+    UniqueFd fd(::openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | no_follow));
+    if (!fd) {
+        // A link put in the file's place since it was looked at.
+        if (errno == ELOOP && no_follow)
+            return ReadError{ReadFailure::link, "a symbolic link"};
         return error_from_errno(ReadFailure::unreadable);
+    }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
         return error_from_errno(ReadFailure::unreadable);
@@ -78,15 +84,18 @@ std::variant<std::string, ReadError> read_regular_file(const std::filesystem::pa
 }
 
 std::variant<std::string, ReadError> read_regular_file_at(int folder, const char* name,
-                                                          std::size_t limit) {
+                                                          std::size_t limit, FinalLink link) {
     struct stat info {};
-    if (::fstatat(folder, name, &info, 0) != 0)
+    const int no_follow = link == FinalLink::refuse ? AT_SYMLINK_NOFOLLOW : 0;
+    if (::fstatat(folder, name, &info, no_follow) != 0)
         return error_from_errno(ReadFailure::metadata);
+    if (S_ISLNK(info.st_mode))
+        return ReadError{ReadFailure::link, "a symbolic link"};
     const ReadError too_large{ReadFailure::too_large, system_error_text(EFBIG)};
     if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > limit)
         return too_large;
 
-    auto opened = open_regular(folder, name);
+    auto opened = open_regular(folder, name, link);
     if (auto* error = std::get_if<ReadError>(&opened))
         return *error;
     auto& file = std::get<OpenedFile>(opened);

@@ -9,10 +9,14 @@
 namespace tarvex {
 
 enum class ReadFailure {
-    metadata,   // the file's metadata could not be read (missing, say)
-    too_large,  // more than the limit, by its metadata or by what was read
-    unreadable  // opening or reading failed, or it is not a regular file
+    metadata,    // the file's metadata could not be read (missing, say)
+    too_large,   // more than the limit, by its metadata or by what was read
+    unreadable,  // opening or reading failed, or it is not a regular file
+    link         // a symbolic link where none is followed
 };
+
+// Whether a symbolic link as the file itself is read through.
+enum class FinalLink { follow, refuse };
 
 struct ReadError {
     ReadFailure failure;
@@ -25,9 +29,11 @@ std::variant<std::string, ReadError> read_regular_file(const std::filesystem::pa
                                                        std::size_t limit);
 
 // The same for the entry `name` of the folder open as `folder` (AT_FDCWD: the working
-// folder); a symbolic link there is read through.
+// folder); a symbolic link there is read through, or refused as a link, dangling or
+// looping ones included.
 std::variant<std::string, ReadError> read_regular_file_at(int folder, const char* name,
-                                                          std::size_t limit);
+                                                          std::size_t limit,
+                                                          FinalLink link = FinalLink::follow);
 
 // The last `window` bytes of a regular file (all of it when it is smaller), read in one
 // pass from the offset computed from the open file's size. nullopt on any failure.

@@ -42,6 +42,7 @@ std::variant<std::string, CommandError> read_chosen(const std::filesystem::path&
         case ReadFailure::too_large:
             return CommandError{std::string(texts.too_large)};
         case ReadFailure::unreadable:
+        case ReadFailure::link:  // never: a chosen file is read through its links
             break;
     }
     return CommandError{std::string(texts.read_failed) + error.description};

@@ -120,6 +120,36 @@ std::optional<std::string> replace_file_contents_at(int folder, const std::strin
     return std::nullopt;
 }
 
+std::optional<std::string> append_file_contents_at(int folder, const std::string& name,
+                                                   std::string_view bytes) {
+    // Not blocking: a FIFO put in the file's place would otherwise wait for a reader.
+    UniqueFd fd(::openat(folder, name.c_str(),
+                         O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd)
+        return system_error_text(errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return system_error_text(errno);
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
+    if (!write_all(fd.get(), bytes))
+        return system_error_text(errno ? errno : EIO);
+    if (!fd.close())
+        return system_error_text(errno);
+    return std::nullopt;
+}
+
+std::optional<std::string> sync_file_at(int folder, const std::string& name) {
+    const UniqueFd fd(
+        ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    if (::fsync(fd.get()) != 0)
+        return system_error_text(errno);
+    return std::nullopt;
+}
+
 void remove_file_quietly(const std::filesystem::path& path) {
     ::unlink(path.c_str());
 }

@@ -28,6 +28,18 @@ std::optional<std::string> replace_file_contents(const std::filesystem::path& ta
 std::optional<std::string> replace_file_contents_at(int folder, const std::string& name,
                                                     std::string_view bytes, FileAccess access);
 
+// Adds `bytes` to the end of the existing regular file `name` of the folder open as
+// `folder`, never through a symbolic link: a text too long to hand over at once is
+// written in pieces, the first by replace_file_contents_at. Nothing is synced here (see
+// sync_file_at). Returns the system's description of the error on failure.
+std::optional<std::string> append_file_contents_at(int folder, const std::string& name,
+                                                   std::string_view bytes);
+
+// Makes what was written to the regular file `name` of the folder durable, so it can be
+// renamed over the file it replaces. Anything else (a link, a folder, nothing) is left
+// alone: there is nothing to sync.
+std::optional<std::string> sync_file_at(int folder, const std::string& name);
+
 // Writes every byte, resuming after interruptions and short writes. On false, errno
 // holds the system's reason when it gave one.
 bool write_all(int fd, std::string_view bytes);

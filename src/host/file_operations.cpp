@@ -52,6 +52,12 @@ PageEntry locate(const Invocation& call, std::string_view key,
     return located;
 }
 
+// An optional boolean argument: absent or null is false.
+bool optional_flag(const Invocation& call, std::string_view key) {
+    const Json* value = arg_value(call, key);
+    return value && !value->is_null() && arg_bool(call, key);
+}
+
 // Runs body, turning a refused path into the operation's error answer.
 CommandBody refusing(std::function<CommandResult(const Invocation&)> body) {
     return [body = std::move(body)](const Invocation& call) -> CommandResult {
@@ -71,9 +77,11 @@ void register_file_operations(HostOperations& operations, AppHost& host,
         "plugin:fs|exists", OperationGroup::files, host,
         refusing([folder](const Invocation& call) -> CommandResult {
             const PageEntry located = locate(call, "path", folder);
+            // The entry itself: a link, dangling or not, is there (and refused when read).
             struct stat info {};
-            return Json(located.entry && ::fstatat(located.entry->folder.get(),
-                                                   located.entry->name.c_str(), &info, 0) == 0);
+            return Json(located.entry &&
+                        ::fstatat(located.entry->folder.get(), located.entry->name.c_str(), &info,
+                                  AT_SYMLINK_NOFOLLOW) == 0);
         }));
     operations.add_task(
         "plugin:fs|read_text_file", OperationGroup::files, host,
@@ -82,11 +90,14 @@ void register_file_operations(HostOperations& operations, AppHost& host,
             const std::string failed = "failed to read " + located.requested + ": ";
             if (!located.entry)
                 return CommandError{failed + system_error_text(located.error)};
-            auto read = read_regular_file_at(located.entry->folder.get(),
-                                             located.entry->name.c_str(), kPageTextFileLimit);
+            auto read =
+                read_regular_file_at(located.entry->folder.get(), located.entry->name.c_str(),
+                                     kPageTextFileLimit, FinalLink::refuse);
             if (auto* failure = std::get_if<ReadError>(&read)) {
                 if (failure->failure == ReadFailure::too_large)
                     return CommandError{"the file " + located.requested + " is too large"};
+                if (failure->failure == ReadFailure::link)
+                    return CommandError{"the file " + located.requested + " is a symbolic link"};
                 return CommandError{failed + failure->description};
             }
             std::string& text = std::get<std::string>(read);
@@ -95,22 +106,25 @@ void register_file_operations(HostOperations& operations, AppHost& host,
                 return CommandError{failed + "the file is not valid UTF-8 text"};
             return Json(std::move(text));
         }));
-    operations.add_task("plugin:fs|write_text_file", OperationGroup::files, host,
-                        refusing([folder](const Invocation& call) -> CommandResult {
-                            const std::string contents = arg_string(call, "contents");
-                            ensure_private_folder(folder);
-                            const PageEntry located = locate(call, "path", folder);
-                            const std::string failed =
-                                "failed to write " + located.requested + ": ";
-                            if (!located.entry)
-                                return CommandError{failed + system_error_text(located.error)};
-                            if (auto error = replace_file_contents_at(located.entry->folder.get(),
-                                                                      located.entry->name, contents,
-                                                                      FileAccess::owner_only)) {
-                                return CommandError{failed + *error};
-                            }
-                            return Json(nullptr);
-                        }));
+    operations.add_task(
+        "plugin:fs|write_text_file", OperationGroup::files, host,
+        refusing([folder](const Invocation& call) -> CommandResult {
+            const std::string contents = call.text ? *call.text : arg_string(call, "contents");
+            const bool append = optional_flag(call, "append");
+            ensure_private_folder(folder);
+            const PageEntry located = locate(call, "path", folder);
+            const std::string failed = "failed to write " + located.requested + ": ";
+            if (!located.entry)
+                return CommandError{failed + system_error_text(located.error)};
+            const int at = located.entry->folder.get();
+            const std::string& name = located.entry->name;
+            if (auto error =
+                    append ? append_file_contents_at(at, name, contents)
+                           : replace_file_contents_at(at, name, contents, FileAccess::owner_only)) {
+                return CommandError{failed + *error};
+            }
+            return Json(nullptr);
+        }));
     operations.add_task(
         "plugin:fs|rename", OperationGroup::files, host,
         refusing([folder](const Invocation& call) -> CommandResult {
@@ -119,6 +133,9 @@ void register_file_operations(HostOperations& operations, AppHost& host,
             const std::string failed = "failed to rename " + from.requested + ": ";
             if (!from.entry || !to.entry)
                 return CommandError{failed + system_error_text(from.entry ? to.error : from.error)};
+            // A file written in pieces is synced only here, once, before it replaces another.
+            if (auto error = sync_file_at(from.entry->folder.get(), from.entry->name))
+                return CommandError{failed + *error};
             if (::renameat(from.entry->folder.get(), from.entry->name.c_str(),
                            to.entry->folder.get(), to.entry->name.c_str()) != 0) {
                 return CommandError{failed + system_error_text(errno)};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -104,6 +105,9 @@ class AppHost : public EventSink, public WindowOps {
     virtual HostStatus create_tray(TraySpec spec) = 0;
     // Whether the desktop shows the tray icon (some have no tray at all).
     virtual bool tray_shown() = 0;
+    // Whether the page in the window has a listener for the event, so it would be
+    // delivered.
+    virtual bool page_listens(std::string_view label, std::string_view event) = 0;
 
     // Any thread.
     // Ends the event loop and the process with this code; threads are not joined.
@@ -112,6 +116,8 @@ class AppHost : public EventSink, public WindowOps {
     virtual void run_task(std::function<void()> work) = 0;
     // Runs work on the event-loop thread; never waits for it.
     virtual void post(std::function<void()> work) = 0;
+    // The same once `delay` has passed.
+    virtual void post_after(std::chrono::milliseconds delay, std::function<void()> work) = 0;
     // The full path of the running program, or the system's description of why not.
     virtual std::variant<std::filesystem::path, HostError> program_path() = 0;
     // Starts `program argument` with administrator rights after the system's prompt;

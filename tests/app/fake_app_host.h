@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -41,6 +42,15 @@ class FakeAppHost : public AppHost {
 
     // What outer_physical_size answers for every window.
     PixelSize outer_size{720, 720};
+    // The events each window's page listens to ("main tarvex://quit").
+    std::set<std::string> listened;
+    // Work posted for later, with its delay, in order; run_delayed() runs it.
+    std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> delayed;
+
+    void run_delayed() {
+        for (auto& [delay, work] : std::exchange(delayed, {}))
+            work();
+    }
 
     std::size_t pending() {
         std::lock_guard lock(queue_mutex_);
@@ -123,6 +133,9 @@ class FakeAppHost : public AppHost {
         return record("create_tray", tray->id);
     }
     bool tray_shown() override { return tray_is_shown; }
+    bool page_listens(std::string_view label, std::string_view event) override {
+        return listened.contains(std::string(label) + " " + std::string(event));
+    }
     void exit(int code) override {
         calls.push_back("exit " + std::to_string(code));
         exit_code = code;
@@ -134,6 +147,10 @@ class FakeAppHost : public AppHost {
     void post(std::function<void()> work) override {
         std::lock_guard lock(queue_mutex_);
         queue_.push_back(std::move(work));
+    }
+    void post_after(std::chrono::milliseconds delay, std::function<void()> work) override {
+        calls.push_back("post_after " + std::to_string(delay.count()));
+        delayed.emplace_back(delay, std::move(work));
     }
     std::variant<std::filesystem::path, HostError> program_path() override { return path; }
     ElevatedStart start_elevated(const std::filesystem::path& program,

@@ -19,10 +19,13 @@ struct PageFacilities : AppFixture {
     std::filesystem::path folder = scratch / "config" / "io.tarvex.desktop";
     HostOperations operations;
 
-    CommandResult page_call(const std::string& name, const Json& args,
-                            std::string window = "main") {
+    CommandResult page_call(const std::string& name, const Json& args, std::string window = "main",
+                            std::optional<std::string> text = std::nullopt) {
         std::optional<CommandResult> answer;
-        route_page_call(operations, table, host, call(name, args.dump(), std::move(window)),
+        Invocation invocation = call(name, args.dump(), std::move(window));
+        if (text)
+            invocation.text = std::make_shared<const std::string>(std::move(*text));
+        route_page_call(operations, table, host, std::move(invocation),
                         [&](CommandResult r) { answer = std::move(r); });
         host.run_pending();
         EXPECT_TRUE(answer.has_value()) << name;
@@ -101,37 +104,102 @@ TEST_F(FileAccess, RefusesEverythingOutsideTheFolderAndTouchesNothing) {
     EXPECT_FALSE(std::filesystem::exists(scratch / "config" / "moved"));
 }
 
-// A library the user keeps elsewhere, linked into the folder: read through the link;
-// a save replaces the link by the file and writes nothing outside.
-TEST_F(FileAccess, ReadsThroughALinkedFileAndReplacesTheLinkOnSave) {
-    const auto kept = scratch.write("elsewhere/library.json", R"({"v":1})");
-    std::filesystem::create_directories(folder);
-    std::filesystem::create_symlink(kept, folder / "library.json");
-    EXPECT_EQ(value_of(page_call("plugin:fs|exists", {{"path", "library.json"}})), true);
-    EXPECT_EQ(value_of(page_call("plugin:fs|read_text_file", {{"path", "library.json"}})),
-              Json(R"({"v":1})"));
+// A link as the file itself is never followed: reading through it would hand the page
+// a file outside the folder, and writing through it would let the page replace one.
+// The link is there, its read is refused, and a rename or a write moves or replaces the
+// link alone, whatever it names.
+TEST_F(FileAccess, NeverFollowsALinkAsTheFileItself) {
+    const auto outside = scratch.write("elsewhere/library.json", R"({"v":1})");
+    const auto inside = scratch.write("config/io.tarvex.desktop/mine.json", R"({"v":1})");
+    struct Case {
+        const char* what;
+        std::filesystem::path target;
+    };
+    const Case cases[] = {
+        {"a file outside", outside},
+        {"a file inside", inside},
+        {"nothing", scratch / "elsewhere" / "missing.json"},
+        {"itself", folder / "library.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_symlink(c.target, folder / "library.json");
+        EXPECT_EQ(value_of(page_call("plugin:fs|exists", {{"path", "library.json"}})), true);
+        EXPECT_EQ(error_of(page_call("plugin:fs|read_text_file", {{"path", "library.json"}})),
+                  "the file library.json is a symbolic link");
+        EXPECT_NE(
+            error_of(page_call("plugin:fs|write_text_file",
+                               {{"path", "library.json"}, {"contents", "x"}, {"append", true}}))
+                .find("failed to write library.json"),
+            std::string::npos);
 
-    // The library's own save: a temporary file renamed over the entry.
-    EXPECT_EQ(value_of(page_call("plugin:fs|write_text_file",
-                                 {{"path", "library.json.tmp"}, {"contents", R"({"v":2})"}})),
-              Json(nullptr));
-    EXPECT_EQ(value_of(page_call("plugin:fs|rename",
-                                 {{"from", "library.json.tmp"}, {"to", "library.json"}})),
-              Json(nullptr));
-    EXPECT_FALSE(std::filesystem::is_symlink(folder / "library.json"));
-    EXPECT_EQ(read_whole(folder / "library.json"), R"({"v":2})");
-    EXPECT_EQ(read_whole(kept), R"({"v":1})");
+        // The library's own way with a file it cannot read: moved aside, then saved anew.
+        EXPECT_EQ(value_of(page_call("plugin:fs|rename", {{"from", "library.json"},
+                                                          {"to", "library-unreadable.json"}})),
+                  Json(nullptr));
+        EXPECT_EQ(std::filesystem::read_symlink(folder / "library-unreadable.json"), c.target);
+        EXPECT_EQ(value_of(page_call("plugin:fs|write_text_file",
+                                     {{"path", "library.json.tmp"}, {"contents", R"({"v":2})"}})),
+                  Json(nullptr));
+        EXPECT_EQ(value_of(page_call("plugin:fs|rename",
+                                     {{"from", "library.json.tmp"}, {"to", "library.json"}})),
+                  Json(nullptr));
+        EXPECT_EQ(read_whole(folder / "library.json"), R"({"v":2})");
 
-    // A write straight to a link replaces the link too.
-    std::filesystem::remove(folder / "library.json");
-    std::filesystem::create_symlink(kept, folder / "library.json");
-    EXPECT_EQ(value_of(page_call("plugin:fs|write_text_file",
-                                 {{"path", "library.json"}, {"contents", R"({"v":3})"}})),
-              Json(nullptr));
-    EXPECT_FALSE(std::filesystem::is_symlink(folder / "library.json"));
-    EXPECT_EQ(read_whole(folder / "library.json"), R"({"v":3})");
-    EXPECT_EQ(read_whole(kept), R"({"v":1})");
+        // A write straight to a link replaces the link.
+        std::filesystem::remove(folder / "library.json");
+        std::filesystem::create_symlink(c.target, folder / "library.json");
+        EXPECT_EQ(value_of(page_call("plugin:fs|write_text_file",
+                                     {{"path", "library.json"}, {"contents", R"({"v":3})"}})),
+                  Json(nullptr));
+        EXPECT_FALSE(std::filesystem::is_symlink(folder / "library.json"));
+        EXPECT_EQ(read_whole(folder / "library.json"), R"({"v":3})");
+
+        std::filesystem::remove(folder / "library.json");
+        std::filesystem::remove(folder / "library-unreadable.json");
+    }
+    EXPECT_EQ(read_whole(outside), R"({"v":1})");
+    EXPECT_EQ(read_whole(inside), R"({"v":1})");
     EXPECT_EQ(entries_in(scratch / "elsewhere"), 1);
+}
+
+// A text too long for one call goes in pieces: the first written, the rest appended,
+// each handed over beside the arguments as it is (a NUL and UTF-8 kept).
+TEST_F(FileAccess, AppendsToAFileThatAWriteBegan) {
+    EXPECT_EQ(value_of(page_call("plugin:fs|write_text_file", {{"path", "library.json.tmp"}},
+                                 "main", "{\"name\":\"")),
+              Json(nullptr));
+    const std::string rest("a\0b\xC3\xA9\"}", 7);
+    EXPECT_EQ(value_of(page_call("plugin:fs|write_text_file",
+                                 {{"path", "library.json.tmp"}, {"append", true}}, "main", rest)),
+              Json(nullptr));
+    EXPECT_EQ(read_whole(folder / "library.json.tmp"), "{\"name\":\"" + rest);
+    EXPECT_EQ(permissions_of(folder / "library.json.tmp"), 0600u);
+    // A write without `append` (or with it false or null) replaces.
+    for (const Json& append : {Json(false), Json(nullptr)}) {
+        EXPECT_EQ(value_of(page_call(
+                      "plugin:fs|write_text_file",
+                      {{"path", "library.json.tmp"}, {"contents", "new"}, {"append", append}})),
+                  Json(nullptr));
+        EXPECT_EQ(read_whole(folder / "library.json.tmp"), "new");
+    }
+
+    // Appending continues a file; it never makes one, nor appends to a folder.
+    EXPECT_EQ(error_of(page_call("plugin:fs|write_text_file",
+                                 {{"path", "missing.json"}, {"contents", "x"}, {"append", true}})),
+              "failed to write missing.json: No such file or directory");
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing.json"));
+    std::filesystem::create_directory(folder / "sub");
+    EXPECT_NE(error_of(page_call("plugin:fs|write_text_file",
+                                 {{"path", "sub"}, {"contents", "x"}, {"append", true}}))
+                  .find("failed to write sub"),
+              std::string::npos);
+    EXPECT_NE(
+        error_of(page_call("plugin:fs|write_text_file",
+                           {{"path", "library.json.tmp"}, {"contents", "x"}, {"append", "yes"}}))
+            .find("append"),
+        std::string::npos);
+    EXPECT_EQ(read_whole(folder / "library.json.tmp"), "new");
 }
 
 // Text that is not UTF-8 is damage the page must see, not text with its bytes replaced.

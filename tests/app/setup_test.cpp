@@ -193,6 +193,37 @@ TEST_F(Setup, CloseGoesToTheTrayOrEndsTheProgram) {
     EXPECT_EQ(host.exit_code, 0);
 }
 
+// A main window that listens for the quit writes what it has not saved first: the
+// program ends when it says so, or when the wait runs out.
+TEST_F(Setup, QuittingWaitsForTheMainWindowToSave) {
+    ASSERT_FALSE(setup_app(app, params()));
+    app.close_to_tray.store(false);
+    host.listened = {"main tarvex://quit"};
+    const std::function<void()> ways[] = {
+        [&] { host.tray->on_menu("quit"); },
+        [&] { EXPECT_TRUE(on_main_window_event(app, "main", WindowEvent::close_requested)); },
+    };
+    for (const auto& quit : ways) {
+        host.calls.clear();
+        host.emitted.clear();
+        app.quitting.store(false);
+        quit();
+        EXPECT_EQ(host.calls, (std::vector<std::string>{"hide main", "post_after 15000"}));
+        ASSERT_EQ(host.emitted.size(), 1u);
+        EXPECT_EQ(host.emitted[0].label, "main");
+        EXPECT_EQ(host.emitted[0].event, "tarvex://quit");
+        EXPECT_FALSE(host.exit_code);
+        // Asked again meanwhile: still waiting, the window kept for its page.
+        host.tray->on_menu("quit");
+        EXPECT_TRUE(on_main_window_event(app, "main", WindowEvent::close_requested));
+        EXPECT_EQ(host.emitted.size(), 1u);
+        EXPECT_EQ(host.delayed.size(), 1u);
+        host.run_delayed();
+        EXPECT_EQ(host.exit_code, 0);
+        host.exit_code.reset();
+    }
+}
+
 TEST_F(Setup, CloseWithoutAShownTrayIconMinimisesTheMainWindowInstead) {
     for (const bool shown : {true, false}) {
         host.calls.clear();

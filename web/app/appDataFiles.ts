@@ -15,7 +15,12 @@ export function readText(path: string): Promise<string> {
 }
 
 export async function writeText(path: string, contents: string): Promise<void> {
-  await invokeDesktop("plugin:fs|write_text_file", { path, contents });
+  await invokeDesktop("plugin:fs|write_text_file", { path }, contents);
+}
+
+/** Adds to the end of a file that `writeText` began: a long text goes to the host in pieces. */
+export async function appendText(path: string, contents: string): Promise<void> {
+  await invokeDesktop("plugin:fs|write_text_file", { path, append: true }, contents);
 }
 
 /** Moves the file, replacing one already at `to`. */

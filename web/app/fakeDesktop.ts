@@ -49,10 +49,12 @@ export class FakeDesktop {
   readonly failing = new Set<string>();
   /** The longest text a read returns; a longer file is refused as the host refuses it. */
   readLimit = Number.POSITIVE_INFINITY;
+  /** What a read of the file at a path fails with, as the host's answer. */
+  readonly readErrors = new Map<string, string>();
   private readonly handlers = new Map<string, Set<(payload: unknown) => void>>();
 
   readonly host: HostInterface = {
-    invoke: async (command, args) => this.invoke(command, args),
+    invoke: async (command, args, text) => this.invoke(command, text === undefined ? args : { ...args, contents: text }),
     listen: async (event, handler) => {
       let set = this.handlers.get(event);
       if (!set) this.handlers.set(event, (set = new Set()));
@@ -73,14 +75,17 @@ export class FakeDesktop {
     return typeof answer === "function" ? (answer as (args: Record<string, unknown>) => unknown)(args) : answer;
   }
 
-  private file(op: string, args: Record<string, unknown>): unknown {
+  /** A write with `append` is listed, and fails, as "append_text_file". */
+  private file(command: string, args: Record<string, unknown>): unknown {
+    const op = command === "write_text_file" && args.append === true ? "append_text_file" : command;
     const path = String(args.path ?? args.from);
     this.fileCalls.push(args.to === undefined ? `${op} ${path}` : `${op} ${path} -> ${String(args.to)}`);
     if (this.failing.has(op)) throw `${op} failed`;
     if (op === "read_text_file" && (this.files.get(path)?.length ?? 0) > this.readLimit) {
       throw `the file ${path} is too large`;
     }
-    return applyFileOperation(this.files, op, args);
+    if (op === "read_text_file" && this.readErrors.has(path)) throw this.readErrors.get(path);
+    return applyFileOperation(this.files, command, args);
   }
 
   /** The file operations tried so far that change the folder. */
@@ -155,7 +160,12 @@ export function applyFileOperation(
       if (!files.has(path)) throw "No such file or directory";
       return files.get(path);
     case "write_text_file":
-      files.set(path, String(args.contents));
+      if (args.append === true) {
+        if (!files.has(path)) throw "No such file or directory";
+        files.set(path, files.get(path)! + String(args.contents));
+      } else {
+        files.set(path, String(args.contents));
+      }
       return null;
     case "rename":
       if (!files.has(path)) throw "No such file or directory";

@@ -358,6 +358,11 @@ describe("the library file", () => {
       (d: FakeDesktop) => (d.readLimit = 10),
       "the file is larger than the 64 MiB Tarvex can read",
     ],
+    [
+      "is a link to another file",
+      (d: FakeDesktop) => d.readErrors.set("library.json", "the file library.json is a symbolic link"),
+      "it is a link to another file, and Tarvex keeps its library only in a file of its own",
+    ],
     ["is not JSON", (d: FakeDesktop) => d.files.set("library.json", '{"version":1,'), "it isn't valid JSON"],
     ["holds no object", (d: FakeDesktop) => d.files.set("library.json", "[1,2]"), "it doesn't hold a library"],
   ])("moves a file that %s aside at the start, intact, and says why and where", async (_name, damage, reason) => {
@@ -420,16 +425,26 @@ describe("the library file", () => {
     expect(JSON.parse(desktop.files.get("library.json")!).version).toBe(1);
   });
 
-  it("refuses a save the next start could not read, says so, and leaves the file on disk as it was", async () => {
+  /** A library loaded from a stored file, the file's text, and the save failures reported. */
+  async function startStored() {
     desktop.files.set("library.json", stored("a"));
     const m = await startLoaded();
-    const before = desktop.files.get("library.json");
     const reported = vi.fn();
     m.onSaveError(reported);
-    // One crosshair carrying more than a start reads (a file from elsewhere, say).
+    return { m, before: desktop.files.get("library.json"), reported };
+  }
+
+  /** Adds a crosshair whose picture holds `length` characters of base64. */
+  function addPictured(m: Library, id: string, length: number): void {
     const base = m.libraryStore.get().crosshairs[0]!;
-    const picture = `data:image/png;base64,${"A".repeat(66 * 1024 * 1024)}`;
-    m.libraryActions.add({ ...base, id: "huge", layers: [{ ...base.layers[0]!, kind: "image", image: picture }] });
+    const image = `data:image/png;base64,${"A".repeat(length)}`;
+    m.libraryActions.add({ ...base, id, layers: [{ ...base.layers[0]!, kind: "image", image }] });
+  }
+
+  it("refuses a save the next start could not read, says so, and leaves the file on disk as it was", async () => {
+    const { m, before, reported } = await startStored();
+    // One crosshair carrying more than a start reads (a file from elsewhere, say).
+    addPictured(m, "huge", 66 * 1024 * 1024);
     await m.saveLibrary();
     expect(desktop.fileWrites()).toEqual([]);
     expect(desktop.files.get("library.json")).toBe(before);
@@ -490,6 +505,98 @@ describe("the library file", () => {
     await vi.advanceTimersByTimeAsync(400);
     await flush();
     expect(JSON.parse(desktop.files.get("library.json")!).activeId).toBe("builtin-003");
+  });
+
+  /** The texts of the page's writes and appends, in order, as they were handed to the host. */
+  function recordPieces(): string[] {
+    const pieces: string[] = [];
+    const invoke = desktop.host.invoke;
+    desktop.host.invoke = async (command, args, text) => {
+      if (command === "plugin:fs|write_text_file" && text !== undefined) pieces.push(text);
+      return invoke(command, args, text);
+    };
+    return pieces;
+  }
+
+  it("writes a large library in pieces that make up its text exactly", async () => {
+    const m = await startLoaded();
+    const piece = m.LIBRARY_WRITE_PIECE;
+    const base = m.libraryStore.get().crosshairs[0]!;
+    // Names of characters outside the basic plane, one of them a unit further on: some
+    // cut falls between the halves of one.
+    for (const [id, name] of [["far", "🎯".repeat(piece)], ["farther", `x${"🎯".repeat(piece)}`]] as const) {
+      m.libraryActions.add({ ...base, id, name }, false);
+    }
+    addPictured(m, "pictured", piece * 2);
+    const pieces = recordPieces();
+    await m.saveLibrary();
+    expect(desktop.fileWrites()[0]).toBe("write_text_file library.json.tmp");
+    expect(new Set(desktop.fileWrites().slice(1, -1))).toEqual(new Set(["append_text_file library.json.tmp"]));
+    expect(desktop.fileWrites().at(-1)).toBe("rename library.json.tmp -> library.json");
+    expect(pieces.join("")).toBe(m.serialiseLibrary(m.libraryStore.get()));
+    expect(desktop.files.get("library.json")).toBe(pieces.join(""));
+    expect(pieces.every((text) => text.length <= piece && !/^[\udc00-\udfff]|[\ud800-\udbff]$/.test(text))).toBe(true);
+    expect(pieces.some((text) => text.length === piece - 1)).toBe(true);
+  });
+
+  it("writes out again only the crosshairs around a change, and the file stays the library's text", async () => {
+    const m = await startLoaded();
+    const base = m.libraryStore.get().crosshairs[0]!;
+    for (let i = 0; i < 4000; i++) m.libraryActions.add({ ...base, id: `mine-${i}`, name: `Mine ${i}` }, false);
+    await m.saveLibrary();
+    const count = m.libraryStore.get().crosshairs.length;
+    const stringify = vi.spyOn(JSON, "stringify");
+    const changes = [
+      () => m.libraryActions.update("mine-1000", (c) => ({ ...c, name: "Renamed" })),
+      () => m.libraryActions.add({ ...base, id: "new", name: "New" }, false),
+      () => m.libraryActions.remove("mine-500"),
+      () => m.libraryActions.toggleFavorite("mine-3"),
+    ];
+    for (const change of changes) {
+      change();
+      stringify.mockClear();
+      await m.saveLibrary();
+      expect(stringify.mock.calls.length).toBeLessThan(count / 4);
+      stringify.mockClear();
+      expect(desktop.files.get("library.json")).toBe(m.serialiseLibrary(m.libraryStore.get()));
+    }
+  });
+
+  it("saves a change made during a save with the next, and every change meanwhile with that one", async () => {
+    const m = await startLoaded();
+    let release = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const invoke = desktop.host.invoke;
+    desktop.host.invoke = async (command, args, text) => {
+      if (command === "plugin:fs|rename") await held;
+      return invoke(command, args, text);
+    };
+    const rename = (name: string) => m.libraryActions.update("builtin-001", (c) => ({ ...c, name }));
+    rename("First");
+    const first = m.saveLibrary();
+    await flush();
+    rename("Second");
+    const second = m.saveLibrary();
+    rename("Third");
+    expect(m.saveLibrary()).toBe(second);
+    release();
+    await first;
+    await second;
+    expect(desktop.fileWrites().filter((write) => write.startsWith("rename"))).toHaveLength(2);
+    expect(JSON.parse(desktop.files.get("library.json")!).crosshairs[0].name).toBe("Third");
+  });
+
+  it("leaves the file as it was when a piece cannot be written, empties what it began, and says so", async () => {
+    const { m, before, reported } = await startStored();
+    addPictured(m, "pictured", m.LIBRARY_WRITE_PIECE * 2);
+    desktop.failing.add("append_text_file");
+    await m.saveLibrary();
+    expect(desktop.files.get("library.json")).toBe(before);
+    expect(desktop.files.get("library.json.tmp")).toBe("");
+    expect(reported.mock.calls[0]![0].message).toBe("Could not save your library: append_text_file failed");
+    desktop.failing.clear();
+    await m.saveLibrary();
+    expect(JSON.parse(desktop.files.get("library.json")!).crosshairs[0].id).toBe("pictured");
   });
 
   it("uses browser storage outside the desktop app", async () => {

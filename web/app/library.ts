@@ -24,6 +24,11 @@ const TEMP_FILE = `${LIBRARY_FILE}.tmp`;
 export const LIBRARY_FILE_LIMIT = 64 * 1024 * 1024;
 /** The host's answer to a read beyond that limit. */
 const HOST_TOO_LARGE = / is too large$/;
+/**
+ * The host's answer to a read of a symbolic link: it follows none out of the data folder,
+ * where the page could otherwise read or, saving, write whatever a link named.
+ */
+const HOST_LINK = / is a symbolic link$/;
 
 export interface LibraryState {
   readonly loaded: boolean;
@@ -160,6 +165,7 @@ function readFailureReason(error: unknown): string {
   if (HOST_TOO_LARGE.test(text)) {
     return `the file is larger than the ${LIBRARY_FILE_LIMIT / 1024 / 1024} MiB Tarvex can read`;
   }
+  if (HOST_LINK.test(text)) return "it is a link to another file, and Tarvex keeps its library only in a file of its own";
   return text;
 }
 
@@ -258,52 +264,183 @@ export function serialiseLibrary(state: LibraryState): string {
   return JSON.stringify(file);
 }
 
-/** Crosshairs written between two breaks in which the page answers the user. */
-const SERIALISE_SLICE = 250;
+/**
+ * The longest stretch of a save's work on the page thread before the page is let through
+ * to draw a frame and answer the user.
+ */
+const SAVE_STRETCH_MS = 8;
+
+/**
+ * The most characters of the file handed to the host in one call. A call's text is
+ * copied whole on the page's thread and again on the host's, which draws the windows:
+ * the file of a library of a hundred thousand crosshairs in one call held both up for
+ * seconds, a piece this size for a few milliseconds.
+ */
+export const LIBRARY_WRITE_PIECE = 512 * 1024;
 
 const letPageThrough = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 /**
- * Each crosshair's length in the file, in UTF-8. Records are replaced, never changed, so a
- * length stays right for as long as its record lives: a save that would be refused for its
- * size is known as such without writing the library out again.
+ * Set while a flush waits: the page is about to end, with no frame left to keep smooth, and
+ * a hidden window's timers may be slowed to a crawl, so a save runs on without breaks.
  */
-const crosshairBytes = new WeakMap<Crosshair, number>();
+let hurrying = false;
 
-/** The length of the library's file, in UTF-8, with the page let through now and then. */
-async function fileLength(state: LibraryState): Promise<number> {
-  let bytes = utf8Length(serialiseLibrary({ ...state, crosshairs: [] })) + Math.max(0, state.crosshairs.length - 1);
-  let fresh = 0;
-  for (const crosshair of state.crosshairs) {
-    let length = crosshairBytes.get(crosshair);
-    if (length === undefined) {
-      length = utf8Length(JSON.stringify(crosshair));
-      crosshairBytes.set(crosshair, length);
-      fresh += 1;
-      if (fresh % SERIALISE_SLICE === 0) await letPageThrough();
-    }
-    bytes += length;
-  }
-  return bytes;
+/**
+ * The pieces of a save that hurries: with no frame to keep, the round trips to the host
+ * are what a larger piece saves.
+ */
+const HURRIED_WRITE_PIECE = 4 * 1024 * 1024;
+
+/** Tells when the current stretch of work has had its time. */
+function stretchTimer(): { due(): boolean; pause(): Promise<void> } {
+  let since = performance.now();
+  return {
+    due: () => !hurrying && performance.now() - since >= SAVE_STRETCH_MS,
+    async pause() {
+      await letPageThrough();
+      since = performance.now();
+    },
+  };
+}
+
+/** The `LibraryFile` text of a library cut where its crosshairs begin: what goes before and after them. */
+function fileFrame(state: LibraryState): { head: string; tail: string } {
+  const frame = serialiseLibrary({ ...state, crosshairs: [] });
+  const cut = frame.length - 2; // before the crosshairs' closing "]}"
+  return { head: frame.slice(0, cut), tail: frame.slice(cut) };
 }
 
 /**
- * `serialiseLibrary` a slice of crosshairs at a time, with the page let through in
- * between: a library of a hundred thousand takes seconds to write out, which the user
- * must not feel. The state taken at the start stays whole meanwhile.
+ * Consecutive crosshairs of the library and their text in the file: each crosshair's
+ * text with a comma before it, its length in UTF-8 beside it.
  */
-async function serialiseLibraryInSlices(state: LibraryState): Promise<string> {
-  const frame = serialiseLibrary({ ...state, crosshairs: [] });
-  const cut = frame.length - 2; // before the crosshairs' closing "]}"
-  const parts: string[] = [frame.slice(0, cut)];
-  const { crosshairs } = state;
-  for (let start = 0; start < crosshairs.length; start += SERIALISE_SLICE) {
-    if (start > 0) await letPageThrough();
-    const slice = JSON.stringify(crosshairs.slice(start, start + SERIALISE_SLICE)).slice(1, -1);
-    parts.push(start > 0 ? `,${slice}` : slice);
+interface Run {
+  readonly members: readonly Crosshair[];
+  readonly text: string;
+  readonly bytes: number;
+}
+
+/** A run ends once it has this many characters, a call's worth with room for its last crosshair. */
+const RUN_MOST = LIBRARY_WRITE_PIECE / 2;
+/** Before that, a run grows to at least this many characters, and ends at a crosshair that says so. */
+const RUN_LEAST = (RUN_MOST * 3) / 4;
+/** One crosshair in this many says so (by its id): where runs end depends on the crosshairs, not their places. */
+const RUN_END_ODDS = 64;
+
+/**
+ * Whether a run that has grown to `length` characters ends after this crosshair. A run
+ * ends at the first crosshair that says so past its least length, so an added or removed
+ * crosshair changes only the runs around it, not every run after it.
+ */
+function runEndsAfter(crosshair: Crosshair, length: number): boolean {
+  if (length >= RUN_MOST) return true;
+  if (length < RUN_LEAST) return false;
+  // The id's FNV-1a hash: a built-in's id is no random number.
+  let hash = 0x811c9dc5;
+  for (let i = 0; i < crosshair.id.length; i += 1) hash = Math.imul(hash ^ crosshair.id.charCodeAt(i), 0x01000193);
+  return (hash >>> 0) % RUN_END_ODDS === 0;
+}
+
+/**
+ * The runs of the last save, by their first crosshair. Records are replaced, never
+ * changed, so a run whose crosshairs are all still there, in order, still has the right
+ * text: a save writes out again only the runs with a crosshair changed since the last,
+ * and makes no new string for the rest (a library of a hundred thousand written out whole
+ * took the better part of a second and left sixty megabytes of strings behind, whose
+ * collection held the page up); a save that would be refused for its size is known as
+ * such at once.
+ */
+let lastRuns = new Map<Crosshair, Run>();
+
+function sameRun(run: Run, crosshairs: readonly Crosshair[], start: number): boolean {
+  const { members } = run;
+  if (start + members.length > crosshairs.length) return false;
+  for (let i = 0; i < members.length; i += 1) if (members[i] !== crosshairs[start + i]) return false;
+  return true;
+}
+
+/** The library's crosshairs as runs, those of the last save taken again, with the page let through now and then. */
+async function libraryRuns(crosshairs: readonly Crosshair[]): Promise<Run[]> {
+  const runs: Run[] = [];
+  const stretch = stretchTimer();
+  let start = 0;
+  while (start < crosshairs.length) {
+    if (stretch.due()) await stretch.pause();
+    const kept = lastRuns.get(crosshairs[start]!);
+    if (kept && sameRun(kept, crosshairs, start)) {
+      runs.push(kept);
+      start += kept.members.length;
+      continue;
+    }
+    const texts: string[] = [];
+    let length = 0;
+    let end = start;
+    do {
+      if (stretch.due()) await stretch.pause();
+      const text = JSON.stringify(crosshairs[end]);
+      texts.push(text);
+      length += text.length + 1;
+      end += 1;
+    } while (end < crosshairs.length && !runEndsAfter(crosshairs[end - 1]!, length));
+    const text = `,${texts.join(",")}`;
+    runs.push({ members: crosshairs.slice(start, end), text, bytes: utf8Length(text) });
+    start = end;
   }
-  parts.push(frame.slice(cut));
-  return parts.join("");
+  lastRuns = new Map(runs.map((run) => [run.members[0]!, run]));
+  return runs;
+}
+
+/** The texts that make up the library's file, in order: the runs as they are, the frame around them. */
+function fileTexts(state: LibraryState, runs: readonly Run[]): string[] {
+  const { head, tail } = fileFrame(state);
+  const texts = runs.map((run) => run.text);
+  // No comma before the first crosshair.
+  texts[0] = texts.length > 0 ? head + texts[0]!.slice(1) : head;
+  texts.push(tail);
+  return texts;
+}
+
+/** The length of the library's file in UTF-8, from its runs' own: counting the whole text again would hold the page up. */
+function fileBytes(state: LibraryState, runs: readonly Run[]): number {
+  const { head, tail } = fileFrame(state);
+  const commas = runs.length > 0 ? 1 : 0; // the first run's, which the file leaves out
+  return runs.reduce((bytes, run) => bytes + run.bytes, utf8Length(head) + utf8Length(tail) - commas);
+}
+
+/**
+ * Hands `texts` to `write` one after another in pieces of at most `LIBRARY_WRITE_PIECE`
+ * characters: a run as it is, without a new string; shorter texts together; a longer one
+ * (a large picture) in parts, never cut between the halves of a surrogate pair, which
+ * cannot be handed over as text on their own. A save that hurries hands over larger
+ * pieces, runs together.
+ */
+async function writeInPieces(texts: readonly string[], write: (piece: string) => Promise<void>): Promise<void> {
+  let batch: string[] = [];
+  let length = 0;
+  const writeBatch = async () => {
+    if (batch.length > 0) await write(batch.length === 1 ? batch[0]! : batch.join(""));
+    batch = [];
+    length = 0;
+  };
+  for (const text of texts) {
+    const gathered = hurrying ? HURRIED_WRITE_PIECE : RUN_LEAST;
+    const most = hurrying ? HURRIED_WRITE_PIECE : LIBRARY_WRITE_PIECE;
+    if (length + text.length > gathered) await writeBatch();
+    if (text.length <= most) {
+      batch.push(text);
+      length += text.length;
+      continue;
+    }
+    for (let start = 0; start < text.length; ) {
+      let end = Math.min(text.length, start + most);
+      const last = text.charCodeAt(end - 1);
+      if (end < text.length && last >= 0xd800 && last < 0xdc00) end -= 1;
+      await write(text.slice(start, end));
+      start = end;
+    }
+  }
+  await writeBatch();
 }
 
 /** A name beside the library file that no other save will take. */
@@ -344,40 +481,68 @@ function tooLargeMessage(bytes: number): string {
   );
 }
 
+/**
+ * Writes the library's texts to the temporary file a piece at a time, the first replacing
+ * what it held. A write that fails part of the way leaves the file empty: a part of a
+ * library on a full disk would keep it full until the next save.
+ */
+async function writeTemporaryFile(texts: readonly string[]): Promise<void> {
+  let first = true;
+  try {
+    await writeInPieces(texts, async (piece) => {
+      if (first) await files.writeText(TEMP_FILE, piece);
+      else await files.appendText(TEMP_FILE, piece);
+      first = false;
+    });
+  } catch (error) {
+    if (!first) await files.writeText(TEMP_FILE, "").catch(() => undefined);
+    throw error;
+  }
+}
+
 async function writeLibrary(): Promise<void> {
   const state = libraryStore.get();
   // An unloaded store is empty; writing it would wipe the user's library.
   if (!state.loaded) return;
-  if (isDesktop) {
-    const bytes = await fileLength(state);
-    if (bytes > LIBRARY_FILE_LIMIT) throw new LibraryTooLargeError(tooLargeMessage(bytes));
-  }
-  const text = await serialiseLibraryInSlices(state);
+  const runs = await libraryRuns(state.crosshairs);
+  const texts = fileTexts(state, runs);
   if (!isDesktop) {
     try {
-      pageStorage()?.setItem(LIBRARY_STORAGE_KEY, text);
+      pageStorage()?.setItem(LIBRARY_STORAGE_KEY, texts.join(""));
     } catch {
       // Outside the desktop app the library is a convenience; a full storage is ignored.
     }
     return;
   }
+  const bytes = fileBytes(state, runs);
+  if (bytes > LIBRARY_FILE_LIMIT) throw new LibraryTooLargeError(tooLargeMessage(bytes));
   await keepStoredFile();
-  await files.writeText(TEMP_FILE, text);
+  await writeTemporaryFile(texts);
   await files.rename(TEMP_FILE, LIBRARY_FILE);
 }
 
 let saving: Promise<void> = Promise.resolve();
+/** A save waiting for the one running to end; it will write the library as it is then. */
+let waiting: Promise<void> | undefined;
 
 /**
- * Writes the current library now, after any save still running. A failure is reported
- * to the user (through the save-error listeners) and the library stays in memory; the
- * next change tries again.
+ * Writes the current library, after any save still running; a save already waiting for
+ * its turn is that save. A failure is reported to the user (through the save-error
+ * listeners) and the library stays in memory; the next change tries again.
  */
 export function saveLibrary(): Promise<void> {
-  saving = saving.then(writeLibrary).catch((error: unknown) => {
-    reportSaveError("library", error);
-  });
-  return saving;
+  if (waiting) return waiting;
+  const save = saving
+    .then(() => {
+      waiting = undefined;
+      return writeLibrary();
+    })
+    .catch((error: unknown) => {
+      reportSaveError("library", error);
+    });
+  waiting = save;
+  saving = save;
+  return save;
 }
 
 /** (Re)starts the wait before the library is written; nothing is saved before it has loaded. */
@@ -388,10 +553,18 @@ export function scheduleLibrarySave(): void {
 
 const librarySave = debounce(LIBRARY_SAVE_DELAY_MS, () => void saveLibrary());
 
-/** Starts a save that is still waiting now; resolves once every save started so far has ended. */
-export function flushLibrarySave(): Promise<void> {
+/**
+ * Starts a save that is still waiting now, and lets the saves run without breaks until
+ * they have ended: for the page's last moments. Resolves once every save started so far
+ * has ended.
+ */
+export async function flushLibrarySave(): Promise<void> {
+  hurrying = true;
   librarySave.flush();
-  return saving;
+  const flushed = saving;
+  await flushed;
+  // A relaunch refused, say: the page goes on, and its saves keep to its frames again.
+  if (saving === flushed) hurrying = false;
 }
 
 // ---- Actions -------------------------------------------------------------------------

@@ -4,6 +4,27 @@ import { boot, bootStarted, storedCrosshair } from "./publishingFixture";
 
 usePageTestHooks();
 
+type Booted = Awaited<ReturnType<typeof bootStarted>>;
+
+/**
+ * Edits the library and the settings, and notes what their stores hold on disk when the
+ * command that ends the program is invoked; the test then expects both edits there.
+ */
+function editBeforeTheEnd(b: Booted, command: string): () => void {
+  b.m.libraryActions.update("a", (c) => ({ ...c, name: "edited just before" }));
+  b.m.updateSettings({ compact: true });
+  let written: { library: string; settings: string } | undefined;
+  b.desktop.answers.set(command, () => {
+    written = { library: b.desktop.files.get("library.json")!, settings: b.storage.items.get("tarvex.settings.v1")! };
+    return null;
+  });
+  return () => {
+    expect(written).toBeDefined();
+    expect(JSON.parse(written!.library).crosshairs[0].name).toBe("edited just before");
+    expect(JSON.parse(written!.settings).compact).toBe(true);
+  };
+}
+
 async function toastTexts() {
   const { toastStore } = await import("../ui/toasts");
   return toastStore.get().map((toast) => `${toast.tone ?? "plain"}: ${toast.text}`);
@@ -13,21 +34,14 @@ describe("start as administrator", () => {
   it("relaunches only on a clear no, and only after the last edits are written", async () => {
     const b = await bootStarted({ settings: { startAsAdmin: true }, crosshairs: [storedCrosshair("a")] });
     b.desktop.answers.set("is_elevated", false);
-    b.m.libraryActions.update("a", (c) => ({ ...c, name: "edited just before" }));
-    b.m.updateSettings({ compact: true });
-    let written: { library: string; settings: string } | undefined;
-    b.desktop.answers.set("relaunch_as_admin", () => {
-      written = { library: b.desktop.files.get("library.json")!, settings: b.storage.items.get("tarvex.settings.v1")! };
-      return null;
-    });
+    const expectEditsWritten = editBeforeTheEnd(b, "relaunch_as_admin");
     await b.m.relaunchAsAdminIfAsked();
     const sent = b.desktop.takeNames();
     expect(sent.filter((name) => name === "is_elevated" || name === "relaunch_as_admin")).toEqual([
       "is_elevated",
       "relaunch_as_admin",
     ]);
-    expect(JSON.parse(written!.library).crosshairs[0].name).toBe("edited just before");
-    expect(JSON.parse(written!.settings).compact).toBe(true);
+    expectEditsWritten();
     // Once per window.
     await b.m.relaunchAsAdminIfAsked();
     expect(b.desktop.takeNames()).toEqual([]);
@@ -77,6 +91,17 @@ describe("main window events", () => {
     for (const event of ["tarvex://enabled", "tarvex://nudge", "update://available", "tarvex://overlay-ready"]) {
       expect(b.desktop.listenerCount(event)).toBe(0);
     }
+  });
+
+  it("ends the program when it is about to end, once the last edits are written", async () => {
+    const b = await bootStarted({ crosshairs: [storedCrosshair("a")] });
+    const stop = b.m.listenMainEvents();
+    await flush();
+    const expectEditsWritten = editBeforeTheEnd(b, "quit_app");
+    b.desktop.deliver("tarvex://quit", null);
+    await vi.waitFor(expectEditsWritten);
+    stop();
+    expect(b.desktop.listenerCount("tarvex://quit")).toBe(0);
   });
 
   it("reacts to hotkey events while nothing of the window is drawn", async () => {

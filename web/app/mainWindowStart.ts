@@ -70,6 +70,14 @@ export function relaunchAsAdminIfAsked(): Promise<void> {
 }
 
 export const UPDATE_AVAILABLE_EVENT = "update://available";
+/** The program is about to end: the window writes what it has not saved yet, then ends it. */
+export const QUIT_EVENT = "tarvex://quit";
+
+/** Ends the program once the last edits are written (or could not be). */
+async function quitAfterSaves(): Promise<void> {
+  await flushPendingSaves();
+  await invokeQuiet("quit_app");
+}
 
 /** The native events meant for the main window; returns the function that ends them all. */
 export function listenMainEvents(): () => void {
@@ -81,6 +89,7 @@ export function listenMainEvents(): () => void {
     listenApp("tarvex://hud-key", applyHudKey),
     listenApp("tarvex://in-game", () => void trackFirstGame()),
     listenApp(OVERLAY_READY_EVENT, () => republishActive()),
+    listenApp(QUIT_EVENT, () => void quitAfterSaves()),
     listenApp(UPDATE_AVAILABLE_EVENT, (version) => {
       if (typeof version === "string") showToast(`Tarvex ${version} is available. Install it from Settings → About.`);
     }),

@@ -59,7 +59,10 @@ export async function installFakeHost(page: Page, options: FakeHostOptions = {})
           if (!files.has(path)) throw "No such file or directory";
           return files.get(path);
         }
-        if (op === "write_text_file") files.set(path, String(args.contents));
+        if (op === "write_text_file") {
+          const before = args.append === true ? (files.get(path) ?? "") : "";
+          files.set(path, before + String(args.contents));
+        }
         if (op === "rename") {
           files.set(String(args.to), files.get(path) ?? "");
           files.delete(path);
@@ -67,8 +70,10 @@ export async function installFakeHost(page: Page, options: FakeHostOptions = {})
         return null;
       };
       const host = {
-        invoke: async (command: string, args: Record<string, unknown>) => {
-          if (command.startsWith("plugin:fs|")) return file(command.slice(10), args);
+        invoke: async (command: string, args: Record<string, unknown>, text?: string) => {
+          if (command.startsWith("plugin:fs|")) {
+            return file(command.slice(10), text === undefined ? args : { ...args, contents: text });
+          }
           calls.push({ command, args });
           const answer = (answers as Record<string, unknown>)[command];
           if (answer && typeof answer === "object" && "error" in answer && Object.keys(answer).length === 1) {

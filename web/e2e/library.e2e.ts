@@ -79,12 +79,12 @@ async function installExtras(page: Page, extras: Extras): Promise<void> {
   }
   await page.addInitScript(
     ({ library, origin }) => {
-      const host = (window as unknown as { __TARVEX__: { invoke: (c: string, a: Record<string, unknown>) => Promise<unknown> } }).__TARVEX__;
+      const host = (window as unknown as { __TARVEX__: { invoke: (c: string, a: Record<string, unknown>, t?: string) => Promise<unknown> } }).__TARVEX__;
       const invoke = host.invoke;
       let seeded = library === undefined;
       const answers = new Map<number, { status: number; headers: [string, string][]; body: string }>();
       let nextRid = 1;
-      host.invoke = async (command, args) => {
+      host.invoke = async (command, args, text) => {
         if (!seeded && command.startsWith("plugin:fs|")) {
           seeded = true;
           await invoke("plugin:fs|write_text_file", { path: "library.json", contents: library });
@@ -98,7 +98,7 @@ async function installExtras(page: Page, extras: Extras): Promise<void> {
         }
         if (command === "host.http.fetch_send") return answers.get(Number(args.rid));
         if (command === "host.http.fetch_read_body") return answers.get(Number(args.rid))?.body;
-        return invoke(command, args);
+        return invoke(command, args, text);
       };
     },
     { library: extras.library, origin: extras.service?.origin },

@@ -24,9 +24,14 @@ export const NOT_IN_DESKTOP = "Only available in the desktop app.";
 
 export type JsonArgs = Record<string, unknown>;
 
-export function invokeDesktop<T = unknown>(command: string, args?: JsonArgs): Promise<T> {
+/**
+ * Calls a native command. A `text` for a command that reads one (a file's contents) is
+ * handed over beside the arguments as it is: written out and read back as JSON, a
+ * megabyte of text would hold up the page and the host for a tenth of a second.
+ */
+export function invokeDesktop<T = unknown>(command: string, args?: JsonArgs, text?: string): Promise<T> {
   if (!host) return Promise.reject(new Error(NOT_IN_DESKTOP));
-  return host.invoke(command, args ?? {}) as Promise<T>;
+  return host.invoke(command, args ?? {}, text) as Promise<T>;
 }
 
 /** Like invokeDesktop, but any failure resolves with no value. */

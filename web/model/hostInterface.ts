@@ -3,8 +3,11 @@
  * as `window.__TARVEX__`. Only the bridge module talks to it.
  */
 export interface HostInterface {
-  /** Calls a native command or host operation; rejects with the error string. */
-  invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
+  /**
+   * Calls a native command or host operation; rejects with the error string. A `text`
+   * goes beside the arguments as it is, for the commands that read one.
+   */
+  invoke(command: string, args: Record<string, unknown>, text?: string): Promise<unknown>;
   /** Registers an event listener; resolves with its removal function. */
   listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
   /** Sends an event to the windows with the given label. */

@@ -126,6 +126,24 @@ describe("loadShareCode", () => {
     expect(loaded.layers.map((entry) => entry.kind)).toEqual(["dot"]);
   });
 
+  it.each([
+    ["a list nested deep", (deep: string) => deep],
+    ["a crosshair member nested deep", (deep: string) => `{"crosshair":${deep}}`],
+    ["records in records", () => `${'{"crosshair":'.repeat(50_000)}1${"}".repeat(50_000)}`],
+  ])("says the service sent an unexpected answer for %s where the document should be", async (_, body) => {
+    const deep = `${"[".repeat(100_000)}${"]".repeat(100_000)}`;
+    await expect(setup(answer(200, undefined, { text: body(deep) })).client.loadShareCode("ABCD1234")).rejects.toThrow(
+      new Error("share.example sent an unexpected answer."),
+    );
+  });
+
+  it("keeps the file reader's words for an answer no deeper than a share answer", async () => {
+    const shallow = '{"crosshair":[[[[1]]]]}';
+    await expect(setup(answer(200, undefined, { text: shallow })).client.loadShareCode("ABCD1234")).rejects.toThrow(
+      new Error(NOT_A_CROSSHAIR),
+    );
+  });
+
   it("says the answer was too large when the service sent more than the host reads", async () => {
     const tooLarge = () => new AnswerTooLargeError("the answer is too large");
     await expect(setup(tooLarge).client.loadShareCode("ABCD1234")).rejects.toThrow(

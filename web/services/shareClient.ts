@@ -1,5 +1,5 @@
 import type { Crosshair } from "../model/crosshair";
-import { crosshairFileDocument, importCrosshairDocument } from "../model/crosshairFile";
+import { crosshairFileDocument, importCrosshairDocument, NOT_A_CROSSHAIR } from "../model/crosshairFile";
 import { isRecord, member } from "../model/valueRules";
 import { AnswerTooLargeError, type HttpFetch, type HttpResponse } from "./http";
 
@@ -45,6 +45,25 @@ export interface ShareClientOptions {
   /** The service base URL, without a trailing "/". */
   readonly serviceOrigin: () => Promise<string>;
   readonly inDesktop: boolean;
+}
+
+/**
+ * Levels of lists and records no share answer comes near: the answer, its document, the
+ * crosshair, its layers, a layer, its animation, the tracks, a track, its keys, a key and
+ * its curve make eleven.
+ */
+const SHARE_ANSWER_DEPTH = 32;
+
+/** Whether lists and records nest deeper than `limit` levels in a parsed value; walked without recursion. */
+function nestsDeeperThan(value: unknown, limit: number): boolean {
+  const stack: [unknown, number][] = [[value, 1]];
+  while (stack.length > 0) {
+    const [current, depth] = stack.pop()!;
+    if (typeof current !== "object" || current === null) continue;
+    if (depth > limit) return true;
+    for (const child of Object.values(current)) stack.push([child, depth + 1]);
+  }
+  return false;
 }
 
 /** Upper case, with everything but A to Z and 0 to 9 left out. */
@@ -117,7 +136,16 @@ export function createShareClient(options: ShareClientOptions): ShareClient {
       // The document is read as parsed: writing it out again would recurse through
       // whatever nesting the answer holds, which the file reader never walks.
       const document = isRecord(answer) ? member(answer, "crosshair") : undefined;
-      return importCrosshairDocument(document ?? null, "code");
+      try {
+        return importCrosshairDocument(document ?? null, "code");
+      } catch (failure) {
+        // The reader speaks of a file that is no crosshair; an answer nested deeper than any
+        // share answer is the service's fault, and a file's words would mislead the user.
+        if (failure instanceof Error && failure.message === NOT_A_CROSSHAIR && nestsDeeperThan(answer, SHARE_ANSWER_DEPTH)) {
+          throw new Error(shareMessages.unexpectedAnswer(host));
+        }
+        throw failure;
+      }
     },
   };
 }

@@ -141,14 +141,17 @@ bool placed_on_top(GtkWindow* window, int x, int y) {
     return on_top;
 }
 
+// The string at `index` of a page's array, in UTF-8, whole (a NUL inside included).
 std::optional<std::string> string_at(JSCValue* array, unsigned index) {
     JSCValue* item = jsc_value_object_get_property_at_index(array, index);
     std::optional<std::string> text;
     if (item && jsc_value_is_string(item)) {
-        char* raw = jsc_value_to_string(item);
-        if (raw)
-            text = raw;
-        g_free(raw);
+        if (GBytes* bytes = jsc_value_to_string_as_bytes(item)) {
+            gsize size = 0;
+            const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+            text.emplace(data ? data : "", size);
+            g_bytes_unref(bytes);
+        }
     }
     if (item)
         g_object_unref(item);
@@ -569,6 +572,14 @@ void GtkHost::post(std::function<void()> work) {
     post_to_main(std::move(work));
 }
 
+void GtkHost::post_after(std::chrono::milliseconds delay, std::function<void()> work) {
+    post_to_main_after(delay, std::move(work));
+}
+
+bool GtkHost::page_listens(std::string_view label, std::string_view event) {
+    return listeners_.wants(label, event);
+}
+
 std::variant<std::filesystem::path, HostError> GtkHost::program_path() {
     return own_program_path();
 }
@@ -683,9 +694,11 @@ void GtkHost::on_page_message(std::string_view label, WebKitWebView* view, JSCVa
     }
     std::optional<std::string> name;
     std::optional<std::string> args_text;
+    std::optional<std::string> text;
     if (jsc_value_is_array(message)) {
         name = string_at(message, 0);
         args_text = string_at(message, 1);
+        text = string_at(message, 2);
     }
     if (!name || !args_text) {
         channel->answer(CommandError{"a call needs a command name and its arguments"});
@@ -698,7 +711,8 @@ void GtkHost::on_page_message(std::string_view label, WebKitWebView* view, JSCVa
     }
     Invocation call{std::move(*name),
                     std::make_shared<const JsonDocument>(std::get<JsonDocument>(std::move(parsed))),
-                    std::string(label)};
+                    std::string(label),
+                    text ? std::make_shared<const std::string>(std::move(*text)) : nullptr};
     Respond respond = [channel](CommandResult result) {
         if (on_main_thread()) {
             channel->answer(std::move(result));

@@ -117,9 +117,11 @@ class GtkHost final : public AppHost {
     void activate_window(WindowHandle window) override;
     HostStatus create_tray(TraySpec spec) override;
     bool tray_shown() override;
+    bool page_listens(std::string_view label, std::string_view event) override;
     void exit(int code) override;
     void run_task(std::function<void()> work) override;
     void post(std::function<void()> work) override;
+    void post_after(std::chrono::milliseconds delay, std::function<void()> work) override;
     std::variant<std::filesystem::path, HostError> program_path() override;
     ElevatedStart start_elevated(const std::filesystem::path& program,
                                  const std::string& argument) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 namespace tarvex::gtk {
@@ -10,5 +11,8 @@ void post_to_main(std::function<void()> work);
 
 // The same, ahead of everything queued at the default priority.
 void post_to_main_first(std::function<void()> work);
+
+// The same once `delay` has passed.
+void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> work);
 
 }  // namespace tarvex::gtk

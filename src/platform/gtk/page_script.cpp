@@ -3,8 +3,9 @@
 namespace tarvex::gtk {
 
 std::string_view page_interface_script() {
-    // Calls go out as [name, JSON text of the arguments]; every answer comes back as
-    // the JSON text {"ok": true, "value": ...} or {"ok": false, "error": "..."}.
+    // Calls go out as [name, JSON text of the arguments], with a long text the call
+    // hands over as it is after them; every answer comes back as the JSON text
+    // {"ok": true, "value": ...} or {"ok": false, "error": "..."}.
     // Everything the object relies on is captured here, before page code runs.
     static constexpr std::string_view kScript = R"JS((() => {
   "use strict";
@@ -17,9 +18,13 @@ std::string_view page_interface_script() {
   const stringify = JSON.stringify;
   const listeners = new Map();
 
-  const call = async (name, args) => {
-    const text = stringify(args === undefined || args === null ? {} : args);
-    const reply = parse(await post([String(name), text === undefined ? "{}" : text]));
+  const call = async (name, args, text) => {
+    const argsText = stringify(args === undefined || args === null ? {} : args);
+    const message = [String(name), argsText === undefined ? "{}" : argsText];
+    // Neither written out as JSON here nor read as JSON by the host: a megabyte of it
+    // would hold up both for a tenth of a second.
+    if (text !== undefined) message.push(String(text));
+    const reply = parse(await post(message));
     if (reply.ok) return reply.value;
     throw reply.error;
   };
@@ -68,7 +73,7 @@ std::string_view page_interface_script() {
   Object.defineProperty(window, "__TARVEX_DELIVER__", { value: deliver });
   Object.defineProperty(window, "__TARVEX__", {
     value: Object.freeze({
-      invoke: (command, args) => call(command, args),
+      invoke: (command, args, text) => call(command, args, text),
       listen,
       emitTo: async (label, event, payload) => {
         await call("host.event.emit_to", {

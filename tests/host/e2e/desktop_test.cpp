@@ -518,6 +518,42 @@ TEST_F(Desktop, PageStorageIsSharedByTheWindowsAndOutlivesTheProcess) {
     EXPECT_EQ(automation->eval("main", "return localStorage.getItem('tarvex.probe.v1')"), "kept");
 }
 
+// A change the main window has not saved yet when the program is told to end is written
+// first, whether the tray's Quit ends it or closing the window does.
+TEST_F(Desktop, QuittingRightAfterAChangeKeepsIt) {
+    const auto library = home.root / "config" / "io.tarvex.desktop" / "library.json";
+    for (const bool from_tray : {true, false}) {
+        SCOPED_TRACE(from_tray ? "the tray's Quit" : "closing the window");
+        start();
+        ASSERT_TRUE(settle());
+        const Json starred = automation->eval("main", R"JS(
+            document.querySelector('.nav-rail button[aria-label="Library"]').click();
+            for (let i = 0; i < 400 && !document.querySelector(".card .card-star"); i++)
+              await new Promise((resolve) => setTimeout(resolve, 25));
+            const card = document.querySelector(".card");
+            const star = card.querySelector(".card-star");
+            const before = star.getAttribute("aria-pressed") === "true";
+            star.click();
+            return [card.dataset.id, !before];)JS");
+        if (from_tray) {
+            automation->value({{"op", "tray-menu"}, {"id", "quit"}});
+        } else {
+            EXPECT_EQ(invoke("main", "set_close_to_tray", {{"enabled", false}}),
+                      (Json{{"value", nullptr}}));
+            automation->value({{"op", "close"}, {"window", "main"}});
+        }
+        ASSERT_EQ(program->wait_exit(), 0);
+        std::ifstream in(library);
+        const Json saved = Json::parse(in, nullptr, false);
+        ASSERT_TRUE(saved.is_object());
+        const auto& crosshairs = saved["crosshairs"];
+        const auto found = std::find_if(crosshairs.begin(), crosshairs.end(),
+                                        [&](const Json& c) { return c["id"] == starred[0]; });
+        ASSERT_NE(found, crosshairs.end());
+        EXPECT_EQ((*found)["favorite"], starred[1]);
+    }
+}
+
 TEST(DesktopWithoutDisplay, SaysThatItNeedsAnX11Display) {
     struct Case {
         std::string display;

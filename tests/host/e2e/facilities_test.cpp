@@ -72,6 +72,17 @@ TEST_F(Facilities, TheMainPageReadsAndWritesTheLibraryInsideTheDataFolderOnly) {
     ASSERT_EQ(::stat((folder / "library.json").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
+    // A long text goes beside the arguments as it is, in pieces appended to the first.
+    EXPECT_EQ(automation->eval("main", R"JS(
+        const host = window.__TARVEX__;
+        await host.invoke("plugin:fs|write_text_file", {path: "pieces.json"}, '{"name":"caf\u00e9 ');
+        await host.invoke("plugin:fs|write_text_file", {path: "pieces.json", append: true},
+                          '\u{1F3AF}\u0000"}');
+        return true;)JS"),
+              true);
+    EXPECT_EQ(read_file(folder / "pieces.json"),
+              std::string("{\"name\":\"caf\xC3\xA9 \xF0\x9F\x8E\xAF\0\"}", 22));
+
     // Outside: the parent, the folder's namesake beside it.
     std::filesystem::create_directories(home.root / "config" / "io.tarvex.desktop2");
     std::ofstream(home.root / "config" / "secret.txt") << "secret";
@@ -89,10 +100,11 @@ TEST_F(Facilities, TheMainPageReadsAndWritesTheLibraryInsideTheDataFolderOnly) {
                         .contains("error"))
             << path;
     }
-    // A file the user linked in is read through; a write replaces the link, not its target.
+    // A link in the folder is never followed: its read is refused; a write replaces the
+    // link, not its target.
     std::filesystem::create_symlink(home.root / "config" / "secret.txt", folder / "out.txt");
     EXPECT_EQ(automation->invoke("main", "plugin:fs|read_text_file", {{"path", "out.txt"}}),
-              (Json{{"value", "secret"}}));
+              (Json{{"error", "the file out.txt is a symbolic link"}}));
     EXPECT_EQ(automation->invoke("main", "plugin:fs|write_text_file",
                                  {{"path", "out.txt"}, {"contents", "overwritten"}}),
               (Json{{"value", nullptr}}));
