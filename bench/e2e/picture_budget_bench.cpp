@@ -256,7 +256,7 @@ class PictureBudget {
                   if (downwards ? grid.scrollTop >= end : grid.scrollTop <= 0) break;
                 }
               }
-              window.__scrolled = performance.now() - started;
+              window.__scrolled = Math.round(performance.now() - started);
             })();
             return grid.scrollHeight;)JS");
         std::printf(
