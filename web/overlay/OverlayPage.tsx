@@ -12,6 +12,9 @@ import { startOverlay, type OverlayHost } from "./overlayLoop";
 function windowHost(canvas: HTMLCanvasElement, sprites: SpriteCache, pictures: PictureUse): OverlayHost {
   // What the last frame painted: the next clears only that and paints only its own.
   let painted: PaintedArea | undefined;
+  // The scene's picture list is new only when a crosshair is published: what the page
+  // holds changes then, and not at every frame of an animation.
+  let picturesKept: readonly string[] | undefined;
   return {
     requestFrame: (callback) => window.requestAnimationFrame(callback),
     cancelFrame: (handle) => window.cancelAnimationFrame(handle),
@@ -31,7 +34,10 @@ function windowHost(canvas: HTMLCanvasElement, sprites: SpriteCache, pictures: P
     emitReady: () => emitToQuiet("main", OVERLAY_READY_EVENT, null),
     draw(scene) {
       const { ctx, w, h, resized } = sizeCanvas(canvas, window.innerWidth, window.innerHeight, OVERLAY_CANVAS);
-      if (scene.pictures) pictures.keepOnly(scene.pictures);
+      if (scene.pictures && scene.pictures !== picturesKept) {
+        pictures.keepOnly(scene.pictures);
+        picturesKept = scene.pictures;
+      }
       painted = repaintOverlayScene(ctx, w, h, scene, resized ? undefined : painted, sprites, pictures);
     },
   };
