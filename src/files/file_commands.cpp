@@ -67,12 +67,23 @@ CommandResult pick_exe(FileDialogs& dialogs, const Invocation& call) {
     return Json(lower_case_full(name.native()));
 }
 
+// The refusal of a picture over the size limit. A preview background is no picture for a
+// crosshair: its refusal says what the picture was picked as, and names the file.
+std::string picture_too_large(const Invocation& call, const std::filesystem::path& chosen) {
+    const Json* purpose = arg_value(call, "purpose");
+    if (purpose && *purpose == "backdrop") {
+        return "\"" + repaired_utf8(chosen.filename().native()) +
+               "\" is too large: a preview background can be at most 4 MB.";
+    }
+    return "Pictures for a crosshair can be at most 4 MB.";
+}
+
 CommandResult pick_image(FileDialogs& dialogs, const Invocation& call) {
     const auto chosen = dialogs.open_file(call.window_label, kPictureTitle, kPicturesFilter);
     if (!chosen)
         return Json(nullptr);
-    auto read = read_chosen(
-        *chosen, {"Pictures for a crosshair can be at most 4 MB.", "Could not read the picture: "});
+    const std::string too_large = picture_too_large(call, *chosen);
+    auto read = read_chosen(*chosen, {too_large, "Could not read the picture: "});
     if (auto* error = std::get_if<CommandError>(&read))
         return std::move(*error);
     const auto mime = picture_mime_type(*chosen);

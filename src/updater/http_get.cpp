@@ -60,6 +60,7 @@ struct Download {
 
     // Why the request was ended from here, if it was.
     std::optional<std::string> stopped;
+    UpdaterFailure stopped_as = UpdaterFailure::unreachable;
     bool sink_refused = false;
 };
 
@@ -103,6 +104,7 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
     if (download.body_bytes + bytes > download.max_body) {
         download.stopped =
             "the answer is larger than " + std::to_string(download.max_body) + " bytes";
+        download.stopped_as = UpdaterFailure::answer_too_large;
         return 0;  // aborts the transfer
     }
     download.body_bytes += bytes;
@@ -114,6 +116,14 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
 }
 
 }  // namespace
+
+std::string url_host(std::string_view url) {
+    const std::string text(url);
+    CurlPtr<CURLU> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
+        return text;
+    return lower(url_part(parsed.get(), CURLUPART_HOST).value_or(text));
+}
 
 std::optional<UpdaterError> refuse_address(std::string_view url) {
     const std::string text(url);
@@ -167,11 +177,14 @@ Outcome<long> http_get_streamed(std::string_view url, std::string_view accept,
     const CURLcode result = curl_easy_perform(h);
     if (download.sink_refused)
         return UpdaterError{"the answer from " + address + " could not be kept"};
-    if (download.stopped)
-        return UpdaterError{"the request to " + address + " failed: " + *download.stopped};
+    if (download.stopped) {
+        return UpdaterError{"the request to " + address + " failed: " + *download.stopped,
+                            download.stopped_as};
+    }
     if (result != CURLE_OK) {
         const std::string detail = error[0] ? error : curl_easy_strerror(result);
-        return UpdaterError{"the request to " + address + " failed: " + detail};
+        return UpdaterError{"the request to " + address + " failed: " + detail,
+                            UpdaterFailure::unreachable};
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

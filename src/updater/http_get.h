@@ -28,6 +28,9 @@ struct HttpResponse {
     std::string body;
 };
 
+// The host name of an address, lower-cased; the address itself when it has none.
+std::string url_host(std::string_view url);
+
 // Why the program will not fetch this address, if it won't: only https, or plain http
 // to the host "localhost" (the service stand-in in tests).
 std::optional<UpdaterError> refuse_address(std::string_view url);

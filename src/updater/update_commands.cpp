@@ -12,6 +12,27 @@ CommandError prefixed(std::string_view prefix, const UpdaterError& error) {
     return CommandError{std::string(prefix) + error.description};
 }
 
+// A check that failed on the service's side or on the way to it, in the words the share
+// dialog uses for the same service; what the user can do nothing about keeps its detail.
+CommandError check_failed(std::string_view endpoint, const UpdaterError& error) {
+    const std::string host = url_host(endpoint);
+    switch (error.failure) {
+        case UpdaterFailure::unreachable:
+            return CommandError{"Couldn't reach " + host +
+                                ". Check your connection and try again."};
+        case UpdaterFailure::answer_too_large:
+            return CommandError{host + " sent an answer too large to read."};
+        case UpdaterFailure::refused:
+            return CommandError{"Checking for updates failed (HTTP " +
+                                std::to_string(error.status) + "). Try again later."};
+        case UpdaterFailure::unexpected_answer:
+            return CommandError{host + " sent an unexpected answer."};
+        case UpdaterFailure::other:
+            break;
+    }
+    return prefixed("checking for update: ", error);
+}
+
 // Builds an updater and checks: the update, nothing, or the command's error.
 std::variant<std::optional<Update>, CommandError> build_and_check(const UpdaterSettings& settings,
                                                                   std::optional<Updater>& updater) {
@@ -21,7 +42,7 @@ std::variant<std::optional<Update>, CommandError> build_and_check(const UpdaterS
     updater.emplace(std::move(std::get<Updater>(built)));
     auto checked = updater->check();
     if (auto* error = failure_of(checked))
-        return prefixed("checking for update: ", *error);
+        return check_failed(settings.endpoint, *error);
     return std::move(std::get<std::optional<Update>>(checked));
 }
 

@@ -77,9 +77,13 @@ Outcome<std::optional<Update>> Updater::check() const {
     const auto& response = std::get<HttpResponse>(fetched);
     if (!is_success(response.status)) {
         return UpdaterError{"the update manifest request failed with status: " +
-                            status_with_reason(response.status)};
+                                status_with_reason(response.status),
+                            UpdaterFailure::refused, response.status};
     }
-    return read_update_manifest(response.body, current_, settings_.target);
+    auto update = read_update_manifest(response.body, current_, settings_.target);
+    if (auto* error = std::get_if<UpdaterError>(&update))
+        error->failure = UpdaterFailure::unexpected_answer;
+    return update;
 }
 
 std::optional<UpdaterError> Updater::install(const Update& update) const {

@@ -127,6 +127,23 @@ TEST_F(FileCommandsTest, OpenedFilesAreLimitedToFourMebibytes) {
     const auto picture = value(pick("pick_image", at_limit)).get<std::string>();
     EXPECT_EQ(picture.size(), std::string("data:image/png;base64,").size() + 5592408);
     EXPECT_EQ(error(pick("pick_image", over)), "Pictures for a crosshair can be at most 4 MB.");
+    // A preview background's refusal names what was picked, as the user knows it.
+    const struct {
+        std::string name;
+        std::string refused;
+    } backdrops[] = {
+        {"holiday shot.png",
+         "\"holiday shot.png\" is too large: a preview background can be "
+         "at most 4 MB."},
+        {"caf\xE9.jpg",
+         "\"caf\uFFFD.jpg\" is too large: a preview background can be at most "
+         "4 MB."},
+    };
+    for (const auto& each : backdrops) {
+        const auto picked = folder_.write(each.name, std::string(kMaxOpenedFileBytes + 1, 'x'));
+        EXPECT_EQ(error(pick("pick_image", picked, {{"purpose", "backdrop"}})), each.refused);
+    }
+    EXPECT_EQ(value(pick("pick_image", at_limit, {{"purpose", "backdrop"}})), picture);
     EXPECT_EQ(value(pick("import_text_file", at_json)).get<std::string>().size(),
               kMaxOpenedFileBytes);
     EXPECT_EQ(error(pick("import_text_file", over_json)),

@@ -1,34 +1,15 @@
 // What a user installs: the tree `cmake --install` writes and the Debian package CPack
 // makes, both from this build, and the program started from the installed place.
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <sys/wait.h>
 
-#include <fstream>
-#include <set>
 #include <sstream>
 
 #include "desktop.h"
+#include "installed_tree.h"
+#include "shell.h"
 
 namespace tarvex::e2e {
 namespace {
-
-const std::string kAppId = "io.tarvex.desktop";
-const std::set<std::string> kIconSizes = {"16", "24", "32", "48", "64", "128", "256"};
-
-// Every file below the prefix, whoever installs it.
-std::set<std::string> installed_files() {
-    std::set<std::string> files = {
-        "bin/tarvex",
-        "share/applications/" + kAppId + ".desktop",
-        "share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
-        "share/metainfo/" + kAppId + ".metainfo.xml",
-        "share/man/man1/tarvex.1.gz",
-    };
-    for (const auto& size : kIconSizes)
-        files.insert("share/icons/hicolor/" + size + "x" + size + "/apps/" + kAppId + ".png");
-    return files;
-}
 
 // What the package adds for Debian: the terms of what it holds, its changelog, and what
 // lintian is told to accept, with the reason.
@@ -36,53 +17,6 @@ std::set<std::string> packaged_files() {
     std::set<std::string> files = installed_files();
     files.insert({"share/doc/tarvex/copyright", "share/doc/tarvex/changelog.gz",
                   "share/lintian/overrides/tarvex"});
-    return files;
-}
-
-struct Outcome {
-    int code = -1;
-    std::string output;  // standard output and error together
-};
-
-Outcome run(const std::string& command) {
-    Outcome outcome;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return outcome;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        outcome.output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
-}
-
-std::string quoted(const std::filesystem::path& path) {
-    return "'" + path.string() + "'";
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The value of `key` in a desktop entry's [Desktop Entry] group.
-std::string entry_value(const std::string& entry, const std::string& key) {
-    std::istringstream lines(entry);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with(key + "="))
-            return line.substr(key.size() + 1);
-    }
-    return {};
-}
-
-std::set<std::string> files_below(const std::filesystem::path& folder) {
-    std::set<std::string> files;
-    for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
-        if (!item.is_directory())
-            files.insert(std::filesystem::relative(item.path(), folder).string());
-    }
     return files;
 }
 

@@ -82,6 +82,8 @@ TEST_F(UpdateCommands, AnUpdaterThatCannotBeBuiltIsUnavailable) {
     EXPECT_EQ(service.requests_to("/api/v1/updater/latest.json"), 0);
 }
 
+// A check that failed on the service's side or on the way to it speaks as the share
+// dialog does of the same service.
 TEST_F(UpdateCommands, AFailedCheckRejectsBothCommands) {
     const std::string manifest = "/api/v1/updater/latest.json";
     const auto both = [this] {
@@ -89,29 +91,40 @@ TEST_F(UpdateCommands, AFailedCheckRejectsBothCommands) {
         EXPECT_EQ(install(), checked);
         return checked;
     };
-    EXPECT_EQ(both(),
-              "checking for update: the update manifest request failed with status: 404 Not Found");
+    EXPECT_EQ(both(), "Checking for updates failed (HTTP 404). Try again later.");
 
-    service.fault({{"path", manifest}, {"kind", "status"}, {"status", 500}});
-    EXPECT_EQ(both(),
-              "checking for update: the update manifest request failed with status: 500 Internal "
-              "Server Error");
-
-    service.fault({{"path", manifest}, {"kind", "malformed"}});
-    EXPECT_TRUE(both().starts_with("checking for update: the update manifest is not JSON: "));
-
-    service.fault({{"path", manifest}, {"kind", "drop"}});
-    EXPECT_TRUE(both().starts_with("checking for update: the request to " + service.manifest_url() +
-                                   " failed: "));
+    const struct {
+        const char* what;
+        Json fault;
+        std::string rejected;
+    } cases[] = {
+        {"a server error",
+         {{"kind", "status"}, {"status", 500}},
+         "Checking for updates failed (HTTP 500). Try again later."},
+        {"an answer that is no JSON",
+         {{"kind", "malformed"}},
+         "localhost sent an unexpected answer."},
+        {"a connection broken off",
+         {{"kind", "drop"}},
+         "Couldn't reach localhost. Check your connection and try again."},
+        {"an answer beyond what is read",
+         {{"kind", "stream"}, {"bytes", 2 * 1024 * 1024}},
+         "localhost sent an answer too large to read."},
+    };
+    for (const auto& each : cases) {
+        Json fault = each.fault;
+        fault["path"] = manifest;
+        service.fault(fault);
+        EXPECT_EQ(both(), each.rejected) << each.what;
+    }
     expect_not_installed();
 }
 
 TEST_F(UpdateCommands, ASilentServerFailsTheCheckAtTheStallLimit) {
     service.fault({{"path", "/api/v1/updater/latest.json"}, {"kind", "stall"}});
     const auto started = std::chrono::steady_clock::now();
-    const std::string checked = outcome(check_update(settings()));
-    EXPECT_TRUE(checked.starts_with("checking for update: the request to ")) << checked;
-    EXPECT_TRUE(checked.ends_with(" failed: nothing arrived for 1 s")) << checked;
+    EXPECT_EQ(outcome(check_update(settings())),
+              "Couldn't reach localhost. Check your connection and try again.");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
@@ -237,8 +250,7 @@ TEST_F(UpdateCommands, APackageSignedForAnotherVersionIsNeverInstalled) {
 
     // The manifest's own version text is capped as well.
     publish_signed(long_version, kNewProgram, sign_release("0.2.0", kNewProgram));
-    EXPECT_EQ(outcome(check_update(settings())),
-              "checking for update: the update manifest version is longer than 64 characters");
+    EXPECT_EQ(outcome(check_update(settings())), "localhost sent an unexpected answer.");
 
     // Only a newer version installs, even when the signature agrees with the update.
     auto built = Updater::build(settings());

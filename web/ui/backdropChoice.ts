@@ -35,7 +35,7 @@ export function noticeRefusedBackdrop(settings: Pick<Settings, "backdrop" | "cus
 export async function chooseCustomBackdrop(): Promise<void> {
   let answer: unknown;
   try {
-    answer = await invokeDesktop("pick_image");
+    answer = await invokeDesktop("pick_image", { purpose: "backdrop" });
   } catch (error) {
     showErrorToast(error);
     return;

@@ -75,7 +75,11 @@ const toastTexts = (p: Page) => p.toasts.toastStore.get().map((t) => `${t.tone}:
 describe("the user's own picture", () => {
   it.each([
     ["a cancel", { answer: null }, []],
-    ["a native refusal", { failure: "Pictures for a crosshair can be at most 4 MB." }, ["error: Pictures for a crosshair can be at most 4 MB."]],
+    [
+      "a native refusal",
+      { failure: '"holiday.png" is too large: a preview background can be at most 4 MB.' },
+      ['error: "holiday.png" is too large: a preview background can be at most 4 MB.'],
+    ],
     ["something that is not a picture", { answer: "data:image/svg+xml;base64,PHN2Zz4=" }, ["error: Use a PNG, JPG, GIF or WebP picture."]],
   ])("%s keeps the previous choice", async (_, pick: { answer?: unknown; failure?: string }, toasts) => {
     const p = await page({ backdrop: "snow" });
@@ -90,6 +94,8 @@ describe("the user's own picture", () => {
     const p = await page({ backdrop: "snow" });
     p.desktop!.answers.set("pick_image", PICTURE);
     await p.choice.chooseCustomBackdrop();
+    // Asked as a preview background, whose refusals say so.
+    expect(p.desktop!.take("pick_image").map((sent) => sent.payload)).toEqual([{ purpose: "backdrop" }]);
     expect(chosen(p)).toEqual({ backdrop: "custom", customBackdrop: PICTURE });
     expect(JSON.parse(p.storage.items.get("tarvex.settings.v1")!)).toMatchObject({ backdrop: "custom", customBackdrop: PICTURE });
     expect(toastTexts(p)).toEqual([]);

@@ -1,21 +1,10 @@
 import { Check, X } from "lucide-react";
 import { Modal } from "../../ui";
-import { platformText } from "../../app/platformTexts";
-import { runtimePlatformStore } from "../../app/runtimePlatform";
-import { useStore } from "../../model/store";
-
-const cases = (platform: string | null) =>
-  [
-    ["Windowed and borderless games", true, "Works"],
-    ["Fullscreen DirectX 11 / 12 games", true, platformText("fullscreenModernGames", platform)],
-    ["Exclusive fullscreen (older DirectX 9, OpenGL, Vulkan)", false, platformText("exclusiveFullscreen", platform)],
-    ["Anti-cheat safety", true, "Nothing touches the game process"],
-    ["Games running as administrator", true, `Turn on "Start as administrator" if hotkeys don't react there`],
-  ] as const;
+import { usePlatformText } from "../../app/platformTexts";
 
 /** What the overlay can and cannot draw over, and why it is safe. */
 export function OverlayInfoDialog({ onClose }: { readonly onClose: () => void }) {
-  const platform = useStore(runtimePlatformStore, (value) => value);
+  const cases = usePlatformText("overlayCases");
   return (
     <Modal title="How the overlay works" onClose={onClose} wide>
       <p className="dim">
@@ -25,7 +14,7 @@ export function OverlayInfoDialog({ onClose }: { readonly onClose: () => void })
       </p>
       <table className="overlay-info-table">
         <tbody>
-          {cases(platform).map(([what, works, answer]) => (
+          {cases.map(([what, works, answer]) => (
             <tr key={what}>
               <th scope="row">{what}</th>
               <td>

@@ -3,6 +3,7 @@ import { act, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it } from "vitest";
 import { leaveMainWindow, mountMainWindow } from "../../app/mainWindowTesting";
+import { platformText } from "../../app/platformTexts";
 
 afterEach(leaveMainWindow);
 
@@ -161,16 +162,24 @@ describe("settings page", () => {
   });
 
   it.each([
-    ["windows", "Often works: on Windows 10 and 11 many of them run borderless under the hood"],
-    ["linux", "Often works: many of them run borderless under the hood"],
-  ])("explains how the overlay works on %s, with the texts as written", async (platform, fullscreen) => {
+    ["windows", "Fullscreen DirectX 11 / 12 games", "The crosshair stays on your screen but isn't captured by recordings, screenshots or streaming apps"],
+    ["linux", "Native Wayland windows", "Has no effect on Linux: recordings, screenshots and streaming apps capture the crosshair"],
+  ])("on %s explains the overlay with that system's rows, and what hiding from capture does", async (platform, someCase, capture) => {
     const m = await openSettings({ answers: { runtime_info: { platform } } });
+    expect(within(row("Hide from screenshots and streams")).getByText(capture)).toBeTruthy();
+    // The switch stays: the setting is kept for the files that carry it.
+    await m.user.click(screen.getByRole("switch", { name: "Hide from capture" }));
+    expect(m.settings.settingsStore.get().hideFromCapture).toBe(true);
+
     await m.user.click(screen.getByRole("button", { name: "How the overlay works" }));
     const dialog = screen.getByRole("dialog", { name: "How the overlay works" });
-    const answers = [...dialog.querySelectorAll("tr")].map((tableRow) => tableRow.querySelector("td")!.textContent!.trim());
-    expect(answers).toHaveLength(5);
-    expect(answers[1]).toBe(fullscreen);
-    expect(answers[4]).toBe(`Turn on "Start as administrator" if hotkeys don't react there`);
+    const shown = [...dialog.querySelectorAll("tr")].map((tableRow) => [
+      tableRow.querySelector("th")!.textContent,
+      tableRow.querySelector("[aria-label=Yes]") !== null,
+      tableRow.querySelector("td")!.textContent!.trim(),
+    ]);
+    expect(shown).toEqual(platformText("overlayCases", platform));
+    expect(shown.map(([what]) => what)).toContain(someCase);
   });
 
   it("disables what needs the desktop app in a plain browser", async () => {

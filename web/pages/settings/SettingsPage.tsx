@@ -108,6 +108,8 @@ export function SettingsPage({ onNavigate, onShowTour }: SettingsPageProps) {
   const startWithSystem = usePlatformText("startWithSystem");
   const sameAsSystem = usePlatformText("themeSameAsSystem");
   const adminPrompt = usePlatformText("adminPrompt");
+  const overlayModeDescription = usePlatformText("overlayModeDescription");
+  const hideFromCaptureDescription = usePlatformText("hideFromCaptureDescription");
 
   useEffect(() => {
     let mounted = true;
@@ -248,7 +250,7 @@ export function SettingsPage({ onNavigate, onShowTour }: SettingsPageProps) {
           <SettingsRow
             icon={ShieldCheck}
             title="Overlay mode"
-            desc="The crosshair is a click-through window on top of the screen. Nothing is injected into games and nothing reads them, so it's safe with anti-cheat. Works in windowed and borderless games; not in exclusive fullscreen."
+            desc={overlayModeDescription}
           >
             <IconButton icon={Info} title="How the overlay works" onClick={() => setInfoOpen(true)} />
             <Pill>Simple overlay</Pill>
@@ -305,7 +307,7 @@ export function SettingsPage({ onNavigate, onShowTour }: SettingsPageProps) {
             field="hideFromCapture"
             icon={X}
             title="Hide from screenshots and streams"
-            desc="The crosshair stays on your screen but isn't captured by recordings, screenshots or streaming apps"
+            desc={hideFromCaptureDescription}
             label="Hide from capture"
           />
           <SettingsRow icon={Filter} title="Apps and games" desc={appsDescription(settings)} tour="apps-row">
