@@ -1,4 +1,5 @@
 import type { Pixels } from "./gifFrames";
+import { nextTask } from "./nextTask";
 
 /** What the picture store needs from the page's engine; tests give their own. */
 export interface PicturePlatform {
@@ -135,17 +136,7 @@ export const domPlatform: PicturePlatform = {
       ? createImageBitmap(frame)
       : createImageBitmap(frame, { resizeWidth: width, resizeHeight: height, resizeQuality: "medium" });
   },
-  nextTask() {
-    // A message, not a timer: timers of a hidden page are throttled to one a second.
-    return new Promise((resolve) => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => {
-        channel.port1.close();
-        resolve();
-      };
-      channel.port2.postMessage(null);
-    });
-  },
+  nextTask,
   release(image) {
     if (typeof ImageBitmap === "function" && image instanceof ImageBitmap) image.close();
   },
