@@ -613,7 +613,7 @@ describe("frames from the native decoder", () => {
     expect(closed).toEqual(["frame 0", "frame 1", "frame 2", "frame 3", "decoder"]);
   });
 
-  it("keeps a large animation within the pixel budget by keeping its frames smaller", async () => {
+  it("keeps a large animation within the pixel budget and its view's by keeping its frames smaller", async () => {
     const { Decoder } = decoderClass({ animated: true, frameCount: 500 }, [40_000]);
     const url = dataUrl("image/webp", webpBytes(1000, 1000, { frames: 500 }));
     const { store, fake, rendition } = await animatedStore(url, Decoder);
@@ -621,6 +621,7 @@ describe("frames from the native decoder", () => {
     const [width, height] = fake.bitmapSizes[0]!;
     expect(width).toBeLessThan(1000);
     expect(MAX_FRAMES * width * height).toBeLessThanOrEqual(MAX_PICTURE_PIXELS);
+    expect(MAX_FRAMES * width * height * 4).toBeLessThanOrEqual(VIEW_PICTURE_BYTES);
     // The frame is still drawn at the picture's own size.
     expect(store.naturalSize(url)).toEqual({ w: 1000, h: 1000 });
   });
