@@ -14,9 +14,13 @@
 // Cases: floor (the built-ins alone), apng-library (a crosshair with an animated PNG of
 // 120 frames of 4096 x 4096, about 2 MB, active), apng-dropped (that picture dropped on
 // the library page), library-300 (300 crosshairs with a 4096 x 4096 PNG each, the grid
-// scrolled top to bottom and back during the watch), backdrop-gif-8192 (a GIF of 4
-// frames of 8192 x 8192 as the preview background), backdrop-gif-80 (a GIF of 80 frames
-// of 1920 x 1080), backdrop-apng (an animated PNG of 60 frames of 4096 x 4096, about 1 MB).
+// scrolled top to bottom and back during the watch), layers-24 (a crosshair of 24 picture
+// layers, each its own 4096 x 4096 PNG, active: at a picture layer's scale, then at layer
+// scale 8 and crosshair scale 4, each also after the main and overlay pages load again),
+// picture-96 (one 4096 x 4096 PNG drawn at 96 px, against the floor), backdrop-gif-8192
+// (a GIF of 4 frames of 8192 x 8192 as the preview background), backdrop-gif-80 (a GIF of
+// 80 frames of 1920 x 1080), backdrop-apng (an animated PNG of 60 frames of 4096 x 4096,
+// about 1 MB).
 #include <signal.h>
 
 #include <algorithm>
@@ -87,6 +91,17 @@ class MemoryWatch {
         return {text, most};
     }
 
+    // "name[pid] MiB" of each process at the last reading: what it holds at rest.
+    std::string lasts() {
+        std::lock_guard lock(mutex_);
+        std::string text;
+        for (const auto& [pid, last] : lasts_) {
+            text += (text.empty() ? "" : ", ") + peaks_[pid].first + "[" + std::to_string(pid) +
+                    "] " + std::to_string(last / 1024);
+        }
+        return text;
+    }
+
   private:
     void run() {
         while (!done_) {
@@ -101,6 +116,7 @@ class MemoryWatch {
                 if (peak.first.empty())
                     peak.first = bench::process_name(pid);
                 peak.second = std::max(peak.second, rss);
+                lasts_[pid] = rss;
                 if (rss / 1024 > kStopMib && !stopped_) {
                     stopped_after_ = ms_since(started_) / 1000;
                     stopped_ = true;
@@ -119,6 +135,7 @@ class MemoryWatch {
     std::atomic<double> stopped_after_ = 0;
     std::mutex mutex_;
     std::map<int, std::pair<std::string, long>> peaks_;
+    std::map<int, long> lasts_;
     std::thread thread_;
 };
 
@@ -166,6 +183,8 @@ class PictureBudget {
             {"apng-library", [](PictureBudget& b) { b.apng_library(); }},
             {"apng-dropped", [](PictureBudget& b) { b.apng_dropped(); }},
             {"library-300", [](PictureBudget& b) { b.library_300(); }},
+            {"layers-24", [](PictureBudget& b) { b.layers_24(); }},
+            {"picture-96", [](PictureBudget& b) { b.picture_96(); }},
             {"backdrop-gif-8192",
              [](PictureBudget& b) {
                  b.backdrop("backdrop-gif-8192",
@@ -272,6 +291,51 @@ class PictureBudget {
         watch("library-300", "start again");
     }
 
+    // One crosshair of 24 picture layers, each its own 4096 x 4096 picture, active: at
+    // the scale a picture layer is given, after the pages are loaded again, and at layer
+    // scale 8 and crosshair scale 4, where each picture is drawn far larger than the
+    // overlay and the previews.
+    void layers_24() {
+        std::vector<std::string> pictures;
+        for (int i = 0; i < 24; ++i) {
+            const Rgb colour{static_cast<std::uint8_t>(10 * i),
+                             static_cast<std::uint8_t>(200 - 5 * i),
+                             static_cast<std::uint8_t>(40 + 3 * i)};
+            pictures.push_back(data_url("image/png", still_png(4096, 4096, colour)));
+        }
+        write_library({crosshair("pictures-24", "Twenty-four pictures", pictures, 0.05, 1)},
+                      "pictures-24");
+        restart();
+        watch("layers-24", "start with it active");
+        reload_pages();
+        watch("layers-24", "after the main and overlay pages load again");
+        write_library({crosshair("pictures-24", "Twenty-four pictures", pictures, 8, 4)},
+                      "pictures-24");
+        restart();
+        watch("layers-24", "at layer scale 8 and crosshair scale 4");
+        reload_pages();
+        watch("layers-24", "at those scales, after the pages load again");
+    }
+
+    // One 4096 x 4096 picture drawn at 96 px, against the floor's figures.
+    void picture_96() {
+        const std::string picture = data_url("image/png", still_png(4096, 4096, {200, 40, 90}));
+        // 4096 x 0.05 x 0.47 = 96 pixels.
+        write_library({crosshair("picture-96", "Picture at 96 px", {picture}, 0.05, 0.47)},
+                      "picture-96");
+        restart();
+        watch("picture-96", "start with it active");
+    }
+
+    // Loads the main window's and the overlay's pages again, as a user's reload would.
+    void reload_pages() {
+        desktop().reload_main();
+        desktop().automation->eval("overlay",
+                                   "setTimeout(() => location.reload(), 0); return true;");
+        if (!desktop().automation->wait_ready("overlay", 60s))
+            std::printf("  the overlay's page did not load again within 60 s\n");
+    }
+
     void backdrop(const std::string& name, const std::string& picture) {
         std::printf("%s: the preview background is a picture of %.0f KiB\n", name.c_str(),
                     picture.size() * 0.75 / 1024);
@@ -290,17 +354,29 @@ class PictureBudget {
 
     static Json crosshair(const std::string& id, const std::string& name,
                           const std::string& picture) {
+        return crosshair(id, name, {picture}, 0.05, 1);
+    }
+
+    // A crosshair of one picture layer per picture, at layer scale `scale` and crosshair
+    // scale `overall`.
+    static Json crosshair(const std::string& id, const std::string& name,
+                          const std::vector<std::string>& pictures, double scale, double overall) {
+        Json layers = Json::array();
+        for (const std::string& picture : pictures) {
+            layers.push_back({{"name", "Picture " + std::to_string(layers.size() + 1)},
+                              {"kind", "image"},
+                              {"visible", true},
+                              {"scale", scale},
+                              {"image", picture}});
+        }
         return {{"id", id},
                 {"name", name},
                 {"category", "Custom"},
                 {"author", "You"},
                 {"source", "local"},
                 {"favorite", false},
-                {"layers", Json::array({{{"name", "Picture"},
-                                         {"kind", "image"},
-                                         {"visible", true},
-                                         {"scale", 0.05},
-                                         {"image", picture}}})}};
+                {"adjust", {{"scale", overall}}},
+                {"layers", layers}};
     }
 
     // Writes library.json while the program is stopped.
@@ -416,10 +492,10 @@ class PictureBudget {
         std::printf(
             "%s, %s: slowest answer %.0f ms (asked %.1f s in), %d over 1 s, %d answered, %d "
             "unanswered, the page's longest stall %.0f ms; web processes' CPU, of one core: "
-            "%s; peak resident MiB: %s; most %ld MiB%s (targets: every answer within %.0f ms, "
-            "every process under %ld MB; load %s)\n",
+            "%s; peak resident MiB: %s; at the end: %s; most %ld MiB%s (targets: every answer "
+            "within %.0f ms, every process under %ld MB; load %s)\n",
             name.c_str(), phase, seen.slowest_ms, seen.slowest_at_s, seen.late, seen.answers,
-            seen.failed, stall_ms, cpu_text.c_str(), peaks.c_str(), most,
+            seen.failed, stall_ms, cpu_text.c_str(), peaks.c_str(), memory.lasts().c_str(), most,
             memory.stopped()
                 ? (", stopped: a process passed " + std::to_string(kStopMib) + " MiB after " +
                    std::to_string(memory.stopped_after()).substr(0, 4) + " s")

@@ -599,6 +599,32 @@ describe("the library file", () => {
     expect(JSON.parse(desktop.files.get("library.json")!).crosshairs[0].id).toBe("pictured");
   });
 
+  it("reads a large library in turns, with the page's other work running between them", async () => {
+    const crosshairs = Array.from({ length: 300 }, (_, i) => crosshair(`c-${i}`));
+    desktop.files.set("library.json", JSON.stringify({ version: 1, activeId: "c-7", crosshairs }));
+    // Each look at the clock finds a millisecond gone: the work takes its time.
+    let clock = 0;
+    vi.spyOn(performance, "now").mockImplementation(() => (clock += 1));
+    const m = await start();
+    let turns = 0;
+    let loaded = false;
+    const otherWork = () => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        channel.port1.close();
+        turns += 1;
+        if (!loaded) otherWork();
+      };
+      channel.port2.postMessage(null);
+    };
+    otherWork();
+    await m.loadLibrary();
+    loaded = true;
+    expect(turns).toBeGreaterThan(10);
+    expect(m.libraryStore.get()).toMatchObject({ loaded: true, activeId: "c-7" });
+    expect(ids(m.libraryStore.get().crosshairs.slice(0, 300))).toEqual(ids(crosshairs));
+  });
+
   it("uses browser storage outside the desktop app", async () => {
     storage.items.set("tarvex.library.v1", stored("b"));
     let m = await startLoaded(false);

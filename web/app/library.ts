@@ -7,6 +7,7 @@ import * as files from "./appDataFiles";
 import { buildBuiltinPresets } from "./presets";
 import { pageStorage } from "../model/pageStorage";
 import { debounce } from "../model/debounce";
+import { nextTask } from "../model/nextTask";
 import { reportSaveError, settingsStore, updateHotkeys } from "./settings";
 
 export const LIBRARY_FILE = "library.json";
@@ -88,35 +89,51 @@ function texts(value: unknown): string[] | undefined {
     : undefined;
 }
 
+/** The crosshairs a stored value lists, as stored; none when it lists none. */
+function storedEntries(stored: unknown): readonly unknown[] {
+  const list = isRecord(stored) ? member(stored, "crosshairs") : undefined;
+  return Array.isArray(list) ? list : [];
+}
+
+function readable(crosshair: Crosshair | undefined): crosshair is Crosshair {
+  return crosshair !== undefined;
+}
+
 /**
  * The library from a stored value (anything: what the file or browser storage held, or
  * undefined when there was nothing usable) and the current built-ins.
  */
 export function mergeLibrary(stored: unknown, builtins: readonly Crosshair[]): LibraryState {
-  return merge(stored, builtins).state;
+  return merge(stored, storedEntries(stored).map((entry) => normaliseCrosshair(entry)).filter(readable), builtins);
 }
 
-/** The merged library, and how many stored crosshairs the normaliser had to drop. */
-function merge(
-  stored: unknown,
-  builtins: readonly Crosshair[],
-): { state: LibraryState; dropped: number } {
+/**
+ * The stored crosshairs through the normaliser, with the page let through now and then:
+ * a thousand crosshairs of many layers take it the better part of a second.
+ */
+async function normaliseStored(entries: readonly unknown[]): Promise<Crosshair[]> {
+  const crosshairs: Crosshair[] = [];
+  const stretch = stretchTimer(nextTask);
+  for (const entry of entries) {
+    if (stretch.due()) await stretch.pause();
+    const crosshair = normaliseCrosshair(entry);
+    if (crosshair) crosshairs.push(crosshair);
+  }
+  return crosshairs;
+}
+
+/** The library from a stored value whose crosshairs have been through the normaliser, and the current built-ins. */
+function merge(stored: unknown, crosshairs: readonly Crosshair[], builtins: readonly Crosshair[]): LibraryState {
   const builtinIds = builtins.map((crosshair) => crosshair.id);
   if (!isRecord(stored)) {
-    const state: LibraryState = {
+    return {
       loaded: true,
       crosshairs: builtins,
       activeId: builtins[0]?.id ?? null,
       categories: [],
       seenBuiltins: builtinIds,
     };
-    return { state, dropped: 0 };
   }
-  const list = member(stored, "crosshairs");
-  const entries: readonly unknown[] = Array.isArray(list) ? list : [];
-  const crosshairs = entries
-    .map((entry) => normaliseCrosshair(entry))
-    .filter((crosshair): crosshair is Crosshair => crosshair !== undefined);
   const ids = new Set(crosshairs.map((crosshair) => crosshair.id));
   const storedActive = member(stored, "activeId");
   const activeId =
@@ -130,14 +147,13 @@ function merge(
   const newBuiltins = builtins.filter(
     (crosshair) => !seen.has(crosshair.id) && !ids.has(crosshair.id),
   );
-  const state: LibraryState = {
+  return {
     loaded: true,
     crosshairs: [...crosshairs, ...newBuiltins],
     activeId,
     categories: (texts(member(stored, "categories")) ?? []).slice(0, MAX_CATEGORIES),
     seenBuiltins: builtinIds,
   };
-  return { state, dropped: entries.length - crosshairs.length };
 }
 
 /**
@@ -174,6 +190,8 @@ async function readLibraryFile(): Promise<StoredFile & { unreadable?: string }> 
   try {
     if (!(await files.exists(LIBRARY_FILE))) return { stored: undefined };
     text = await files.readText(LIBRARY_FILE);
+    // The answer's arrival held the page up already: the parse takes a turn of its own.
+    await nextTask();
   } catch (error) {
     console.error("reading the library", error);
     fileGuard = { kind: "moveAside" };
@@ -215,7 +233,10 @@ export async function loadLibrary(): Promise<void> {
   fileGuard = NO_GUARD;
   unreadableLibraryStore.set(null);
   const { stored, text, unreadable } = isDesktop ? await readLibraryFile() : { stored: readLibraryStorage() };
-  const { state, dropped } = merge(stored, buildBuiltinPresets());
+  const entries = storedEntries(stored);
+  const crosshairs = await normaliseStored(entries);
+  const state = merge(stored, crosshairs, buildBuiltinPresets());
+  const dropped = entries.length - crosshairs.length;
   // A crosshair this version cannot read would vanish with the next save; keep the file.
   if (dropped > 0 && text !== undefined && fileGuard.kind === "none") {
     fileGuard = { kind: "backup", text, label: "dropped-backup" };
@@ -265,10 +286,10 @@ export function serialiseLibrary(state: LibraryState): string {
 }
 
 /**
- * The longest stretch of a save's work on the page thread before the page is let through
- * to draw a frame and answer the user.
+ * The longest stretch of the library's work (a load, a save) on the page thread before
+ * the page is let through to draw a frame and answer the user.
  */
-const SAVE_STRETCH_MS = 8;
+const STRETCH_MS = 8;
 
 /**
  * The most characters of the file handed to the host in one call. A call's text is
@@ -292,13 +313,13 @@ let hurrying = false;
  */
 const HURRIED_WRITE_PIECE = 4 * 1024 * 1024;
 
-/** Tells when the current stretch of work has had its time. */
-function stretchTimer(): { due(): boolean; pause(): Promise<void> } {
+/** Tells when the current stretch of work has had its time; `letThrough` gives the page its turn. */
+function stretchTimer(letThrough: () => Promise<unknown> = letPageThrough): { due(): boolean; pause(): Promise<void> } {
   let since = performance.now();
   return {
-    due: () => !hurrying && performance.now() - since >= SAVE_STRETCH_MS,
+    due: () => !hurrying && performance.now() - since >= STRETCH_MS,
     async pause() {
-      await letPageThrough();
+      await letThrough();
       since = performance.now();
     },
   };

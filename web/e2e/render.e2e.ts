@@ -11,6 +11,7 @@ import { SHEET, SPRITE_CASES, animationSheet, compareWithSprites, type SpriteCas
 import crosshairs from "../../bench/render/crosshairs.json";
 import { compareHudRepaint } from "./hudRepaint";
 import { compareMiterLimits } from "./miterLimits";
+import { comparePictureParts } from "./pictureParts";
 import type { Harness } from "./harness";
 
 type LayerSpec = Partial<CrosshairLayer> & { kind: LayerKind };
@@ -256,6 +257,16 @@ describe("animated pictures in Chromium", () => {
     expect(await colourAt(100)).toEqual([0, 0, 255, 255]);
     expect(await colourAt(300)).toEqual([0, 255, 0, 255]);
     expect(await colourAt(390 + 20)).toEqual([255, 0, 0, 255]);
+    await page.close();
+  });
+});
+
+describe("pictures larger than their canvas in Chromium", () => {
+  it("are drawn from the part of them that shows, with the pixels of the whole picture", async () => {
+    const page = await openHarness();
+    const cases = await page.evaluate(comparePictureParts);
+    expect(cases).toHaveLength(4);
+    expect(cases.filter((drawn) => drawn.worst > 0 || drawn.decoded.startsWith("256x256") || drawn.decoded === "nothing")).toEqual([]);
     await page.close();
   });
 });

@@ -7,6 +7,7 @@ import { savePng } from "./artifacts";
 import { compareEditorRepaint, type EditorRepaintResult } from "./editorRepaint";
 import { compareHudRepaint } from "./hudRepaint";
 import { compareMiterLimits, type MiterComparison } from "./miterLimits";
+import { comparePictureParts, type PicturePartCase } from "./pictureParts";
 import { SHEET, SPRITE_CASES, animationSheet, compareWithSprites, type AnimationSheet, type SpriteComparison } from "./spriteTable";
 
 /**
@@ -83,4 +84,11 @@ describe("sprites in WebKitGTK", () => {
     expect(sheet.copies).toBeGreaterThan(0);
     expect(sheet.worstAdded).toBeLessThanOrEqual(8);
   }, 120_000);
+
+  it("draw a picture larger than the canvas from the part of it that shows, with the pixels of the whole picture", async () => {
+    const script = `${harness}\nreturn await (${comparePictureParts.toString()})();`;
+    const cases = (await program.eval("overlay", script)) as PicturePartCase[];
+    expect(cases).toHaveLength(4);
+    expect(cases.filter((drawn) => drawn.worst > 0 || drawn.decoded.startsWith("256x256") || drawn.decoded === "nothing")).toEqual([]);
+  }, 60_000);
 });

@@ -2,7 +2,7 @@ import type { LayerPose } from "./animation";
 import { rgbaText, tintedRgb, type Rgb } from "./color";
 import type { CrosshairAdjust, LayerPaint } from "./crosshair";
 import { layerPrimitives, quarterTurn, rotate, type LayerPrimitive, type Point } from "./geometry";
-import { pictureFrameAt, pictureNaturalSize, type PictureUse } from "./pictures";
+import { pictureFrameAt, pictureNaturalSize, type PictureArea, type PictureUse } from "./pictures";
 
 /**
  * A layer as drawing calls in canvas pixels (its plan), and the painting of a plan on a
@@ -23,6 +23,11 @@ export interface DrawOptions {
    * drawn. Without one, a picture draws only from what other views have decoded.
    */
   readonly pictures?: PictureUse;
+  /**
+   * The part of the plane drawn on that shows (the canvas): left, top, right, bottom.
+   * Only the parts of pictures within it are decoded; absent, pictures are decoded whole.
+   */
+  readonly visible?: readonly [number, number, number, number];
 }
 
 /** Any 2-D context a plan is painted on: a page canvas's or a sprite's. */
@@ -104,7 +109,11 @@ export type PaintOp =
       readonly rgb: Rgb;
     }
   | { readonly k: "disc"; readonly x: number; readonly y: number; readonly r: number; readonly rgb: Rgb }
-  /** A picture's frame centred on (x, y), turned by `degrees`. */
+  /**
+   * A picture whose centre lies on (x, y), turned by `degrees`: its frame, which holds
+   * the picture or a part of it, is drawn over `rect` (left, top, width, height) of the
+   * w × h picture centred on the origin before it is turned and moved into place.
+   */
   | {
       readonly k: "picture";
       readonly frame: CanvasImageSource;
@@ -112,6 +121,7 @@ export type PaintOp =
       readonly y: number;
       readonly w: number;
       readonly h: number;
+      readonly rect: readonly [number, number, number, number];
       readonly degrees: number;
       readonly smooth: boolean;
     };
@@ -138,6 +148,8 @@ export interface LayerPlan {
 interface Placement {
   /** Layer scale times crosshair scale. */
   readonly s: number;
+  /** The crosshair scale. */
+  readonly overall: number;
   readonly z: number;
   readonly options: DrawOptions;
   readonly halfPixel: boolean;
@@ -161,6 +173,7 @@ export function planLayer(pose: LayerPose, options: DrawOptions, adjust: Crossha
   const units = ([px, py]: Point): Point => [px * s + ox, py * s + oy];
   const place: Placement = {
     s,
+    overall: adjust.scale,
     z,
     options,
     halfPixel: adjust.halfPixel,
@@ -323,20 +336,73 @@ function snappedBox(place: Placement, corners: readonly Point[], grow: number, r
   ];
 }
 
+/**
+ * The largest scale the layer reaches: its own, or the largest its animation gives it, so
+ * that a picture that grows and shrinks is decoded once, at the size it is drawn largest.
+ */
+function largestScale(pose: LayerPose): number {
+  const track = pose.anim?.tracks.find((candidate) => candidate.param === "scale");
+  return Math.max(pose.scale, ...(track?.keys.map((key) => key.v) ?? []));
+}
+
+/**
+ * The whole pixels of a w × h picture that show within `visible`, the picture drawn at
+ * `scale` canvas pixels per picture pixel centred on (x, y) and turned by `degrees`; its
+ * whole without a visible part or a scale to go by, undefined when none of it shows.
+ */
+function shownArea(
+  size: { w: number; h: number },
+  [x, y]: Point,
+  scale: number,
+  degrees: number,
+  visible: DrawOptions["visible"],
+): PictureArea | undefined {
+  if (!visible || !(scale > 0)) return { x: 0, y: 0, w: size.w, h: size.h };
+  const [left, top, right, bottom] = visible;
+  let [x0, y0, x1, y1] = [Infinity, Infinity, -Infinity, -Infinity];
+  for (const [cornerX, cornerY] of [
+    [left, top],
+    [right, top],
+    [left, bottom],
+    [right, bottom],
+  ] as const) {
+    const [u, v] = rotate(cornerX - x, cornerY - y, -degrees);
+    const px = u / scale + size.w / 2;
+    const py = v / scale + size.h / 2;
+    x0 = Math.min(x0, px);
+    y0 = Math.min(y0, py);
+    x1 = Math.max(x1, px);
+    y1 = Math.max(y1, py);
+  }
+  const from = [Math.max(0, Math.floor(x0)), Math.max(0, Math.floor(y0))] as const;
+  const to = [Math.min(size.w, Math.ceil(x1)), Math.min(size.h, Math.ceil(y1))] as const;
+  if (to[0] <= from[0] || to[1] <= from[1]) return undefined;
+  return { x: from[0], y: from[1], w: to[0] - from[0], h: to[1] - from[1] };
+}
+
+/** What a layer asks of a picture none of which shows. */
+const NOTHING_SHOWN: PictureArea = { x: 0, y: 0, w: 0, h: 0 };
+
 function pushPicture(ops: PaintOp[], place: Placement, src: string, pose: LayerPose): void {
   const scale = place.s * place.z;
-  // Asked first: the view's hold learns of every picture it draws, shown or not.
-  const frame = pictureFrameAt(src, pose.clock, scale, place.options.pictures);
   const size = pictureNaturalSize(src);
-  if (frame === undefined || size === undefined) return;
-  const [x, y] = place.pixels([0, 0]);
+  const centre = place.pixels([0, 0]);
+  const shown = size && shownArea(size, centre, scale, pose.rotation, place.options.visible);
+  // Asked even when nothing of it shows: the view's hold learns of every picture it draws.
+  const largest = largestScale(pose) * place.overall * place.z;
+  const slice = pictureFrameAt(src, pose.clock, largest, place.options.pictures, shown ?? NOTHING_SHOWN);
+  if (!slice || !size) return;
+  const w = size.w * scale;
+  const h = size.h * scale;
+  const { area } = slice;
   ops.push({
     k: "picture",
-    frame,
-    x,
-    y,
-    w: size.w * scale,
-    h: size.h * scale,
+    frame: slice.image,
+    x: centre[0],
+    y: centre[1],
+    w,
+    h,
+    rect: [area.x * scale - w / 2, area.y * scale - h / 2, area.w * scale, area.h * scale],
     degrees: pose.rotation,
     // Enlarged pictures stay sharp.
     smooth: scale < 1,
@@ -475,7 +541,7 @@ function paintPicture(
   ctx.imageSmoothingEnabled = op.smooth;
   ctx.translate(op.x, op.y);
   ctx.rotate((op.degrees * Math.PI) / 180);
-  ctx.drawImage(op.frame, -op.w / 2, -op.h / 2, op.w, op.h);
+  ctx.drawImage(op.frame, ...op.rect);
   ctx.restore();
 }
 

@@ -402,11 +402,12 @@ function opBounds(op: PaintOp): { ink: Bounds; reach: Bounds } {
         reach: pointBounds([[op.x, op.y]], EDGE_PAD + op.r * CURVE_REACH),
       };
     case "picture": {
+      const [left, top, width, height] = op.rect;
       const corners: Point[] = [
-        [-op.w / 2, -op.h / 2],
-        [op.w / 2, -op.h / 2],
-        [op.w / 2, op.h / 2],
-        [-op.w / 2, op.h / 2],
+        [left, top],
+        [left + width, top],
+        [left + width, top + height],
+        [left, top + height],
       ];
       return same(
         pointBounds(
@@ -547,7 +548,7 @@ function runKey(opacity: number, blur: number, ops: readonly PaintOp[], [left, t
         parts.push("d", at([op.x, op.y]), keyNumber(op.r), op.rgb.join());
         break;
       case "picture":
-        parts.push("p", frameId(op.frame), at([op.x, op.y]), keyNumber(op.w), keyNumber(op.h));
+        parts.push("p", frameId(op.frame), at([op.x, op.y]), keyNumber(op.w), keyNumber(op.h), op.rect.map(keyNumber).join());
         parts.push(op.degrees, op.smooth);
         break;
     }

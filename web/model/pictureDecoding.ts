@@ -1,13 +1,23 @@
 import type { Pixels } from "./gifFrames";
+import type { PictureArea } from "./pictures";
+import { nextTask } from "./nextTask";
 
 /** What the picture store needs from the page's engine; tests give their own. */
 export interface PicturePlatform {
   /**
-   * The picture in `bytes`, one frame, decoded at width × height (its own size unless
-   * `resized`). Off the page's thread where the engine can: a large picture takes the
-   * engine a tenth of a second and more to decode. Rejects when it cannot be decoded.
+   * The picture in `bytes`, one frame, decoded at width × height: `part` of it (the whole
+   * unless stated), at its own size unless `resized`. Off the page's thread where the
+   * engine can: a large picture takes the engine a tenth of a second and more to decode.
+   * Rejects when it cannot be decoded.
    */
-  decodeStill(bytes: Uint8Array<ArrayBuffer>, type: string, width: number, height: number, resized: boolean): Promise<CanvasImageSource>;
+  decodeStill(
+    bytes: Uint8Array<ArrayBuffer>,
+    type: string,
+    width: number,
+    height: number,
+    resized: boolean,
+    part?: PictureArea,
+  ): Promise<CanvasImageSource>;
   /** The WebCodecs decoder where the engine has one. */
   readonly imageDecoder: typeof ImageDecoder | undefined;
   /** A drawable copy of the pixels at width × height. */
@@ -27,6 +37,7 @@ interface DecodeRequest {
   readonly width: number;
   readonly height: number;
   readonly resized: boolean;
+  readonly part: PictureArea | undefined;
 }
 
 type DecodeAnswer = { readonly id: number; readonly bitmap: ImageBitmap } | { readonly id: number; readonly error: string };
@@ -35,20 +46,40 @@ type DecodeAnswer = { readonly id: number; readonly bitmap: ImageBitmap } | { re
 interface DecodingScope {
   onmessage: ((event: { data: DecodeRequest }) => void) | null;
   postMessage(message: DecodeAnswer, transfer?: Transferable[]): void;
-  createImageBitmap(image: Blob, options?: ImageBitmapOptions): Promise<ImageBitmap>;
+  createImageBitmap: typeof createImageBitmap;
+}
+
+/**
+ * The bitmap a request asks for, made with the given `createImageBitmap`. The engine's
+ * bitmap of a part or a smaller size of a picture keeps all of the picture it decoded
+ * (64 MB of a 4096 x 4096 one) for as long as it lives; a copy of its own pixels keeps
+ * only those.
+ */
+async function requestedBitmap(make: typeof createImageBitmap, request: DecodeRequest): Promise<ImageBitmap> {
+  const blob = new Blob([request.bytes], { type: request.type });
+  const options: ImageBitmapOptions = request.resized
+    ? { resizeWidth: request.width, resizeHeight: request.height, resizeQuality: "high" }
+    : {};
+  const { part } = request;
+  const decoded = await (part ? make(blob, part.x, part.y, part.w, part.h, options) : make(blob, options));
+  if (typeof OffscreenCanvas !== "function") return decoded;
+  const copy = new OffscreenCanvas(decoded.width, decoded.height);
+  const context = copy.getContext("2d");
+  if (!context) return decoded;
+  context.drawImage(decoded, 0, 0);
+  decoded.close();
+  return copy.transferToImageBitmap();
 }
 
 /**
  * The decoding worker's whole program. It is sent to the worker as its source text, so
- * it uses nothing but its scope: no imports, no names from around it.
+ * it uses nothing but its scope and what it is handed with it: no imports, no names
+ * from around it.
  */
-function decodingWorker(scope: DecodingScope): void {
+function decodingWorker(scope: DecodingScope, bitmapFor: typeof requestedBitmap): void {
   scope.onmessage = async ({ data }) => {
     try {
-      const blob = new Blob([data.bytes], { type: data.type });
-      const bitmap = data.resized
-        ? await scope.createImageBitmap(blob, { resizeWidth: data.width, resizeHeight: data.height, resizeQuality: "high" })
-        : await scope.createImageBitmap(blob);
+      const bitmap = await bitmapFor(scope.createImageBitmap.bind(scope), data);
       scope.postMessage({ id: data.id, bitmap }, [bitmap]);
     } catch (error) {
       scope.postMessage({ id: data.id, error: String(error) });
@@ -58,21 +89,29 @@ function decodingWorker(scope: DecodingScope): void {
 
 /** Decodes on the page's own thread: where there is no worker, or it would not start. */
 function decodeHere(request: DecodeRequest): Promise<ImageBitmap> {
-  const blob = new Blob([request.bytes], { type: request.type });
-  return request.resized
-    ? createImageBitmap(blob, { resizeWidth: request.width, resizeHeight: request.height, resizeQuality: "high" })
-    : createImageBitmap(blob);
+  return requestedBitmap(createImageBitmap, request);
 }
 
-/** One worker for the page's still pictures, started at the first one. */
+/**
+ * How long the decoding worker waits for another picture before it is ended. The engine
+ * keeps what a decode used until the worker's own collector runs, which an idle worker
+ * never does: ending it gives all of it back. Only a worker that hands over copies is
+ * ended: WebKitGTK's web process crashes when a bitmap the engine decoded in a worker
+ * is closed after that worker has ended.
+ */
+const IDLE_WORKER_MS = 1000;
+
+/** One worker for the page's still pictures, started at the first one and ended when idle. */
 class DecodingWorker {
   private worker: Worker | undefined;
   private broken = typeof Worker !== "function";
   private lastId = 0;
   private readonly pending = new Map<number, { resolve: (bitmap: ImageBitmap) => void; reject: (error: Error) => void }>();
+  private idleTimer: ReturnType<typeof setTimeout> | undefined;
 
   decode(request: Omit<DecodeRequest, "id">): Promise<ImageBitmap> {
     const numbered = { ...request, id: ++this.lastId };
+    clearTimeout(this.idleTimer);
     const worker = this.started();
     if (!worker) return decodeHere(numbered);
     return new Promise((resolve, reject) => {
@@ -86,7 +125,8 @@ class DecodingWorker {
     if (this.broken) return undefined;
     if (this.worker) return this.worker;
     try {
-      const source = new Blob([`(${decodingWorker.toString()})(self);`], { type: "text/javascript" });
+      const program = `(${decodingWorker.toString()})(self, ${requestedBitmap.toString()});`;
+      const source = new Blob([program], { type: "text/javascript" });
       const url = URL.createObjectURL(source);
       this.worker = new Worker(url);
       URL.revokeObjectURL(url);
@@ -100,6 +140,9 @@ class DecodingWorker {
       this.pending.delete(data.id);
       if ("bitmap" in data) waiting.resolve(data.bitmap);
       else waiting.reject(new Error(data.error));
+      if (this.pending.size === 0 && typeof OffscreenCanvas === "function") {
+        this.idleTimer = setTimeout(() => this.end(), IDLE_WORKER_MS);
+      }
     };
     // A worker that cannot run leaves its decodes to the page's thread. Their bytes went
     // with them, so they fail: the store decodes them again when they are asked for.
@@ -112,14 +155,20 @@ class DecodingWorker {
     };
     return this.worker;
   }
+
+  private end(): void {
+    if (this.pending.size > 0) return;
+    this.worker?.terminate();
+    this.worker = undefined;
+  }
 }
 
 const stills = new DecodingWorker();
 
 /** The page's own engine. */
 export const domPlatform: PicturePlatform = {
-  decodeStill(bytes, type, width, height, resized) {
-    return stills.decode({ bytes, type, width, height, resized });
+  decodeStill(bytes, type, width, height, resized, part) {
+    return stills.decode({ bytes, type, width, height, resized, part });
   },
   get imageDecoder() {
     return typeof ImageDecoder === "function" ? ImageDecoder : undefined;
@@ -135,17 +184,7 @@ export const domPlatform: PicturePlatform = {
       ? createImageBitmap(frame)
       : createImageBitmap(frame, { resizeWidth: width, resizeHeight: height, resizeQuality: "medium" });
   },
-  nextTask() {
-    // A message, not a timer: timers of a hidden page are throttled to one a second.
-    return new Promise((resolve) => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => {
-        channel.port1.close();
-        resolve();
-      };
-      channel.port2.postMessage(null);
-    });
-  },
+  nextTask,
   release(image) {
     if (typeof ImageBitmap === "function" && image instanceof ImageBitmap) image.close();
   },

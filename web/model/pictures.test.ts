@@ -16,6 +16,8 @@ import {
   pictureUrlRefusal,
   readPictureFile,
   stillPictureUrl,
+  VIEW_PICTURE_BYTES,
+  type PictureArea,
   type PicturePlatform,
   type PictureRendition,
 } from "./pictures";
@@ -80,6 +82,7 @@ interface StillDecode {
   readonly width: number;
   readonly height: number;
   readonly resized: boolean;
+  readonly part: PictureArea | undefined;
   finish(): void;
   fail(): void;
 }
@@ -92,7 +95,7 @@ function fakePlatform(imageDecoder?: typeof ImageDecoder, turns: "at once" | "a 
   /** What the store did, in order: "yield" for each turn it gave the page, "bitmap" for each frame kept. */
   const steps: string[] = [];
   const platform: PicturePlatform = {
-    decodeStill(bytes, type, width, height, resized) {
+    decodeStill(bytes, type, width, height, resized, part) {
       return new Promise((resolve, reject) => {
         stills.push({
           bytes,
@@ -100,6 +103,7 @@ function fakePlatform(imageDecoder?: typeof ImageDecoder, turns: "at once" | "a 
           width,
           height,
           resized,
+          part,
           finish: () => resolve({ width, height } as Bitmap as unknown as CanvasImageSource),
           fail: () => reject(new Error("cannot decode")),
         });
@@ -196,10 +200,10 @@ describe("picture store", () => {
     fake.stills[0]!.finish();
     await vi.waitFor(() => expect(notices).toHaveBeenCalledTimes(1));
     expect(card.decodedSince).toBe(true);
-    expect(card.frameAt(url, 0, 0.02)).toMatchObject({ width: 128, height: 64 });
+    expect(card.frameAt(url, 0, 0.02)?.image).toMatchObject({ width: 128, height: 64 });
     expect(card.waiting).toBe(false);
     // What is decoded is drawn for anyone, held or not.
-    expect(store.frameAt(url, 0, 0.02)).toMatchObject({ width: 128 });
+    expect(store.frameAt(url, 0, 0.02)?.image).toMatchObject({ width: 128 });
   });
 
   it("decodes larger for a view that draws larger, showing the smaller meanwhile, and never smaller again", async () => {
@@ -209,17 +213,17 @@ describe("picture store", () => {
     const preview = store.use(true);
     preview.frameAt(url, 0, 0.1);
     await fake.finishAll();
-    expect(preview.frameAt(url, 0, 0.1)).toMatchObject({ width: 128 });
+    expect(preview.frameAt(url, 0, 0.1)?.image).toMatchObject({ width: 128 });
     // Drawn at 0.4, it asks for 512 and shows the 128 until that is decoded.
-    expect(preview.frameAt(url, 0, 0.4)).toMatchObject({ width: 128 });
+    expect(preview.frameAt(url, 0, 0.4)?.image).toMatchObject({ width: 128 });
     expect(preview.waiting).toBe(true);
     await fake.finishAll();
-    expect(preview.frameAt(url, 0, 0.4)).toMatchObject({ width: 512 });
-    expect(preview.frameAt(url, 0, 0.05)).toMatchObject({ width: 512 });
+    expect(preview.frameAt(url, 0, 0.4)?.image).toMatchObject({ width: 512 });
+    expect(preview.frameAt(url, 0, 0.05)?.image).toMatchObject({ width: 512 });
     // At full size and beyond, the picture's own size.
     preview.frameAt(url, 0, 3);
     await fake.finishAll();
-    expect(preview.frameAt(url, 0, 3)).toMatchObject({ width: 1000 });
+    expect(preview.frameAt(url, 0, 3)?.image).toMatchObject({ width: 1000 });
     expect(fake.stills.map((decode) => [decode.width, decode.resized])).toEqual([[128, true], [512, true], [1000, false]]);
     // The smaller ones it let go of wait, unheld, in the idle budget.
     expect(store.renditions().map((r) => [r.side, r.holders])).toEqual([[128, 0], [512, 0], [1000, 1]]);
@@ -308,6 +312,106 @@ describe("picture store", () => {
   });
 });
 
+describe("the part of a picture that shows", () => {
+  const BIG = dataUrl("image/png", pngBytes(4096, 4096));
+  /** A 512 x 512 canvas over the middle of the picture drawn 32 times its size: 16 x 16 of its pixels show. */
+  const MIDDLE = { x: 2040, y: 2040, w: 16, h: 16 };
+
+  it("is all that is decoded of a picture drawn far larger than the view, at the picture's own resolution", async () => {
+    const fake = fakePlatform();
+    const store = new PictureStore(fake.platform);
+    const overlay = store.use(true);
+    expect(overlay.frameAt(BIG, 0, 32, MIDDLE)).toBeUndefined();
+    await fake.finishAll();
+    const [decode] = fake.stills;
+    // With a margin around it, not resized: drawn enlarged, each of its pixels stays sharp.
+    expect(decode).toMatchObject({ part: { x: 2032, y: 2032, w: 32, h: 32 }, width: 32, height: 32, resized: false });
+    expect(overlay.frameAt(BIG, 0, 32, MIDDLE)).toMatchObject({ image: { width: 32 }, area: decode!.part });
+  });
+
+  it("is decoded again only once the view shows what lies beyond it, the part decoded before standing in", async () => {
+    const fake = fakePlatform();
+    const store = new PictureStore(fake.platform);
+    const overlay = store.use(true);
+    overlay.frameAt(BIG, 0, 32, MIDDLE);
+    await fake.finishAll();
+    // Moved by a few pixels: still within the part decoded.
+    expect(overlay.frameAt(BIG, 0, 32, { ...MIDDLE, x: MIDDLE.x + 4 })).toBeDefined();
+    expect(overlay.waiting).toBe(false);
+    const moved = { ...MIDDLE, x: 1000 };
+    expect(overlay.frameAt(BIG, 0, 32, moved)?.area).toEqual({ x: 2032, y: 2032, w: 32, h: 32 });
+    expect(overlay.waiting).toBe(true);
+    await fake.finishAll();
+    expect(overlay.frameAt(BIG, 0, 32, moved)?.area).toEqual({ x: 992, y: 2032, w: 32, h: 32 });
+    expect(fake.stills).toHaveLength(2);
+  });
+
+  it.each<[string, PictureArea, number, Partial<StillDecode>]>([
+    ["most of the picture", { x: 100, y: 100, w: 3500, h: 3500 }, 0.25, { part: undefined, width: 1024, resized: true }],
+    ["a part drawn smaller", { x: 0, y: 0, w: 1024, h: 1024 }, 0.5, { part: { x: 0, y: 0, w: 1280, h: 1280 }, width: 640, resized: true }],
+  ])("decodes %s as it is drawn", async (_, shown, scale, decoded) => {
+    const fake = fakePlatform();
+    const store = new PictureStore(fake.platform);
+    store.use(true).frameAt(BIG, 0, scale, shown);
+    await settled();
+    expect(fake.stills[0]).toMatchObject(decoded);
+  });
+
+  it("decodes a JPEG whole, whose engines differ on where a part of a turned one lies", async () => {
+    const fake = fakePlatform();
+    const store = new PictureStore(fake.platform);
+    store.use(true).frameAt(dataUrl("image/jpeg", jpegBytes(4096, 4096)), 0, 32, MIDDLE);
+    await settled();
+    // Whole, and so smaller than its own size: 64 MB of it would not fit a view's budget.
+    expect(fake.stills[0]).toMatchObject({ part: undefined, width: 2048 });
+  });
+
+  it("decodes nothing of a picture none of which shows, and does not wait for it", async () => {
+    const fake = fakePlatform();
+    const store = new PictureStore(fake.platform);
+    const view = store.use(true);
+    expect(view.frameAt(BIG, 0, 1, { x: 0, y: 0, w: 0, h: 0 })).toBeUndefined();
+    expect(view.waiting).toBe(false);
+    await settled();
+    expect(fake.stills).toHaveLength(0);
+  });
+});
+
+describe("a crosshair's pictures in one view", () => {
+  /** 24 different pictures of 4096 x 4096, each drawn whole at its own size. */
+  const pictures = Array.from({ length: 24 }, (_, i) => dataUrl("image/png", [...pngBytes(4096, 4096), ...Buffer.from(`layer ${i}`)]));
+
+  it("share the view's budget, the largest decodes giving way first", async () => {
+    const fake = fakePlatform();
+    const store = new PictureStore(fake.platform);
+    const view = store.use(true);
+    const small = dataUrl("image/png", pngBytes(100, 100));
+    const draw = () => [small, ...pictures].forEach((url) => view.frameAt(url, 0, 1));
+    for (let frame = 0; frame < 3; frame++) {
+      draw();
+      await fake.finishAll();
+    }
+    draw();
+    expect(view.waiting).toBe(false);
+    expect(view.heldBytes()).toBeLessThanOrEqual(VIEW_PICTURE_BYTES);
+    const sides = [...view.held.entries()].map(([url, held]) => [url === small, held.side]);
+    // The small one is kept at its size; the large ones alike, halved until they fit.
+    expect(sides[0]).toEqual([true, 100]);
+    expect(new Set(sides.slice(1).map(([, side]) => side))).toEqual(new Set([512, 1024]));
+  });
+
+  it("are decoded at the size asked again once the view lets go of most of them", async () => {
+    const fake = fakePlatform();
+    const store = new PictureStore(fake.platform);
+    const view = store.use(true);
+    pictures.forEach((url) => view.frameAt(url, 0, 0.25));
+    view.keepOnly(pictures.slice(0, 1));
+    view.frameAt(pictures[0]!, 0, 0.25);
+    await fake.finishAll();
+    expect(view.frameAt(pictures[0]!, 0, 0.25)?.image).toMatchObject({ width: 1024 });
+  });
+});
+
 describe("the decoded pictures of a library grid", () => {
   /** 300 different pictures of 4096 x 4096, as library cards show them. */
   const pictures = Array.from({ length: 300 }, (_, i) => dataUrl("image/png", [...pngBytes(4096, 4096), ...Buffer.from(`card ${i}`)]));
@@ -321,9 +425,9 @@ describe("the decoded pictures of a library grid", () => {
   it("decodes no picture at full size while the whole grid scrolls down and back, but the editor's", async () => {
     const fake = fakePlatform();
     const store = new PictureStore(fake.platform);
-    // The editor draws the active crosshair's picture large.
+    // The editor draws the active crosshair's picture large: the part on its canvas shows.
     const editor = store.use(true);
-    editor.frameAt(pictures[0]!, 0, 4);
+    editor.frameAt(pictures[0]!, 0, 4, { x: 1900, y: 1950, w: 300, h: 200 });
     const cards = new Map<number, ReturnType<typeof store.use>>();
     let mostFull = 0;
     let mostBytes = 0;
@@ -367,8 +471,9 @@ describe("the decoded pictures of a library grid", () => {
     expect(mostBytes).toBeLessThanOrEqual(4096 * 4096 * 4 + IDLE_PICTURE_BYTES);
     expect(fake.stills.filter((decode) => decode.resized).every((decode) => decode.width === 64)).toBe(true);
     expect(mostDecoded).toBeGreaterThan(COLUMNS * ROWS_IN_VIEW);
+    // Let go of, the editor's part of it waits with the other idle forms.
     editor.letGo();
-    expect(store.renditions().filter((r) => r.full)).toEqual([]);
+    expect(store.renditions().filter((r) => r.full).map((r) => r.holders)).toEqual([0]);
   });
 });
 
@@ -387,7 +492,7 @@ describe("GIF frames without a native decoder", () => {
     // The second frame is cleared after it shows, so only the green corner is left.
     expect(colours(third)).toEqual([clear, clear, clear, [0, 255, 0, 255]]);
 
-    const at = (clock: number) => store.frameAt(THREE_FRAMES, clock);
+    const at = (clock: number) => store.frameAt(THREE_FRAMES, clock)?.image;
     expect([0, 39.9, 40, 139, 140, 389, 390, 430, -1, -350].map(at)).toEqual([
       first,
       first,
@@ -418,7 +523,7 @@ describe("GIF frames without a native decoder", () => {
     const { store, rendition } = await animatedStore(url);
     expect(rendition.frames).toHaveLength(MAX_FRAMES);
     expect(rendition.total).toBe(MAX_FRAMES * 50);
-    expect(store.frameAt(url, MAX_FRAMES * 50 + 1)).toBe(rendition.frames![0]!.bitmap);
+    expect(store.frameAt(url, MAX_FRAMES * 50 + 1)?.image).toBe(rendition.frames![0]!.bitmap);
   });
 
   it("keeps a GIF whose frames cannot be decoded a still picture", async () => {
@@ -453,7 +558,7 @@ describe("GIF frames without a native decoder", () => {
     expect(view.frameAt(url, 0, undefined)).toBeUndefined();
     await vi.waitFor(() => expect(fake.stills).toHaveLength(1));
     fake.stills[0]!.finish();
-    await vi.waitFor(() => expect(view.frameAt(url, 0, undefined)).toMatchObject({ width: 2 }));
+    await vi.waitFor(() => expect(view.frameAt(url, 0, undefined)?.image).toMatchObject({ width: 2 }));
     expect(view.waiting).toBe(true);
     expect(animation(store, url)?.state).toBe("decoding");
     await vi.waitFor(() => expect(animation(store, url)?.state).toBe("ready"));
@@ -508,7 +613,7 @@ describe("frames from the native decoder", () => {
     expect(closed).toEqual(["frame 0", "frame 1", "frame 2", "frame 3", "decoder"]);
   });
 
-  it("keeps a large animation within the pixel budget by keeping its frames smaller", async () => {
+  it("keeps a large animation within the pixel budget and its view's by keeping its frames smaller", async () => {
     const { Decoder } = decoderClass({ animated: true, frameCount: 500 }, [40_000]);
     const url = dataUrl("image/webp", webpBytes(1000, 1000, { frames: 500 }));
     const { store, fake, rendition } = await animatedStore(url, Decoder);
@@ -516,6 +621,7 @@ describe("frames from the native decoder", () => {
     const [width, height] = fake.bitmapSizes[0]!;
     expect(width).toBeLessThan(1000);
     expect(MAX_FRAMES * width * height).toBeLessThanOrEqual(MAX_PICTURE_PIXELS);
+    expect(MAX_FRAMES * width * height * 4).toBeLessThanOrEqual(VIEW_PICTURE_BYTES);
     // The frame is still drawn at the picture's own size.
     expect(store.naturalSize(url)).toEqual({ w: 1000, h: 1000 });
   });

@@ -37,8 +37,20 @@ export const MAX_COMPOSED_PIXELS = 256_000_000;
  * let go leaving first. Whatever a view holds stays, whatever its size.
  */
 export const IDLE_PICTURE_BYTES = 32 * 1024 * 1024;
+/**
+ * What one view may hold decoded of the pictures it draws, which share it: a crosshair of
+ * many large pictures is decoded smaller, the largest decodes giving way first.
+ */
+export const VIEW_PICTURE_BYTES = 48 * 1024 * 1024;
 /** The smallest side a picture is decoded at: smaller sizes are not worth a decode of their own. */
 const MIN_DECODED_SIDE = 32;
+/**
+ * A part of a picture decoded for a view reaches this far beyond what the view shows, as
+ * a share of what it shows, so that a picture moved a little is drawn from it still.
+ */
+const AREA_MARGIN = 0.25;
+/** A part that would take this share of the picture or more is decoded whole instead. */
+const MOST_OF_A_PICTURE = 0.6;
 
 export const pictureRefusals = {
   unreadable: "That picture couldn't be opened.",
@@ -59,10 +71,27 @@ export interface PictureSize {
   readonly h: number;
 }
 
-/** One decoded form of a picture: its first frame, or its frames, at one size. */
+/** A part of a picture, in whole pixels of the picture. */
+export interface PictureArea {
+  readonly x: number;
+  readonly y: number;
+  readonly w: number;
+  readonly h: number;
+}
+
+/** What a view draws of a picture: a decoded image, and the part of the picture it holds. */
+export interface PictureSlice {
+  readonly image: CanvasImageSource;
+  readonly area: PictureArea;
+}
+
+/** One decoded form of a picture: its first frame, or its frames, at one size, whole or in part. */
 export interface PictureRendition {
-  /** The longer side decoded, in pixels; the picture's own longer side at full size. */
+  /** The longer side of the whole picture at the size decoded; the picture's own at full size. */
   readonly side: number;
+  /** The part of the picture decoded. */
+  readonly area: PictureArea;
+  /** The decoded pixels of that part. */
   readonly width: number;
   readonly height: number;
   /** Holds the picture's animation frames rather than its first frame. */
@@ -153,6 +182,87 @@ export function decodedSide(size: PictureSize, scale: number | undefined): numbe
   return Math.min(side, long);
 }
 
+function wholeArea(size: PictureSize): PictureArea {
+  return { x: 0, y: 0, w: size.w, h: size.h };
+}
+
+function isWhole(area: PictureArea, size: PictureSize): boolean {
+  return area.x === 0 && area.y === 0 && area.w === size.w && area.h === size.h;
+}
+
+function contains(outer: PictureArea, inner: PictureArea): boolean {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w && inner.y + inner.h <= outer.y + outer.h;
+}
+
+/**
+ * The part of a picture to decode for a view that shows `shown` of it: that part with a
+ * margin around it, or the whole picture where that would be most of it.
+ */
+function decodedArea(shown: PictureArea, size: PictureSize): PictureArea {
+  const margin = Math.ceil(Math.max(shown.w, shown.h, MIN_DECODED_SIDE) * AREA_MARGIN);
+  const x = Math.max(0, shown.x - margin);
+  const y = Math.max(0, shown.y - margin);
+  const w = Math.min(size.w, shown.x + shown.w + margin) - x;
+  const h = Math.min(size.h, shown.y + shown.h + margin) - y;
+  return w * h >= MOST_OF_A_PICTURE * size.w * size.h ? wholeArea(size) : { x, y, w, h };
+}
+
+/** The decoded pixels of `area` of a picture decoded with `side` as its longer side. */
+function decodedPixels(area: PictureArea, size: PictureSize, side: number): { width: number; height: number } {
+  const factor = side / Math.max(size.w, size.h);
+  return { width: Math.max(1, Math.round(area.w * factor)), height: Math.max(1, Math.round(area.h * factor)) };
+}
+
+/** What a view asks of one picture, before its pictures share the view's budget. */
+interface PictureAsk {
+  readonly side: number;
+  readonly animated: boolean;
+  /** The part the view shows, and the part to decode for it. */
+  readonly shown: PictureArea;
+  readonly area: PictureArea;
+  readonly size: PictureSize;
+  /** The picture's frames, for an animated ask. */
+  readonly frames: number;
+}
+
+function sameArea(a: PictureArea, b: PictureArea): boolean {
+  return a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h;
+}
+
+function sameAsk(a: PictureAsk, b: PictureAsk): boolean {
+  return a.side === b.side && a.animated === b.animated && sameArea(a.shown, b.shown) && sameArea(a.area, b.area);
+}
+
+/** The bytes an ask decodes at `side`: its frames, as many as are kept and as small as they are kept, or its still. */
+function askBytes(ask: PictureAsk, side: number): number {
+  const { width, height } = decodedPixels(ask.area, ask.size, side);
+  const plan = ask.animated ? planFrames(ask.frames, width, height) : undefined;
+  return plan ? plan.count * plan.width * plan.height * 4 : width * height * 4;
+}
+
+/**
+ * The side each picture is decoded at so that together they fit `budget` bytes: while
+ * they do not, the largest decode is halved, down to the smallest side.
+ */
+function sidesWithin(asks: ReadonlyMap<string, PictureAsk>, budget: number): Map<string, number> {
+  const sides = new Map([...asks].map(([url, ask]) => [url, ask.side]));
+  const bytes = new Map([...asks].map(([url, ask]) => [url, askBytes(ask, ask.side)]));
+  let total = [...bytes.values()].reduce((sum, value) => sum + value, 0);
+  while (total > budget) {
+    let largest: string | undefined;
+    for (const [url, value] of bytes) {
+      if (sides.get(url)! > MIN_DECODED_SIDE && (largest === undefined || value > bytes.get(largest)!)) largest = url;
+    }
+    if (largest === undefined) break;
+    const side = Math.max(MIN_DECODED_SIDE, Math.floor(sides.get(largest)! / 2));
+    const value = askBytes(asks.get(largest)!, side);
+    total += value - bytes.get(largest)!;
+    sides.set(largest, side);
+    bytes.set(largest, value);
+  }
+  return sides;
+}
+
 interface DecodedFrame {
   readonly bitmap: CanvasImageSource;
   /** Display time in ms as the file gives it; absent when it gives none. */
@@ -169,26 +279,38 @@ interface DecodeLane {
 class Abandoned extends Error {}
 
 /**
- * What one view holds of the store's pictures: for each picture it drew, the largest
- * decoded form it asked for, until it lets go. A view asks through its drawing options;
- * the decodes it waits for come in the background, announced by the change notices.
+ * What one view holds of the store's pictures: for each picture it drew, the decoded form
+ * it asked for, until it lets go. A view asks through its drawing options, for the size it
+ * draws a picture at and the part of it that shows; its pictures share its budget. The
+ * decodes it waits for come in the background, announced by the change notices.
  */
 export class PictureUse {
-  /** Per picture, the form held; and the smaller one it replaces, until that is decoded. */
+  /** Per picture, the form held; and the one it replaces, until that is decoded. */
   readonly held = new Map<string, PictureRendition>();
   readonly standIns = new Map<string, PictureRendition>();
   /** Pictures it last drew with a stand-in or not at all, while they were being decoded. */
   readonly short = new Set<string>();
+  /** What it last asked of each picture it holds. */
+  readonly asks = new Map<string, PictureAsk>();
+  /** The sides its asks are decoded at within its budget, worked out again when an ask changes. */
+  private sides: Map<string, number> | undefined;
 
-  /** `animated`: the view plays animated pictures (a thumbnail shows their first frame). */
+  /**
+   * `animated`: the view plays animated pictures (a thumbnail shows their first frame).
+   * `budget`: the bytes its pictures may hold decoded together.
+   */
   constructor(
     private readonly store: PictureStore,
     readonly animated: boolean,
+    readonly budget = VIEW_PICTURE_BYTES,
   ) {}
 
-  /** The frame of the picture to draw at `clock`, for `scale` device pixels per picture pixel. */
-  frameAt(url: string, clock: number, scale: number | undefined): CanvasImageSource | undefined {
-    return this.store.frameFor(this, url, clock, scale);
+  /**
+   * What to draw of the picture at `clock`, for `scale` device pixels per picture pixel,
+   * where `shown` of it can show (the whole picture unless stated).
+   */
+  frameAt(url: string, clock: number, scale: number | undefined, shown?: PictureArea): PictureSlice | undefined {
+    return this.store.frameFor(this, url, clock, scale, shown);
   }
 
   /**
@@ -219,8 +341,27 @@ export class PictureUse {
     for (const url of [...this.held.keys()]) this.letGoOf(url);
   }
 
+  /** Records what it asks of a picture; the side it is decoded at, within its budget. */
+  ask(url: string, ask: PictureAsk): number {
+    const before = this.asks.get(url);
+    if (!before || !sameAsk(before, ask)) {
+      this.asks.set(url, ask);
+      this.sides = undefined;
+    }
+    this.sides ??= sidesWithin(this.asks, this.budget);
+    return this.sides.get(url)!;
+  }
+
+  /** The bytes of what it holds. */
+  heldBytes(): number {
+    let bytes = 0;
+    for (const rendition of this.held.values()) bytes += renditionBytes(rendition);
+    return bytes;
+  }
+
   private letGoOf(url: string): void {
     this.short.delete(url);
+    if (this.asks.delete(url)) this.sides = undefined;
     const held = this.held.get(url);
     const standIn = this.standIns.get(url);
     this.held.delete(url);
@@ -271,12 +412,12 @@ export class PictureStore {
    * The frame that shows at `clock`. Without a view's hold, only what is decoded already
    * for the picture, nearest the size asked; nothing is decoded for it.
    */
-  frameAt(url: string, clock = 0, scale?: number, use?: PictureUse): CanvasImageSource | undefined {
-    if (use) return this.frameFor(use, url, clock, scale);
+  frameAt(url: string, clock = 0, scale?: number, use?: PictureUse, shown?: PictureArea): PictureSlice | undefined {
+    if (use) return this.frameFor(use, url, clock, scale, shown);
     const entry = this.entry(url);
-    if (!entry.size || entry.failed) return undefined;
-    const ready = this.nearestReady(entry, decodedSide(entry.size, scale));
-    return ready && this.frameOf(ready, clock);
+    if (!entry.size || entry.failed || (shown && (shown.w <= 0 || shown.h <= 0))) return undefined;
+    const ready = this.nearestReady(entry, decodedSide(entry.size, scale), shown ?? wholeArea(entry.size));
+    return ready && this.sliceOf(ready, clock);
   }
 
   isAnimated(url: string | undefined): boolean {
@@ -307,17 +448,19 @@ export class PictureStore {
     return [...this.cache.values()].flatMap((entry) => [...entry.renditions.values()]);
   }
 
-  frameFor(use: PictureUse, url: string, clock: number, scale: number | undefined): CanvasImageSource | undefined {
+  frameFor(use: PictureUse, url: string, clock: number, scale: number | undefined, shown?: PictureArea): PictureSlice | undefined {
     const entry = this.entry(url);
-    if (!entry.size || entry.failed) {
+    // Nothing to wait for: a picture that cannot be drawn, or none of which shows.
+    if (!entry.size || entry.failed || (shown && (shown.w <= 0 || shown.h <= 0))) {
       use.short.delete(url);
       return undefined;
     }
-    const side = decodedSide(entry.size, scale);
     const animated = use.animated && this.animates(entry);
+    const ask = this.askOf(entry, scale, shown, animated);
+    const side = use.ask(url, ask);
     let held = use.held.get(url);
-    if (!held || held.side < side || held.animated !== animated || held.state === "failed") {
-      const wanted = this.rendition(url, entry, Math.max(side, held?.animated === animated ? held.side : 0), animated);
+    if (!held || held.state === "failed" || !this.serves(held, ask, side, use)) {
+      const wanted = this.rendition(url, entry, side, ask.area, animated);
       this.hold(wanted);
       const before = use.standIns.get(url);
       if (before) this.release(before);
@@ -328,7 +471,7 @@ export class PictureStore {
         if (held) this.release(held);
         // Frames take a while to decode: the first frame, decoded apart and soon, shows meanwhile.
         if (animated && wanted.state !== "ready") {
-          const first = this.rendition(url, entry, wanted.side, false);
+          const first = this.rendition(url, entry, wanted.side, wanted.area, false);
           this.hold(first);
           use.standIns.set(url, first);
         }
@@ -343,7 +486,7 @@ export class PictureStore {
         use.standIns.delete(url);
         this.release(standIn);
       }
-      return this.frameOf(held, clock);
+      return this.sliceOf(held, clock);
     }
     if (held.state === "failed") {
       use.short.delete(url);
@@ -352,8 +495,27 @@ export class PictureStore {
     // While it is decoded, what there is of the picture at another size stands in.
     use.short.add(url);
     const own = use.standIns.get(url);
-    const standIn = own?.state === "ready" ? own : this.nearestReady(entry, side);
-    return standIn && this.frameOf(standIn, clock);
+    const standIn = own?.state === "ready" ? own : this.nearestReady(entry, side, ask.shown);
+    return standIn && this.sliceOf(standIn, clock);
+  }
+
+  /** What a view asks of a picture drawn at `scale` with `shown` of it in view. */
+  private askOf(entry: PictureEntry, scale: number | undefined, shown: PictureArea | undefined, animated: boolean): PictureAsk {
+    const size = entry.size!;
+    const whole = wholeArea(size);
+    const visible = shown ?? whole;
+    // Frames are decoded whole; so is a JPEG, whose engines differ on where a part of a turned one lies.
+    const area = animated || entry.format === "image/jpeg" ? whole : decodedArea(visible, size);
+    return { side: decodedSide(size, scale), animated, shown: visible, area, size, frames: entry.frames };
+  }
+
+  /**
+   * Whether what a view holds serves what it asks: the same kind, at least as large and
+   * holding all that shows. A larger one serves while the view stays within its budget.
+   */
+  private serves(held: PictureRendition, ask: PictureAsk, side: number, use: PictureUse): boolean {
+    if (held.animated !== ask.animated || held.side < side || !contains(held.area, ask.shown)) return false;
+    return held.side === side || use.heldBytes() <= use.budget;
   }
 
   /** A view has let go of a form: it goes when no view holds it and the idle budget is spent. */
@@ -403,18 +565,18 @@ export class PictureStore {
     return entry.format === "image/gif" || (entry.format === "image/webp" && this.platform.imageDecoder !== undefined);
   }
 
-  private rendition(url: string, entry: PictureEntry, side: number, animated: boolean): PictureRendition {
-    const key = `${side}${animated ? "a" : "s"}`;
+  private rendition(url: string, entry: PictureEntry, side: number, area: PictureArea, animated: boolean): PictureRendition {
+    const size = entry.size!;
+    const whole = isWhole(area, size);
+    const key = `${side}${animated ? "a" : "s"}${whole ? "" : `@${area.x},${area.y},${area.w},${area.h}`}`;
     const existing = entry.renditions.get(key);
     if (existing && existing.state !== "failed") return existing;
-    const size = entry.size!;
-    const long = Math.max(size.w, size.h);
     const rendition: PictureRendition = {
       side,
-      width: Math.max(1, Math.round((size.w * side) / long)),
-      height: Math.max(1, Math.round((size.h * side) / long)),
+      area,
+      ...decodedPixels(area, size, side),
       animated,
-      full: side >= long,
+      full: side >= Math.max(size.w, size.h),
       state: "queued",
       total: 0,
       holders: 0,
@@ -431,17 +593,30 @@ export class PictureStore {
     if (this.idle.delete(rendition)) this.idleBytes -= renditionBytes(rendition);
   }
 
-  private nearestReady(entry: PictureEntry, side: number): PictureRendition | undefined {
+  /** The decoded form nearest the size asked, of those holding all that shows if any do. */
+  private nearestReady(entry: PictureEntry, side: number, shown: PictureArea): PictureRendition | undefined {
     let best: PictureRendition | undefined;
+    let bestHolds = false;
     for (const rendition of entry.renditions.values()) {
       if (rendition.state !== "ready") continue;
+      const holds = contains(rendition.area, shown);
+      if (bestHolds && !holds) continue;
       // The smallest at least as large as asked, else the largest.
       const better =
         !best ||
+        (holds && !bestHolds) ||
         (rendition.side >= side ? best.side < side || rendition.side < best.side : best.side < side && rendition.side > best.side);
-      if (better) best = rendition;
+      if (better) {
+        best = rendition;
+        bestHolds = holds;
+      }
     }
     return best;
+  }
+
+  private sliceOf(rendition: PictureRendition, clock: number): PictureSlice | undefined {
+    const image = this.frameOf(rendition, clock);
+    return image && { image, area: rendition.area };
   }
 
   private frameOf(rendition: PictureRendition, clock: number): CanvasImageSource | undefined {
@@ -527,7 +702,9 @@ export class PictureStore {
     // Only the first frame goes to the engine: given all of an animated PNG, it decodes
     // every frame before it shows the first.
     const bytes = firstFrameBytes(this.bytesOf(rendition));
-    rendition.still = await this.platform.decodeStill(bytes, entry.format!, rendition.width, rendition.height, !rendition.full);
+    const part = isWhole(rendition.area, entry.size!) ? undefined : rendition.area;
+    const resized = rendition.width !== rendition.area.w || rendition.height !== rendition.area.h;
+    rendition.still = await this.platform.decodeStill(bytes, entry.format!, rendition.width, rendition.height, resized, part);
   }
 
   private async decodeFrames(rendition: PictureRendition): Promise<void> {
@@ -619,12 +796,13 @@ export function onPictureCacheChange(listener: () => void): () => void {
 }
 
 /**
- * The frame that shows at `clock` for a view drawing the picture at `scale` device pixels
- * per picture pixel, or nothing while it is decoded. A view's `use` holds the pictures it
- * asks for until it lets go; without one, only what is decoded already is drawn.
+ * What to draw of the picture at `clock` for a view drawing it at `scale` device pixels
+ * per picture pixel with `shown` of it in view (the whole unless stated), or nothing
+ * while it is decoded. A view's `use` holds the pictures it asks for until it lets go;
+ * without one, only what is decoded already is drawn.
  */
-export function pictureFrameAt(url: string, clock = 0, scale?: number, use?: PictureUse): CanvasImageSource | undefined {
-  return pageStore.frameAt(url, clock, scale, use);
+export function pictureFrameAt(url: string, clock = 0, scale?: number, use?: PictureUse, shown?: PictureArea): PictureSlice | undefined {
+  return pageStore.frameAt(url, clock, scale, use, shown);
 }
 
 /** A hold on the page's pictures for one view: `animated` for a view that plays them. */

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { poseLayer } from "./animation";
 import { DEFAULT_ADJUST, newLayer, type CrosshairAdjust, type CrosshairLayer } from "./crosshair";
 import { pictureFrameAt, pictureNaturalSize } from "./pictures";
-import { recordingContext, type Painted } from "./recordingContext";
+import { recordingCanvasContext, recordingContext, type Painted } from "./recordingContext";
 import { joinMiterLimit, MITER_ROOM } from "./layerPaint";
 import { drawCrosshair, drawCrosshairStatic, drawLayer, prepareCanvas, previewZoom, type DrawOptions } from "./render";
 
@@ -322,15 +322,15 @@ describe("shapes on the canvas", () => {
 describe("pictures", () => {
   const SRC = "data:image/png;base64,AAAA";
   const frame = { kind: "frame" } as unknown as CanvasImageSource;
+  const WHOLE = { x: 0, y: 0, w: 20, h: 10 };
   afterEach(() => {
     vi.mocked(pictureFrameAt).mockReset();
     vi.mocked(pictureNaturalSize).mockReset();
   });
 
-  function drawPicture(layer: Partial<CrosshairLayer>, clock = 0) {
-    vi.mocked(pictureFrameAt).mockReturnValue(frame);
+  function drawPicture(layer: Partial<CrosshairLayer>, clock = 0, ctx = recordingContext(), area = WHOLE) {
+    vi.mocked(pictureFrameAt).mockReturnValue({ image: frame, area });
     vi.mocked(pictureNaturalSize).mockReturnValue({ w: 20, h: 10 });
-    const ctx = recordingContext();
     drawCrosshair(ctx, [poseLayer(newLayer("image", { image: SRC, ...layer }), undefined, clock)], AT);
     return ctx;
   }
@@ -338,7 +338,7 @@ describe("pictures", () => {
   it("draws the frame at the pose's clock, centred, sharp when enlarged", () => {
     const ctx = drawPicture({ scale: 2, x: 5, opacity: 0.5, outline: { ...NO_OUTLINE, enabled: true } }, 750);
     // Asked for at the size it is drawn: two device pixels per picture pixel.
-    expect(pictureFrameAt).toHaveBeenCalledWith(SRC, 750, 2, undefined);
+    expect(pictureFrameAt).toHaveBeenCalledWith(SRC, 750, 2, undefined, WHOLE);
     expect(ctx.painted).toHaveLength(1);
     const [painted] = ctx.painted as [Extract<Painted, { op: "drawImage" }>];
     expect(painted.image).toBe(frame);
@@ -364,6 +364,42 @@ describe("pictures", () => {
     drawCrosshair(sharp, [poseLayer(newLayer("image", { image: SRC, ...blurred }), undefined)], AT);
     expect(sharp.painted[0]!.state.shadowBlur).toBe(0);
     expect("filter" in sharp).toBe(false);
+  });
+
+  it.each([
+    // 200 x 100 drawn around the middle of a 100 x 100 canvas: its middle 10 x 10 pixels show.
+    ["larger than the canvas", { scale: 10 }, { x: 5, y: 0, w: 10, h: 10 }],
+    ["turned a quarter", { scale: 10, rotation: 90 }, { x: 5, y: 0, w: 10, h: 10 }],
+    ["moved off to one side", { scale: 10, x: 40 }, { x: 1, y: 0, w: 10, h: 10 }],
+    ["within the canvas", { scale: 4 }, WHOLE],
+  ])("asks for the part of a picture %s that shows on the canvas", (_, layer, shown) => {
+    drawPicture(layer, 0, recordingCanvasContext(100, 100));
+    expect(vi.mocked(pictureFrameAt).mock.calls[0]![4]).toEqual(shown);
+  });
+
+  it("tells the store that nothing of a picture wholly off the canvas shows", () => {
+    drawPicture({ scale: 1, x: 200 }, 0, recordingCanvasContext(100, 100));
+    expect(vi.mocked(pictureFrameAt).mock.calls[0]![4]).toEqual({ x: 0, y: 0, w: 0, h: 0 });
+  });
+
+  it("draws a part of the picture where that part lies in the whole", () => {
+    const ctx = drawPicture({ scale: 10 }, 0, recordingCanvasContext(100, 100), { x: 4, y: 0, w: 12, h: 10 });
+    const [painted] = ctx.painted as [Extract<Painted, { op: "drawImage" }>];
+    expect(painted.rect).toEqual([-60, -50, 120, 100]);
+    expect(painted.state.transform).toEqual([1, 0, 0, 1, 50, 50]);
+  });
+
+  it("asks for a picture whose scale is animated at the largest scale its animation reaches", () => {
+    const anim = {
+      trigger: "fire",
+      activation: "press",
+      onRelease: "reset",
+      loop: false,
+      duration: 100,
+      tracks: [{ param: "scale", keys: [{ t: 0, v: 0.5 }, { t: 100, v: 3 }] }],
+    } as unknown as CrosshairLayer["anim"];
+    drawPicture({ scale: 1, anim }, 0, recordingContext());
+    expect(vi.mocked(pictureFrameAt).mock.calls[0]![2]).toBe(3);
   });
 
   it("draws nothing before the picture has loaded", () => {

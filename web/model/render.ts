@@ -18,10 +18,12 @@ export type DrawContext = CanvasRenderingContext2D;
 export function drawCrosshair(
   ctx: DrawContext,
   poses: readonly LayerPose[],
-  options: DrawOptions,
+  given: DrawOptions,
   sprites?: SpriteCache,
 ): void {
-  const adjust = options.adjust ?? DEFAULT_ADJUST;
+  const adjust = given.adjust ?? DEFAULT_ADJUST;
+  // Of its pictures, only what can show on the canvas is decoded.
+  const options = given.visible ? given : { ...given, visible: canvasArea(ctx) };
   if (sprites && pixelAligned(ctx)) {
     composeCrosshair(ctx, poses, options, adjust, sprites);
   } else {
@@ -29,6 +31,27 @@ export function drawCrosshair(
   }
   if (hasFilter(ctx)) ctx.filter = "none";
   ctx.globalAlpha = 1;
+}
+
+/** The canvas in the coordinates drawn in, as far as its transform lets it be told. */
+function canvasArea(ctx: DrawContext): DrawOptions["visible"] {
+  const { canvas } = ctx;
+  const m = ctx.getTransform();
+  const determinant = m.a * m.d - m.b * m.c;
+  if (!canvas || !determinant) return undefined;
+  const corners = [
+    [0, 0],
+    [canvas.width, 0],
+    [0, canvas.height],
+    [canvas.width, canvas.height],
+  ].map(([x, y]) => {
+    const dx = x! - m.e;
+    const dy = y! - m.f;
+    return [(m.d * dx - m.c * dy) / determinant, (m.a * dy - m.b * dx) / determinant] as const;
+  });
+  const xs = corners.map(([x]) => x);
+  const ys = corners.map(([, y]) => y);
+  return [Math.min(...xs), Math.min(...ys), Math.max(...xs), Math.max(...ys)];
 }
 
 /** Draws layers without animation: no track applies and the clock stands at 0. */

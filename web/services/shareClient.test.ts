@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { newLayer, type Crosshair } from "../model/crosshair";
-import { crosshairFileDocument, NO_DRAWABLE_LAYERS, NOT_A_CROSSHAIR } from "../model/crosshairFile";
+import { crosshairFileDocument, NO_DRAWABLE_LAYERS } from "../model/crosshairFile";
 import { normaliseCrosshair } from "../model/normalise";
 import { AnswerTooLargeError } from "./http";
 import { answer, FakeHttp, noConnection, type Reply } from "./serviceFakes";
@@ -105,8 +105,6 @@ describe("loadShareCode", () => {
     ["404", () => answer(404, {}), "No crosshair with this code. Codes work for 24 hours."],
     ["410", () => answer(410, {}), "Loading the code failed (HTTP 410)."],
     ["no connection", noConnection, "Couldn't reach share.example. Check your connection and try again."],
-    ["an empty object", () => answer(200, {}), NOT_A_CROSSHAIR],
-    ["a body that is not JSON", () => answer(200, undefined, { text: "oops" }), NOT_A_CROSSHAIR],
     [
       "a crosshair without a drawable layer",
       () => answer(200, { crosshair: { ...shared.crosshair, crosshair: { ...shared.crosshair.crosshair, layers: [] } } }),
@@ -127,20 +125,17 @@ describe("loadShareCode", () => {
   });
 
   it.each([
-    ["a list nested deep", (deep: string) => deep],
-    ["a crosshair member nested deep", (deep: string) => `{"crosshair":${deep}}`],
-    ["records in records", () => `${'{"crosshair":'.repeat(50_000)}1${"}".repeat(50_000)}`],
-  ])("says the service sent an unexpected answer for %s where the document should be", async (_, body) => {
-    const deep = `${"[".repeat(100_000)}${"]".repeat(100_000)}`;
-    await expect(setup(answer(200, undefined, { text: body(deep) })).client.loadShareCode("ABCD1234")).rejects.toThrow(
+    ["a body that is not JSON", "oops"],
+    ["an empty object", "{}"],
+    ["a null crosshair", '{"crosshair":null}'],
+    ["a crosshair member that is a list", '{"crosshair":[[[[1]]]]}'],
+    ["a document of another format", '{"crosshair":{"format":"other","crosshair":{"layers":[{"kind":"dot"}]}}}'],
+    ["a list nested deep", `${"[".repeat(100_000)}${"]".repeat(100_000)}`],
+    ["a crosshair member nested deep", `{"crosshair":${"[".repeat(100_000)}${"]".repeat(100_000)}}`],
+    ["records in records", `${'{"crosshair":'.repeat(50_000)}1${"}".repeat(50_000)}`],
+  ])("says the service sent an unexpected answer for %s, never the file reader's words", async (_, text) => {
+    await expect(setup(answer(200, undefined, { text })).client.loadShareCode("ABCD1234")).rejects.toThrow(
       new Error("share.example sent an unexpected answer."),
-    );
-  });
-
-  it("keeps the file reader's words for an answer no deeper than a share answer", async () => {
-    const shallow = '{"crosshair":[[[[1]]]]}';
-    await expect(setup(answer(200, undefined, { text: shallow })).client.loadShareCode("ABCD1234")).rejects.toThrow(
-      new Error(NOT_A_CROSSHAIR),
     );
   });
 

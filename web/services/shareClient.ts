@@ -47,25 +47,6 @@ export interface ShareClientOptions {
   readonly inDesktop: boolean;
 }
 
-/**
- * Levels of lists and records no share answer comes near: the answer, its document, the
- * crosshair, its layers, a layer, its animation, the tracks, a track, its keys, a key and
- * its curve make eleven.
- */
-const SHARE_ANSWER_DEPTH = 32;
-
-/** Whether lists and records nest deeper than `limit` levels in a parsed value; walked without recursion. */
-function nestsDeeperThan(value: unknown, limit: number): boolean {
-  const stack: [unknown, number][] = [[value, 1]];
-  while (stack.length > 0) {
-    const [current, depth] = stack.pop()!;
-    if (typeof current !== "object" || current === null) continue;
-    if (depth > limit) return true;
-    for (const child of Object.values(current)) stack.push([child, depth + 1]);
-  }
-  return false;
-}
-
 /** Upper case, with everything but A to Z and 0 to 9 left out. */
 export function normaliseShareCode(text: string): string {
   return text.toUpperCase().replace(/[^A-Z0-9]/g, "");
@@ -139,9 +120,9 @@ export function createShareClient(options: ShareClientOptions): ShareClient {
       try {
         return importCrosshairDocument(document ?? null, "code");
       } catch (failure) {
-        // The reader speaks of a file that is no crosshair; an answer nested deeper than any
-        // share answer is the service's fault, and a file's words would mislead the user.
-        if (failure instanceof Error && failure.message === NOT_A_CROSSHAIR && nestsDeeperThan(answer, SHARE_ANSWER_DEPTH)) {
+        // An answer that holds no crosshair document is the service's fault: the reader's
+        // words speak of a file the user never chose.
+        if (failure instanceof Error && failure.message === NOT_A_CROSSHAIR) {
           throw new Error(shareMessages.unexpectedAnswer(host));
         }
         throw failure;

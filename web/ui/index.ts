@@ -39,3 +39,4 @@ export { BackdropButton, type BackdropButtonProps } from "./BackdropButton";
 export { CrosshairThumbnail, type CrosshairThumbnailProps } from "./CrosshairThumbnail";
 export { LivePreview, type LivePreviewProps, type PreviewInput } from "./LivePreview";
 export { useReleaseOnUnmount } from "./useReleaseOnUnmount";
+export { BoundedTextArea, type BoundedTextAreaProps } from "./BoundedTextArea";

@@ -57,7 +57,7 @@ export function drawEditorScene(ctx: DrawContext, width: number, height: number,
   const { view, colours, selected } = scene;
   if (scene.grid) drawGrid(ctx, width, height, view, colours);
   if (scene.layerCache) scene.layerCache.draw(ctx, scene.posed, selected?.id, view, width, height, scene.pictures);
-  else drawCrosshair(ctx, scene.posed, { zoom: view.z, cx: view.cx, cy: view.cy, pictures: scene.pictures });
+  else drawCrosshair(ctx, scene.posed, layerOptions(view, width, height, scene.pictures));
   ctx.save();
   ctx.lineWidth = 1;
   ctx.strokeStyle = LIMIT_RING;
@@ -99,8 +99,13 @@ function around(x: number, y: number, reach: number): Bounds {
   return grown([x, y, x, y], reach);
 }
 
-function poseReach(pose: LayerPose, view: View, pictures: PictureUse | undefined): Bounds | undefined {
-  const plan = planLayer(pose, { zoom: view.z, cx: view.cx, cy: view.cy, pictures }, DEFAULT_ADJUST);
+/** How the layers are drawn on a canvas of width × height: only what shows on it of their pictures is decoded. */
+function layerOptions(view: View, width: number, height: number, pictures: PictureUse | undefined): DrawOptions {
+  return { zoom: view.z, cx: view.cx, cy: view.cy, pictures, visible: [0, 0, width, height] };
+}
+
+function poseReach(pose: LayerPose, view: View, width: number, height: number, pictures: PictureUse | undefined): Bounds | undefined {
+  const plan = planLayer(pose, layerOptions(view, width, height, pictures), DEFAULT_ADJUST);
   const reach = plan && planReach(plan);
   return reach && grown(reach, MARK_ROOM_PX * view.dpr);
 }
@@ -188,7 +193,7 @@ export function repaintEditorScene(
   const partial = repaintable(before, scene, width, height);
   const layers = scene.posed.map((pose, i) => {
     const old = partial ? before.scene.posed[i] : undefined;
-    return old && samePose(old, pose) ? before!.layers[i] : poseReach(pose, scene.view, scene.pictures);
+    return old && samePose(old, pose) ? before!.layers[i] : poseReach(pose, scene.view, width, height, scene.pictures);
   });
   const drawn = { scene, width, height, layers, marks: marksReach(scene, layers) };
   if (!partial) {
@@ -374,7 +379,7 @@ export class LayerCache {
     height: number,
     pictures?: PictureUse,
   ): void {
-    const options = { zoom: view.z, cx: view.cx, cy: view.cy, pictures };
+    const options = layerOptions(view, width, height, pictures);
     const index = selectedId === undefined ? -1 : posed.findIndex((pose) => pose.id === selectedId);
     if (index < 0) {
       drawCrosshair(ctx, posed, options);

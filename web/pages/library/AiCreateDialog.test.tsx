@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { AiCreateDialog } from "./AiCreateDialog";
 import { dataUrl, pngBytes } from "../../model/pictureFixture";
 import { pictureRefusals } from "../../model/pictures";
-import { AI_REPLY_LIMIT, aiReplyMessages } from "./aiPrompt";
+import { AI_DESCRIPTION_LIMIT, AI_REPLY_LIMIT, aiReplyMessages } from "./aiPrompt";
 import { FakeDesktop } from "../../app/fakeDesktop";
 
 afterEach(cleanup);
@@ -73,6 +73,14 @@ describe("the AI reply box", () => {
     expect(within(dialog).getByText("1 layer")).toBeTruthy();
   });
 
+  it("keeps the reply it had when a script sets a value over the limit without an input event", async () => {
+    const { dialog, box } = await replyStep();
+    fireEvent.change(box, { target: { value: REPLY } });
+    box.value = HUGE;
+    expect(box.value).toBe(REPLY);
+    expect((await within(dialog).findByRole("alert")).textContent).toBe(aiReplyMessages.tooLong);
+  });
+
   it("reads a reply whose picture is over the limits and says the picture is not shown", async () => {
     const { dialog, box } = await replyStep();
     const image = dataUrl("image/png", pngBytes(16000, 16000));
@@ -134,5 +142,37 @@ describe("the AI dialog in the desktop host", () => {
       "Couldn't read the clipboard. Paste into the box with Ctrl+V.",
       "Couldn't read the clipboard. Paste into the box with Ctrl+V.",
     ]);
+  });
+});
+
+describe("the AI description box", () => {
+  function descriptionStep() {
+    const user = userEvent.setup();
+    render(<AiCreateDialog onAdd={vi.fn()} onClose={vi.fn()} />);
+    const dialog = screen.getByRole("dialog", { name: "Create a crosshair with AI" });
+    const box = within(dialog).getByRole("textbox", { name: "Describe your crosshair" }) as HTMLTextAreaElement;
+    const prompt = () => dialog.querySelector(".ai-prompt pre")!.textContent!;
+    return { user, box, prompt };
+  }
+
+  it("holds at most 600 characters of a text a script sets with an input event, and describes the crosshair by them", () => {
+    const { box, prompt } = descriptionStep();
+    expect(box.maxLength).toBe(AI_DESCRIPTION_LIMIT);
+    fireEvent.change(box, { target: { value: HUGE } });
+    expect(box.value).toBe(HUGE.slice(0, AI_DESCRIPTION_LIMIT));
+    expect(prompt().endsWith(`DESIGN THIS CROSSHAIR\n${HUGE.slice(0, AI_DESCRIPTION_LIMIT)}`)).toBe(true);
+  });
+
+  it("holds at most 600 characters of a text a script sets without an input event", () => {
+    const { box } = descriptionStep();
+    box.value = HUGE;
+    expect(box.value).toBe(HUGE.slice(0, AI_DESCRIPTION_LIMIT));
+  });
+
+  it("takes a description typed within the limit as it is", async () => {
+    const { user, box, prompt } = descriptionStep();
+    await user.type(box, "a red dot");
+    expect(box.value).toBe("a red dot");
+    expect(prompt().endsWith("a red dot")).toBe(true);
   });
 });

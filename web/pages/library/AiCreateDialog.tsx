@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { AlertTriangle, Check, ClipboardCopy, ClipboardPaste, Sparkles } from "lucide-react";
 import type { Crosshair } from "../../model/crosshair";
-import { Button, classes, LivePreview, Modal, PillToggle, showToast, TextButton } from "../../ui";
+import { BoundedTextArea, Button, classes, LivePreview, Modal, PillToggle, showToast, TextButton } from "../../ui";
 import { usePlatformText } from "../../app/platformTexts";
 import { readClipboardText } from "../../model/systemClipboard";
 import { AI_DESCRIPTION_LIMIT, AI_IDEAS, AI_REPLY_LIMIT, aiReplyMessages, buildAiPrompt, parseAiReply } from "./aiPrompt";
@@ -31,8 +31,7 @@ export function AiCreateDialog({ onAdd, onClose }: AiCreateDialogProps) {
     [reply, tooLong],
   );
 
-  // However the text came (typed, pasted, an input method, a script), a reply over the limit
-  // never becomes the box's value: the box keeps the reply it had.
+  // A reply over the limit never becomes the box's value: the box keeps the reply it had.
   const offerReply = (text: string) => {
     if (text.length > AI_REPLY_LIMIT) {
       setTooLong(true);
@@ -85,15 +84,15 @@ export function AiCreateDialog({ onAdd, onClose }: AiCreateDialogProps) {
             Use any chat AI you like, such as ChatGPT, Claude or Gemini. Tarvex gives it the instructions; you paste its
             answer back here. Tarvex doesn't send anything to an AI itself.
           </p>
-          <textarea
+          <BoundedTextArea
             className="text-input ai-text"
             aria-label="Describe your crosshair"
             rows={3}
-            maxLength={AI_DESCRIPTION_LIMIT}
+            limit={AI_DESCRIPTION_LIMIT}
             autoFocus
             placeholder="Describe your crosshair, e.g. a thin cyan cross with a small dot that opens up when I shoot"
             value={description}
-            onChange={(event) => setDescription(event.target.value)}
+            onText={setDescription}
           />
           <div className="ai-ideas">
             {AI_IDEAS.map((idea) => (
@@ -122,22 +121,15 @@ export function AiCreateDialog({ onAdd, onClose }: AiCreateDialogProps) {
         <>
           <div className="ai-step ai-step-2">
             <p className="dim">Paste the prompt into your AI chat and send it. Then copy the AI's whole reply and paste it here.</p>
-            <textarea
+            <BoundedTextArea
               className="text-input ai-text mono"
               aria-label="The AI's reply"
               rows={10}
-              maxLength={AI_REPLY_LIMIT}
+              limit={AI_REPLY_LIMIT}
               placeholder={'Paste the reply here. It should contain { "format": "tarvex.crosshair", … }'}
               value={reply}
-              onPaste={(event) => {
-                const box = event.currentTarget;
-                const kept = box.value.length - (box.selectionEnd - box.selectionStart);
-                if (kept + event.clipboardData.getData("text").length > AI_REPLY_LIMIT) {
-                  event.preventDefault();
-                  setTooLong(true);
-                }
-              }}
-              onChange={(event) => offerReply(event.target.value)}
+              onText={offerReply}
+              onTooLong={() => setTooLong(true)}
             />
             <div className="ai-actions left">
               <Button small icon={ClipboardPaste} onClick={() => void pasteReply()}>
