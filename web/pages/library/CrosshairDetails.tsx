@@ -84,7 +84,7 @@ export const CrosshairDetails = memo(function CrosshairDetails({
       <div className="details-title">
         <h2 title={c.name}>{c.name}</h2>
         <div className="details-status" data-tour="overlay-toggle">
-          <span className={classes("status-dot", overlayEnabled && "on")} aria-hidden />
+          <span className={classes("details-dot", overlayEnabled && "on")} aria-hidden />
           <span>{overlayEnabled ? "Active crosshair" : "Active, overlay off"}</span>
           <ToggleSwitch
             label="Show the crosshair"
