@@ -10,6 +10,7 @@ import {
   SelectMenu,
   Slider,
   ToggleSwitch,
+  Tooltip,
   useContextMenu,
   type SelectOption,
 } from "../../ui";
@@ -369,29 +370,29 @@ function AnimationTimeline(props: TimelineEditorProps & { readonly anim: LayerAn
                     const ref = { track: trackIndex, index };
                     const isSelected = selected?.track === trackIndex && selected.index === index;
                     return (
-                      <button
-                        key={index}
-                        type="button"
-                        ref={(element) => {
-                          if (element) keyElements.current.set(keyId(ref), element);
-                          else keyElements.current.delete(keyId(ref));
-                        }}
-                        className={classes("timeline-key", isSelected && "selected")}
-                        style={{ left: `${(Math.min(key.t, duration) / duration) * 100}%` }}
-                        title={keyTooltip(track.param, key)}
-                        aria-label={`${ANIM_PARAM_LABELS[track.param]} key at ${key.t} ms`}
-                        aria-pressed={isSelected}
-                        onPointerDown={(event) => {
-                          event.stopPropagation();
-                          if (event.button !== 0) return;
-                          area.current?.setPointerCapture?.(event.pointerId);
-                          onBegin();
-                          setSelected(ref);
-                          setDragging(ref);
-                          onPlay(false);
-                          onTime(key.t);
-                        }}
-                      />
+                      <Tooltip key={index} text={keyTooltip(track.param, key)}>
+                        <button
+                          type="button"
+                          ref={(element) => {
+                            if (element) keyElements.current.set(keyId(ref), element);
+                            else keyElements.current.delete(keyId(ref));
+                          }}
+                          className={classes("timeline-key", isSelected && "selected")}
+                          style={{ left: `${(Math.min(key.t, duration) / duration) * 100}%` }}
+                          aria-label={`${ANIM_PARAM_LABELS[track.param]} key at ${key.t} ms`}
+                          aria-pressed={isSelected}
+                          onPointerDown={(event) => {
+                            event.stopPropagation();
+                            if (event.button !== 0) return;
+                            area.current?.setPointerCapture?.(event.pointerId);
+                            onBegin();
+                            setSelected(ref);
+                            setDragging(ref);
+                            onPlay(false);
+                            onTime(key.t);
+                          }}
+                        />
+                      </Tooltip>
                     );
                   })}
                 </div>
