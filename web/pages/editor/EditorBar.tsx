@@ -75,6 +75,7 @@ export function EditorBar(props: EditorBarProps) {
             <button
               type="button"
               role="tab"
+              aria-label={label}
               aria-selected={tab === id}
               data-tour={id === "animation" ? "anim-tab" : undefined}
               className={classes("editor-tab", tab === id && "selected")}
