@@ -12,7 +12,8 @@ import { Popover } from "./Popover";
 import { Tooltip, TooltipProvider } from "./Tooltip";
 
 const user = () => userEvent.setup();
-const shown = () => screen.queryByRole("tooltip")?.textContent ?? null;
+// Counted as it shows, whatever a modal dialog hides from assistive technology meanwhile.
+const shown = () => screen.queryByRole("tooltip", { hidden: true })?.textContent ?? null;
 /** Longer than a tooltip waits under a resting pointer. */
 async function rest() {
   await act(() => new Promise((resolve) => setTimeout(resolve, 600)));
@@ -71,6 +72,7 @@ describe("Tooltip", () => {
     await rest();
     expect(shown()).toBe("New layer");
     rerender(<Page withButton={false} />);
+    await act(async () => {});
     expect(shown()).toBeNull();
   });
 
@@ -118,7 +120,7 @@ describe("Tooltip", () => {
     expect(shown()).toBe("The whole row");
     await u.hover(screen.getByRole("button", { name: "Hide layer" }));
     await rest();
-    expect(screen.getAllByRole("tooltip").map((tip) => tip.textContent)).toEqual(["Hide layer"]);
+    expect(screen.getAllByRole("tooltip", { hidden: true }).map((tip) => tip.textContent)).toEqual(["Hide layer"]);
   });
 
   it("shows nothing for the focus a click gives", async () => {

@@ -3,7 +3,6 @@ import { ArrowRight, MousePointerClick, X } from "lucide-react";
 import type { Page } from "../../app/navigation";
 import { libraryStore } from "../../app/library";
 import { Button, IconButton } from "../../ui";
-import { LayerContainerContext } from "../../ui/layerContainer";
 import {
   arrowPosition,
   CARD_WIDTH,
@@ -79,8 +78,6 @@ export function Tour({ onNavigate, onClose }: TourProps) {
   const [placement, setPlacement] = useState<CardPlacement | null>(null);
   const [, redraw] = useReducer((count: number) => count + 1, 0);
   const card = useRef<HTMLDivElement>(null);
-  // The card's tooltips go into the tour's own layer, above its dimming.
-  const [layer, setLayer] = useState<HTMLDivElement | null>(null);
   const latest = useRef({ onNavigate, onClose });
   latest.current = { onNavigate, onClose };
   const machine = useRef<TourMachine | null>(null);
@@ -180,7 +177,7 @@ export function Tour({ onNavigate, onClose }: TourProps) {
   const spotlight = rect && spotlightRect(rect, window.innerWidth, window.innerHeight);
 
   return (
-    <div ref={setLayer} className="tour" role="dialog" aria-label="Tarvex tour" aria-modal="false">
+    <div className="tour" role="dialog" aria-label="Tarvex tour" aria-modal="false">
       {spotlight ? (
         <div className="tour-spotlight" style={spotlight} />
       ) : (
@@ -201,9 +198,7 @@ export function Tour({ onNavigate, onClose }: TourProps) {
           <span className="tour-count">
             Step {index + 1} of {TOUR_STEPS.length}
           </span>
-          <LayerContainerContext.Provider value={layer}>
-            <IconButton tiny icon={X} title="Close the tour" onClick={() => tour?.close()} />
-          </LayerContainerContext.Provider>
+          <IconButton tiny icon={X} title="Close the tour" onClick={() => tour?.close()} />
         </div>
         <h2 className="tour-title">{step.title}</h2>
         <p className="tour-body">{step.body}</p>
