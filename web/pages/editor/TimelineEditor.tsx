@@ -401,28 +401,28 @@ function AnimationTimeline(props: TimelineEditorProps & { readonly anim: LayerAn
             <div className="timeline-playhead" style={{ left: `${(playhead / duration) * 100}%` }} />
           </div>
         </div>
+      </div>
 
-        <div className="timeline-foot">
-          <Button
-            small
-            icon={Plus}
-            disabled={free.length === 0}
-            onClick={(event) =>
-              menu.openAt(
-                event.currentTarget,
-                free.map((param: AnimParam) => ({
-                  label: ANIM_PARAM_LABELS[param],
-                  onClick: () => set(addTrack(anim, param, layer)),
-                })),
-              )
-            }
-          >
-            Animate a parameter
-          </Button>
-          <span className="hint">
-            Click an empty spot on a track to add a keyframe. Drag a keyframe to move it in time, click it to edit its value.
-          </span>
-        </div>
+      <div className="timeline-foot">
+        <Button
+          small
+          icon={Plus}
+          disabled={free.length === 0}
+          onClick={(event) =>
+            menu.openAt(
+              event.currentTarget,
+              free.map((param: AnimParam) => ({
+                label: ANIM_PARAM_LABELS[param],
+                onClick: () => set(addTrack(anim, param, layer)),
+              })),
+            )
+          }
+        >
+          Animate a parameter
+        </Button>
+        <span className="hint">
+          Click an empty spot on a track to add a keyframe. Drag a keyframe to move it in time, click it to edit its value.
+        </span>
       </div>
       {menu.menu}
       {selected && selectedKey && selectedTrack && !dragging && anchor && (
