@@ -493,6 +493,55 @@ TEST_F(MainRoad, TheMainWindowShowsItsThemesBackgroundFromItsFirstFrame) {
     check_start({0xf3, 0xf4, 0xf7}, "light");
 }
 
+// GTK's file dialog takes the main window's theme: dark over the dark window, light over
+// the light one, whatever the desktop prefers.
+TEST_F(MainRoad, TheFileDialogTakesTheThemeOfTheMainWindow) {
+    start();
+    // The mean brightness (0 to 255) of a patch of the dialog once it has painted it.
+    const auto dialog_brightness = [&](const std::string& name) -> std::optional<double> {
+        automation->eval("main",
+                         "window.__TARVEX__.invoke('import_text_file', {}).catch(() => {}); "
+                         "return true;");
+        std::optional<std::uint32_t> dialog;
+        if (!eventually([&] {
+                dialog = x.find("Import a crosshair");
+                return dialog && x.active_window() == *dialog;
+            }))
+            return std::nullopt;
+        const auto [left, top] = x.position(*dialog);
+        const Box patch{left + 10, top + 10, left + 400, top + 300};
+        // Painted once two pictures a moment apart agree.
+        std::vector<Rgb> before;
+        std::optional<double> brightness;
+        eventually([&] {
+            const std::optional<Screenshot> shot = shoot(name);
+            if (!shot)
+                return false;
+            std::vector<Rgb> now = shot->pixels(patch);
+            const bool settled = now == before;
+            before = std::move(now);
+            if (!settled)
+                return false;
+            double sum = 0;
+            for (const Rgb& c : before)
+                sum += 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
+            brightness = sum / static_cast<double>(before.size());
+            return true;
+        });
+        EXPECT_EQ(std::system("xdotool key Escape"), 0);
+        EXPECT_TRUE(eventually([&] { return !x.find("Import a crosshair"); })) << name;
+        return brightness;
+    };
+
+    const std::optional<double> dark = dialog_brightness("dialog-over-dark");
+    ASSERT_TRUE(dark);
+    EXPECT_LT(*dark, 100) << "over the dark window";
+    edit_settings("s.theme = 'light'");
+    const std::optional<double> light = dialog_brightness("dialog-over-light");
+    ASSERT_TRUE(light);
+    EXPECT_GT(*light, 170) << "over the light window";
+}
+
 // A crosshair made from a template in the main window, chosen on the library page after
 // another one, is the one drawn over the game.
 TEST_F(MainRoad, ANewCrosshairFromATemplateIsChosenInTheLibraryAndDrawnOverTheGame) {

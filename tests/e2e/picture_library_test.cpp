@@ -95,7 +95,8 @@ TEST(PictureLibrary, AnAnimatedPngOverTheLimitsIsKeptMarkedAndCostsNoProcessItsF
         marked = automation.eval(
             "main",
             "const card = document.querySelector('.card[aria-label=\"Animated picture\"]');"
-            "return card?.querySelector('[aria-label=\"Picture not shown\"]')?.title ?? null;");
+            "return card?.querySelector('[aria-label=\"Picture not shown\"]')?.dataset.tooltip ?? "
+            "null;");
         return marked.is_string();
     })) << "the card was never marked";
     EXPECT_EQ(marked,

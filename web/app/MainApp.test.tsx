@@ -2,6 +2,7 @@
 import { act, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { TOOLTIP_ATTRIBUTE } from "../ui/Tooltip";
 import { leaveMainWindow, mountMainWindow, shownPage } from "./mainWindowTesting";
 import { NAV_PAGES } from "./navigation";
 
@@ -36,7 +37,7 @@ describe("main window frame", () => {
     expect(await screen.findByText("Could not save your library: write_text_file failed")).toBeTruthy();
   });
 
-  it("opens every page from the rail and lights only its button", async () => {
+  it("opens every page from the rail and lights only its button; no page leaves a hint to the webview", async () => {
     await mountMainWindow();
     const user = userEvent.setup();
     const pages = [
@@ -49,6 +50,8 @@ describe("main window frame", () => {
       expect(shownPage()).toBe(page);
       const lit = screen.getAllByRole("button", { current: "page" }).map((button) => button.getAttribute("aria-label"));
       expect(lit).toEqual([label]);
+      // The webview turns a title into a tooltip window of its own that outlives the page.
+      expect(document.querySelectorAll("[title]")).toHaveLength(0);
     }
   });
 
@@ -96,9 +99,9 @@ describe("main window frame", () => {
     }));
     const { unmount } = await mountMainWindow();
     const feedback = screen.getByRole("button", { name: "Feedback" });
-    expect(feedback.getAttribute("title")).toBe("Feedback");
+    expect(feedback.getAttribute(TOOLTIP_ATTRIBUTE)).toBe("Feedback");
     act(() => report(true));
-    expect(feedback.getAttribute("title")).toBe("Feedback: you have a reply");
+    expect(feedback.getAttribute(TOOLTIP_ATTRIBUTE)).toBe("Feedback: you have a reply");
     expect(screen.getByRole("img", { name: "New reply" })).toBeTruthy();
     await userEvent.click(feedback);
     expect(screen.queryByRole("img", { name: "New reply" })).toBeNull();

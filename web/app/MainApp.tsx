@@ -82,13 +82,15 @@ export function MainApp() {
       <NavRail page={navigation.page} onNavigate={navigate} unread={unread} />
       <main className="app-content" data-page={navigation.page}>
         <LibraryNotice />
-        <PageView
-          page={navigation.page}
-          editorCrosshairId={editorCrosshairId(navigation, activeId)}
-          onNavigate={navigate}
-          onOpenEditor={openCrosshair}
-          onShowTour={showTour}
-        />
+        <div className="app-page">
+          <PageView
+            page={navigation.page}
+            editorCrosshairId={editorCrosshairId(navigation, activeId)}
+            onNavigate={navigate}
+            onOpenEditor={openCrosshair}
+            onShowTour={showTour}
+          />
+        </div>
       </main>
       {tourOpen && <Tour onNavigate={tourNavigate} onClose={closeTour} />}
     </div>

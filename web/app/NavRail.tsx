@@ -1,4 +1,5 @@
 import { MessageSquare, Settings as SettingsIcon, type LucideIcon } from "lucide-react";
+import { Tooltip } from "../ui/Tooltip";
 import { NAV_PAGES, railPage, type Page } from "./navigation";
 
 interface RailButtonProps {
@@ -12,23 +13,25 @@ interface RailButtonProps {
 }
 
 function RailButton({ label, icon: Icon, selected, onClick, tooltip, badge }: RailButtonProps) {
+  // Beside the rail, where it covers no other rail button.
   return (
-    <button
-      type="button"
-      className={selected ? "rail-button selected" : "rail-button"}
-      title={tooltip ?? label}
-      aria-label={label}
-      aria-current={selected ? "page" : undefined}
-      onClick={onClick}
-    >
-      <span className="rail-icon">
-        <Icon aria-hidden size={18} />
-        {badge && <span className="rail-badge" role="img" aria-label={badge} />}
-      </span>
-      <span className="rail-label" aria-hidden>
-        {label}
-      </span>
-    </button>
+    <Tooltip text={tooltip ?? label} side="right">
+      <button
+        type="button"
+        className={selected ? "rail-button selected" : "rail-button"}
+        aria-label={label}
+        aria-current={selected ? "page" : undefined}
+        onClick={onClick}
+      >
+        <span className="rail-icon">
+          <Icon aria-hidden size={18} />
+          {badge && <span className="rail-badge" role="img" aria-label={badge} />}
+        </span>
+        <span className="rail-label" aria-hidden>
+          {label}
+        </span>
+      </button>
+    </Tooltip>
   );
 }
 

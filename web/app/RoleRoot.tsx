@@ -1,4 +1,5 @@
 import { ToastHost } from "../ui/ToastHost";
+import { TooltipProvider } from "../ui/Tooltip";
 import "../ui/tokens.css";
 import { ErrorBoundary } from "./ErrorBoundary";
 import "./frame.css";
@@ -19,14 +20,14 @@ function MainTitleBar() {
 /** The main window's frame: its own title bar over the rail and the pages, and the toasts. */
 function MainRoot() {
   return (
-    <>
+    <TooltipProvider>
       <SettingsTheme />
       <div className="app-frame">
         <MainTitleBar />
         <MainApp />
       </div>
       <ToastHost />
-    </>
+    </TooltipProvider>
   );
 }
 

@@ -1,5 +1,6 @@
 import { Fragment } from "react";
 import { useStore } from "../model/store";
+import { Tooltip } from "../ui/Tooltip";
 import { settingsStore, type Settings } from "./settings";
 import { summariseStatus, type SummarySettings } from "./statusSummary";
 import type { OverlayStatus } from "./useOverlayStatus";
@@ -29,18 +30,20 @@ export function StatusSummary({ status }: { readonly status: OverlayStatus | nul
   const { indicator, state, screen, filter } = summariseStatus(status, settings);
   const parts = [state, screen, filter];
   return (
-    <div className="status-summary" data-indicator={indicator} title={parts.join(" · ")}>
-      <span className={`status-dot ${indicator}`} aria-hidden />
-      {parts.map((part, index) => (
-        <Fragment key={index}>
-          {index > 0 && (
-            <span className="status-separator" aria-hidden>
-              ·
-            </span>
-          )}
-          <span className="status-part">{part}</span>
-        </Fragment>
-      ))}
-    </div>
+    <Tooltip text={parts.join(" · ")}>
+      <div className="status-summary" data-indicator={indicator}>
+        <span className={`status-dot ${indicator}`} aria-hidden />
+        {parts.map((part, index) => (
+          <Fragment key={index}>
+            {index > 0 && (
+              <span className="status-separator" aria-hidden>
+                ·
+              </span>
+            )}
+            <span className="status-part">{part}</span>
+          </Fragment>
+        ))}
+      </div>
+    </Tooltip>
   );
 }

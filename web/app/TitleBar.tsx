@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState, type MouseEvent, type ReactNode } from "react";
 import { Copy, Minus, Square, X, type LucideIcon } from "lucide-react";
+import { Tooltip } from "../ui/Tooltip";
 import {
   closeWindow,
   isWindowMaximized,
@@ -24,18 +25,19 @@ function WindowButton({
   readonly className?: string;
 }) {
   return (
-    <button
-      type="button"
-      className={className ? `window-button ${className}` : "window-button"}
-      title={label}
-      aria-label={label}
-      onClick={onClick}
-      // A double-click on a window button must not reach the bar and maximise it.
-      onDoubleClick={(event) => event.stopPropagation()}
-      onMouseDown={(event) => event.stopPropagation()}
-    >
-      <Icon aria-hidden size={15} strokeWidth={1.6} />
-    </button>
+    <Tooltip text={label}>
+      <button
+        type="button"
+        className={className ? `window-button ${className}` : "window-button"}
+        aria-label={label}
+        onClick={onClick}
+        // A double-click on a window button must not reach the bar and maximise it.
+        onDoubleClick={(event) => event.stopPropagation()}
+        onMouseDown={(event) => event.stopPropagation()}
+      >
+        <Icon aria-hidden size={15} strokeWidth={1.6} />
+      </button>
+    </Tooltip>
   );
 }
 

@@ -7,6 +7,7 @@ import { newLayer, type Crosshair } from "../model/crosshair";
 import { apngBytes, dataUrl, gifBytes, webpBytes } from "../model/pictureFixture";
 import { pictureRefusals } from "../model/pictures";
 import { BACKDROPS } from "../ui/backdrops";
+import { TOOLTIP_ATTRIBUTE } from "../ui/Tooltip";
 import { leaveMainWindow, mountMainWindow, type MainWindowOptions } from "./mainWindowTesting";
 
 /*
@@ -83,7 +84,7 @@ async function keptNotDrawn(m: Mounted, picture: string, refusal: string): Promi
   const kept = m.library.libraryStore.get().crosshairs.find((c) => c.name === "Pictured");
   expect(kept?.layers[0]?.image).toBe(picture);
   const marked = within(card("Pictured")!).getByRole("img", { name: "Picture not shown" });
-  expect(marked.getAttribute("title")).toBe(`Picture not shown. ${refusal}`);
+  expect(marked.getAttribute(TOOLTIP_ATTRIBUTE)).toBe(`Picture not shown. ${refusal}`);
   await neverDecoded(picture);
 }
 

@@ -95,4 +95,36 @@ describe("main window frame in Chromium", () => {
     }
     await page.close();
   }, 120_000);
+
+  it("gives the notice of an unreadable library a room of its own, clear of every control of the page", async () => {
+    const page = await open({ files: { "library.json": '{"crosshairs":[' } });
+    // The controls whose middle is not theirs to click: something else lies over it there.
+    const covered = (controls: string) =>
+      page.locator(controls).evaluateAll((elements) =>
+        elements
+          .filter((element) => {
+            const box = element.getBoundingClientRect();
+            const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+            return box.width > 0 && !(top && (element === top || element.contains(top)));
+          })
+          .map((element) => element.getAttribute("aria-label") ?? element.textContent),
+      );
+    const notice = page.getByRole("alert");
+    for (const [width, height] of [
+      [1000, 680],
+      [1240, 860],
+    ] as const) {
+      await page.setViewportSize({ width, height });
+      await page.getByRole("button", { name: "Library", exact: true }).click();
+      await notice.waitFor();
+      expect(await covered(".library-head button, .library-head input, .chips-row > button")).toEqual([]);
+      await page.getByRole("button", { name: "Editor", exact: true }).click();
+      await page.locator(".editor-bar").waitFor();
+      expect(await covered(".editor-bar button:not(:disabled), .editor-bar input")).toEqual([]);
+      await page.screenshot({ path: `${artifacts}frame-library-notice-${width}x${height}.png` });
+    }
+    await notice.getByRole("button", { name: "Close this message" }).click();
+    expect(await notice.count()).toBe(0);
+    await page.close();
+  });
 });

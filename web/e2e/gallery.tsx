@@ -40,6 +40,7 @@ import {
   Slider,
   TextButton,
   ToastHost,
+  TooltipProvider,
   ToggleSwitch,
   useBackdropStyle,
   useContextMenu,
@@ -435,6 +436,8 @@ Object.assign(window, { gallery: { updateSettings, settingsStore, showToast } })
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <Gallery />
+    <TooltipProvider>
+      <Gallery />
+    </TooltipProvider>
   </StrictMode>,
 );

@@ -213,7 +213,7 @@ describe("library page in Chromium", () => {
         await page.setViewportSize({ width, height });
         const badge = page.locator('.card[aria-label="Huge picture"] .card-badge.refused');
         await badge.waitFor();
-        expect(await badge.getAttribute("title")).toBe("Picture not shown. Pictures can be at most 4096 × 4096 pixels.");
+        expect(await badge.getAttribute("data-tooltip")).toBe("Picture not shown. Pictures can be at most 4096 × 4096 pixels.");
         expect(await page.locator(".details-info").textContent()).toContain("Not shown. Pictures can be at most 4096 × 4096 pixels.");
         await page.getByText(notice).waitFor();
         // The dot is drawn on the card; the picture within the limits is decoded at the card's size and drawn.
@@ -283,8 +283,8 @@ describe("library page in Chromium", () => {
     for (const theme of ["dark", "light"]) {
       await page.evaluate((value) => document.documentElement.setAttribute("data-theme", value), theme);
       for (const compact of [false, true]) {
-        if ((await page.locator('button[title="Larger cards"]').count()) !== (compact ? 1 : 0)) {
-          await page.locator(`button[title="${compact ? "Smaller cards" : "Larger cards"}"]`).click();
+        if ((await page.getByRole("button", { name: "Larger cards" }).count()) !== (compact ? 1 : 0)) {
+          await page.getByRole("button", { name: compact ? "Smaller cards" : "Larger cards" }).click();
         }
         await waitThumbs();
         await page.screenshot({

@@ -296,17 +296,38 @@ describe("the controls gallery in Chromium", () => {
     expect(await fill.getAttribute("aria-label")).toBe("Fill color: #123456");
     await escape();
 
-    // While its popover is open, a control's tooltip would stand over it: it is withheld.
+    // A tooltip shows under the resting pointer, and never over the popover its control
+    // opened; one of a control inside the popover stands clear of the panel; none takes a
+    // click, which reaches what lies under it.
     const backdrop = page.getByRole("button", { name: "Preview background" });
-    expect(await backdrop.getAttribute("title")).toBe("Preview background");
+    const tooltip = page.getByRole("tooltip");
+    await backdrop.hover();
+    await expect.poll(() => tooltip.textContent()).toBe("Preview background");
     await backdrop.click();
-    expect(await backdrop.getAttribute("title")).toBeNull();
-    await page.getByRole("button", { name: "Night" }).click();
+    await page.mouse.move(0, 0);
+    await backdrop.hover();
+    await page.waitForTimeout(900);
+    expect(await tooltip.count()).toBe(0);
+    const night = page.getByRole("button", { name: "Night" });
+    await night.hover();
+    await expect.poll(() => tooltip.textContent()).toBe("Night");
+    const [panel, tip] = [await page.locator(".popover").boundingBox(), await tooltip.boundingBox()];
+    const apart = (a: typeof panel, b: typeof panel) =>
+      !!a && !!b && (a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y);
+    expect(apart(panel, tip)).toBe(true);
+    const hit = await page.evaluate(
+      ([x, y]) => document.elementFromPoint(x!, y!)?.closest("[role=tooltip], .tooltip") ?? null,
+      [tip!.x + tip!.width / 2, tip!.y + tip!.height / 2],
+    );
+    expect(hit).toBeNull();
+    await night.click();
     const preview = page.getByTestId("preview");
     expect(await preview.evaluate((e) => getComputedStyle(e).backgroundImage)).toContain("rgb(7, 9, 18)");
     await shot("backdrop-chooser");
     await escape();
-    expect(await backdrop.getAttribute("title")).toBe("Preview background");
+    await page.mouse.move(0, 0);
+    await backdrop.hover();
+    await expect.poll(() => tooltip.textContent()).toBe("Preview background");
 
     for (const name of ["Ok toast", "Error toast", "Toast"]) await page.getByRole("button", { name, exact: true }).click();
     await page.locator(".toast.error").waitFor();

@@ -8,6 +8,7 @@ import { BACKDROPS, backdropStyle, CUSTOM_BACKDROP, refusedBackdropText } from "
 import { Button, IconButton } from "./Button";
 import { classes } from "./classes";
 import { Popover } from "./Popover";
+import { Tooltip } from "./Tooltip";
 import { selectBackdrop, selectPicture } from "./useBackdropStyle";
 import "./backdrops.css";
 
@@ -23,19 +24,20 @@ interface TileProps {
 
 function BackdropTile({ name, title, background, selected, refused = false, onClick }: TileProps) {
   return (
-    <button
-      type="button"
-      className={classes("backdrop-tile", selected && "selected", refused && "refused")}
-      style={{ background }}
-      title={title}
-      aria-label={title}
-      aria-pressed={selected}
-      onClick={onClick}
-    >
-      {selected && <Check aria-hidden size={13} className="backdrop-check" />}
-      {refused && <AlertTriangle aria-hidden size={14} className="backdrop-refused" />}
-      <span className="backdrop-name">{name}</span>
-    </button>
+    <Tooltip text={title}>
+      <button
+        type="button"
+        className={classes("backdrop-tile", selected && "selected", refused && "refused")}
+        style={{ background }}
+        aria-label={title}
+        aria-pressed={selected}
+        onClick={onClick}
+      >
+        {selected && <Check aria-hidden size={13} className="backdrop-check" />}
+        {refused && <AlertTriangle aria-hidden size={14} className="backdrop-refused" />}
+        <span className="backdrop-name">{name}</span>
+      </button>
+    </Tooltip>
   );
 }
 
@@ -92,18 +94,19 @@ export function BackdropButton({ className = "icon-button solid" }: BackdropButt
   const button = useRef<HTMLButtonElement>(null);
   return (
     <>
-      <button
-        ref={button}
-        type="button"
-        className={className}
-        title="Preview background"
-        aria-label="Preview background"
-        aria-haspopup="dialog"
-        aria-expanded={open}
-        onClick={() => setOpen(!open)}
-      >
-        <Image aria-hidden size={17} />
-      </button>
+      <Tooltip text="Preview background">
+        <button
+          ref={button}
+          type="button"
+          className={className}
+          aria-label="Preview background"
+          aria-haspopup="dialog"
+          aria-expanded={open}
+          onClick={() => setOpen(!open)}
+        >
+          <Image aria-hidden size={17} />
+        </button>
+      </Tooltip>
       {open && (
         <Popover anchor={button.current} align="end" label="Preview background" onClose={() => setOpen(false)}>
           <BackdropChooser />

@@ -1,11 +1,14 @@
 import { forwardRef, type ButtonHTMLAttributes } from "react";
 import type { LucideIcon } from "lucide-react";
 import { classes } from "./classes";
+import { Tooltip } from "./Tooltip";
 import "./buttons.css";
 
 type NativeButton = Omit<ButtonHTMLAttributes<HTMLButtonElement>, "type"> & {
   /** "button" unless stated: a kit button never submits a form by accident. */
   readonly type?: "button" | "submit";
+  /** The tooltip: the page's own, never the webview's. */
+  readonly title?: string;
 };
 
 export interface ButtonProps extends NativeButton {
@@ -19,19 +22,21 @@ export interface ButtonProps extends NativeButton {
 
 /** The standard text button. */
 export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button(
-  { variant = "default", small, icon: Icon, className, type = "button", children, ...rest },
+  { variant = "default", small, icon: Icon, className, type = "button", title, children, ...rest },
   ref,
 ) {
   return (
-    <button
-      ref={ref}
-      type={type}
-      className={classes("button", variant !== "default" && variant, small && "small", className)}
-      {...rest}
-    >
-      {Icon && <Icon aria-hidden size={small ? 14 : 16} />}
-      {children}
-    </button>
+    <Tooltip text={title}>
+      <button
+        ref={ref}
+        type={type}
+        className={classes("button", variant !== "default" && variant, small && "small", className)}
+        {...rest}
+      >
+        {Icon && <Icon aria-hidden size={small ? 14 : 16} />}
+        {children}
+      </button>
+    </Tooltip>
   );
 });
 
@@ -53,24 +58,29 @@ export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(functio
   ref,
 ) {
   return (
-    <button
-      ref={ref}
-      type={type}
-      title={title}
-      aria-label={title}
-      aria-pressed={on === undefined ? undefined : on}
-      className={classes("icon-button", tiny && "tiny", on && "on", solid && "solid", className)}
-      {...rest}
-    >
-      <Icon aria-hidden size={tiny ? 14 : 17} />
-    </button>
+    <Tooltip text={title}>
+      <button
+        ref={ref}
+        type={type}
+        aria-label={title}
+        aria-pressed={on === undefined ? undefined : on}
+        className={classes("icon-button", tiny && "tiny", on && "on", solid && "solid", className)}
+        {...rest}
+      >
+        <Icon aria-hidden size={tiny ? 14 : 17} />
+      </button>
+    </Tooltip>
   );
 });
 
 /** A borderless button in secondary text. */
 export const TextButton = forwardRef<HTMLButtonElement, NativeButton>(function TextButton(
-  { className, type = "button", ...rest },
+  { className, type = "button", title, ...rest },
   ref,
 ) {
-  return <button ref={ref} type={type} className={classes("text-button", className)} {...rest} />;
+  return (
+    <Tooltip text={title}>
+      <button ref={ref} type={type} className={classes("text-button", className)} {...rest} />
+    </Tooltip>
+  );
 });

@@ -5,6 +5,7 @@ import { IconButton } from "./Button";
 import { classes } from "./classes";
 import { addRecentColor, COLOR_SWATCHES, hexDigits, hexEntry, readRecentColors } from "./colors";
 import { Popover, type PopoverCloseReason } from "./Popover";
+import { Tooltip } from "./Tooltip";
 import "./fields.css";
 
 export interface ColorFieldProps {
@@ -109,16 +110,16 @@ const ColorPanel = forwardRef<PanelHandle, PanelProps>(function ColorPanel(
       {colors.map((color) => {
         const selected = color.toLowerCase() === value.toLowerCase();
         return (
-          <button
-            key={color}
-            type="button"
-            className={classes("swatch", selected && "selected")}
-            style={{ background: color }}
-            title={`#${hexDigits(color)}`}
-            aria-label={`#${hexDigits(color)}`}
-            aria-pressed={selected}
-            onClick={() => set(color.toLowerCase())}
-          />
+          <Tooltip key={color} text={`#${hexDigits(color)}`}>
+            <button
+              type="button"
+              className={classes("swatch", selected && "selected")}
+              style={{ background: color }}
+              aria-label={`#${hexDigits(color)}`}
+              aria-pressed={selected}
+              onClick={() => set(color.toLowerCase())}
+            />
+          </Tooltip>
         );
       })}
     </div>
@@ -135,18 +136,19 @@ const ColorPanel = forwardRef<PanelHandle, PanelProps>(function ColorPanel(
       )}
       {swatches(COLOR_SWATCHES)}
       <div className="color-row">
-        <input
-          type="color"
-          className="color-system"
-          aria-label="Pick a color"
-          title="Pick a color"
-          value={value}
-          onClick={() => {
-            picking.current = true;
-            onBegin?.();
-          }}
-          onChange={(event) => onChange(event.target.value.toLowerCase())}
-        />
+        <Tooltip text="Pick a color">
+          <input
+            type="color"
+            className="color-system"
+            aria-label="Pick a color"
+            value={value}
+            onClick={() => {
+              picking.current = true;
+              onBegin?.();
+            }}
+            onChange={(event) => onChange(event.target.value.toLowerCase())}
+          />
+        </Tooltip>
         <span className="color-hash" aria-hidden>
           #
         </span>

@@ -39,6 +39,7 @@ export function Modal({ title, eyebrow, onClose, children, footer, wide, classNa
     onEscape: onClose,
     onOutsidePress: onClose,
     onWindowBlur: () => "stay",
+    panel: () => box,
   });
 
   // The element that had the focus before, to give it back afterwards.

@@ -1,12 +1,13 @@
 import type { ReactNode } from "react";
 import { classes } from "./classes";
+import { Tooltip } from "./Tooltip";
 import "./choices.css";
 
 export interface PillToggleProps {
   readonly on: boolean;
   /** Receives the opposite of `on`. */
   readonly onChange: (on: boolean) => void;
-  /** Tooltip (and accessible name when the content is only an icon). */
+  /** Tooltip. */
   readonly title?: string;
   /** The compact cell look: a full-width 30 px button with a ring that fills when on. */
   readonly cell?: boolean;
@@ -18,17 +19,18 @@ export interface PillToggleProps {
 /** A round button that stays pressed. */
 export function PillToggle({ on, onChange, title, cell, disabled, className, children }: PillToggleProps) {
   return (
-    <button
-      type="button"
-      aria-pressed={on}
-      title={title}
-      disabled={disabled}
-      className={classes(cell ? "pill-cell" : "pill", on && "on", className)}
-      onClick={() => onChange(!on)}
-    >
-      {cell && <span className="pill-ring" aria-hidden />}
-      {children}
-    </button>
+    <Tooltip text={title}>
+      <button
+        type="button"
+        aria-pressed={on}
+        disabled={disabled}
+        className={classes(cell ? "pill-cell" : "pill", on && "on", className)}
+        onClick={() => onChange(!on)}
+      >
+        {cell && <span className="pill-ring" aria-hidden />}
+        {children}
+      </button>
+    </Tooltip>
   );
 }
 
@@ -45,13 +47,15 @@ export interface PillProps {
 /** A round label, or a round button when it has `onClick`. */
 export function Pill({ children, title, on, className, onClick }: PillProps) {
   const look = classes("pill", on && "on", className);
-  return onClick ? (
-    <button type="button" title={title} className={look} onClick={onClick}>
-      {children}
-    </button>
-  ) : (
-    <span title={title} className={look}>
-      {children}
-    </span>
+  return (
+    <Tooltip text={title}>
+      {onClick ? (
+        <button type="button" className={look} onClick={onClick}>
+          {children}
+        </button>
+      ) : (
+        <span className={look}>{children}</span>
+      )}
+    </Tooltip>
   );
 }

@@ -1,7 +1,6 @@
-import { useLayoutEffect, useMemo, useRef, type ReactNode } from "react";
+import { useMemo, useRef, type ReactNode } from "react";
 import * as RadixPopover from "@radix-ui/react-popover";
 import { classes } from "./classes";
-import { withholdHint } from "./hints";
 import { useLayerContainer } from "./layerContainer";
 import { useLayer } from "./useLayer";
 import "./layers.css";
@@ -28,8 +27,6 @@ export interface PopoverProps {
   readonly className?: string;
   /** The panel's accessible name. */
   readonly label?: string;
-  /** The control that opened it, when that is not the anchor (a right-clicked row): its hint waits till it closes. */
-  readonly opener?: Element | null;
   /** Asked when the window loses focus: true keeps the popover open (a system picker is up). */
   readonly keepOpenOnBlur?: () => boolean;
   readonly children: ReactNode;
@@ -57,7 +54,6 @@ export function Popover({
   className,
   label,
   keepOpenOnBlur,
-  opener,
   children,
 }: PopoverProps) {
   const panel = useRef<HTMLDivElement>(null);
@@ -78,11 +74,8 @@ export function Popover({
       onClose("blur");
       return "close";
     },
+    panel: () => panel.current,
   });
-
-  // The opener's tooltip would stand over the panel's first entries.
-  const hintOf = opener ?? anchor;
-  useLayoutEffect(() => withholdHint(hintOf), [hintOf]);
 
   // Closing is the layer stack's business; Radix keeps the placement, the portal and the focus.
   const keep = (event: Event) => event.preventDefault();

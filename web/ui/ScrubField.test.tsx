@@ -5,6 +5,7 @@ import userEvent from "@testing-library/user-event";
 import { describe, expect, it } from "vitest";
 import { renderNumeric } from "./numericTesting";
 import { ScrubField, scrubTooltip, type ScrubFieldProps } from "./ScrubField";
+import { TOOLTIP_ATTRIBUTE } from "./Tooltip";
 
 const gap = { label: "Gap", value: 10, min: 0, max: 250, unit: "px", def: 4 };
 
@@ -32,7 +33,7 @@ describe("ScrubField", () => {
   it("marks a value that differs from its default, and offers the reset in its tooltip", () => {
     const { field } = scrub(gap);
     expect(field.classList.contains("changed")).toBe(true);
-    expect(field.title).toContain("right-click to reset (4px)");
+    expect(field.getAttribute(TOOLTIP_ATTRIBUTE)).toContain("right-click to reset (4px)");
     expect(field.getAttribute("aria-valuetext")).toBe("10px");
   });
 

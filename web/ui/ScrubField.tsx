@@ -8,6 +8,7 @@ import {
   snapValue,
   type NumericProps,
 } from "./numeric";
+import { Tooltip } from "./Tooltip";
 import { TypedEntry } from "./TypedEntry";
 import { useNumericEditing } from "./useNumericEditing";
 import "./fields.css";
@@ -52,67 +53,68 @@ export function ScrubField(props: ScrubFieldProps) {
   const defText = def === undefined ? undefined : `${shownValue(def, step, display)}${unit}`;
 
   return (
-    <div
-      ref={field}
-      role="spinbutton"
-      tabIndex={0}
-      aria-label={label}
-      aria-valuemin={min}
-      aria-valuemax={max}
-      aria-valuenow={value}
-      aria-valuetext={`${number}${unit}`}
-      title={scrubTooltip(hint, defText)}
-      className={classes("scrub", changed && "changed", typing && "typing", className)}
-      onPointerDown={(event) => {
-        if (typing || event.button !== 0) return;
-        event.currentTarget.setPointerCapture?.(event.pointerId);
-        press.current = { x: event.clientX, start: latest.current, moved: false };
-      }}
-      onPointerMove={(event) => {
-        const current = press.current;
-        if (!current) return;
-        const dx = event.clientX - current.x;
-        if (!current.moved) {
-          if (Math.abs(dx) < DRAG_THRESHOLD_PX) return;
-          current.moved = true;
-          onBegin?.();
-        }
-        set(scrubbedValue(current.start, dx, event.shiftKey, min, max, step));
-      }}
-      onPointerUp={() => {
-        const current = press.current;
-        press.current = null;
-        if (current && !current.moved) startTyping();
-      }}
-      onPointerCancel={() => (press.current = null)}
-      onContextMenu={(event) => {
-        event.preventDefault();
-        if (def !== undefined && changed) act(def);
-      }}
-      onKeyDown={(event) => {
-        if (!typing) onKeyDown(event);
-      }}
-    >
-      <span className="scrub-label">{label}</span>
-      {typing ? (
-        <TypedEntry
-          className="scrub-entry"
-          label={label}
-          initial={number}
-          selectAll
-          onCommit={(typed) => {
-            const parsed = parseScrubEntry(typed, display);
-            if (parsed !== undefined) act(snapValue(parsed, min, max, step));
-          }}
-          onDone={endTyping}
-        />
-      ) : (
-        <span className="scrub-value">
-          {number}
-          {unit && <span className="scrub-unit">{unit}</span>}
-        </span>
-      )}
-      <span className="scrub-track" style={{ width: `${fillFraction(value, min, max) * 100}%` }} />
-    </div>
+    <Tooltip text={scrubTooltip(hint, defText)}>
+      <div
+        ref={field}
+        role="spinbutton"
+        tabIndex={0}
+        aria-label={label}
+        aria-valuemin={min}
+        aria-valuemax={max}
+        aria-valuenow={value}
+        aria-valuetext={`${number}${unit}`}
+        className={classes("scrub", changed && "changed", typing && "typing", className)}
+        onPointerDown={(event) => {
+          if (typing || event.button !== 0) return;
+          event.currentTarget.setPointerCapture?.(event.pointerId);
+          press.current = { x: event.clientX, start: latest.current, moved: false };
+        }}
+        onPointerMove={(event) => {
+          const current = press.current;
+          if (!current) return;
+          const dx = event.clientX - current.x;
+          if (!current.moved) {
+            if (Math.abs(dx) < DRAG_THRESHOLD_PX) return;
+            current.moved = true;
+            onBegin?.();
+          }
+          set(scrubbedValue(current.start, dx, event.shiftKey, min, max, step));
+        }}
+        onPointerUp={() => {
+          const current = press.current;
+          press.current = null;
+          if (current && !current.moved) startTyping();
+        }}
+        onPointerCancel={() => (press.current = null)}
+        onContextMenu={(event) => {
+          event.preventDefault();
+          if (def !== undefined && changed) act(def);
+        }}
+        onKeyDown={(event) => {
+          if (!typing) onKeyDown(event);
+        }}
+      >
+        <span className="scrub-label">{label}</span>
+        {typing ? (
+          <TypedEntry
+            className="scrub-entry"
+            label={label}
+            initial={number}
+            selectAll
+            onCommit={(typed) => {
+              const parsed = parseScrubEntry(typed, display);
+              if (parsed !== undefined) act(snapValue(parsed, min, max, step));
+            }}
+            onDone={endTyping}
+          />
+        ) : (
+          <span className="scrub-value">
+            {number}
+            {unit && <span className="scrub-unit">{unit}</span>}
+          </span>
+        )}
+        <span className="scrub-track" style={{ width: `${fillFraction(value, min, max) * 100}%` }} />
+      </div>
+    </Tooltip>
   );
 }

@@ -48,7 +48,7 @@ export function SelectMenu<T>({ value, options, onChange, width, disabled, label
         <ChevronDown aria-hidden size={14} className="select-chevron" />
       </button>
       {open && (
-        <Popover anchor={button.current} onClose={close} matchWidth className="select-popover">
+        <Popover anchor={button.current} onClose={close} matchWidth>
           <MenuList
             label={label}
             onClose={close}

@@ -1,4 +1,5 @@
 import { classes } from "./classes";
+import { Tooltip } from "./Tooltip";
 import "./choices.css";
 
 export interface ToggleSwitchProps {
@@ -8,23 +9,26 @@ export interface ToggleSwitchProps {
   readonly disabled?: boolean;
   /** Accessible name (the switch shows no text). */
   readonly label?: string;
+  /** Tooltip; the label unless stated. */
+  readonly title?: string;
   readonly className?: string;
 }
 
 /** An on/off switch. */
-export function ToggleSwitch({ checked, onChange, disabled, label, className }: ToggleSwitchProps) {
+export function ToggleSwitch({ checked, onChange, disabled, label, title = label, className }: ToggleSwitchProps) {
   return (
-    <button
-      type="button"
-      role="switch"
-      aria-checked={checked}
-      aria-label={label}
-      title={label}
-      disabled={disabled}
-      className={classes("switch", checked && "on", className)}
-      onClick={() => onChange(!checked)}
-    >
-      <span className="switch-knob" />
-    </button>
+    <Tooltip text={title}>
+      <button
+        type="button"
+        role="switch"
+        aria-checked={checked}
+        aria-label={label}
+        disabled={disabled}
+        className={classes("switch", checked && "on", className)}
+        onClick={() => onChange(!checked)}
+      >
+        <span className="switch-knob" />
+      </button>
+    </Tooltip>
   );
 }

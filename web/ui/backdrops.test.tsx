@@ -7,6 +7,7 @@ import { FakeDesktop, FakeStorage } from "../app/fakeDesktop";
 import { dataUrl, gifBytes, pngBytes } from "../model/pictureFixture";
 import { base64Bytes, readPictureInfo } from "../model/pictureHeader";
 import { BACKDROPS, backdropStyle } from "./backdrops";
+import { TOOLTIP_ATTRIBUTE } from "./Tooltip";
 
 const PICTURE = dataUrl("image/png", pngBytes(1920, 1080));
 const STUDIO = BACKDROPS[0]!.css;
@@ -134,7 +135,7 @@ describe("BackdropButton", () => {
     expect(screen.getByRole("button", { name: "Use your own picture…" })).toHaveProperty("disabled", true);
     expect(screen.queryAllByRole("button", { pressed: true })).toEqual([]);
     expect(screen.queryByRole("button", { name: "Your picture" })).toBeNull();
-    expect(screen.getAllByRole("button", { pressed: false }).map((tile) => tile.title)).toEqual(BACKDROPS.map((b) => b.name));
+    expect(screen.getAllByRole("button", { pressed: false }).map((tile) => tile.getAttribute(TOOLTIP_ATTRIBUTE))).toEqual(BACKDROPS.map((b) => b.name));
     await userEvent.click(screen.getByRole("button", { name: "Night" }));
     expect(chosen(p).backdrop).toBe("night");
     expect(screen.getByRole("button", { name: "Night", pressed: true })).toBeTruthy();

@@ -11,8 +11,8 @@ describe("two-state buttons", () => {
   it.each([
     ["switch on", (f: () => void) => <ToggleSwitch checked label="Tray" onChange={f} />, "switch", false],
     ["switch off", (f: () => void) => <ToggleSwitch checked={false} label="Tray" onChange={f} />, "switch", true],
-    ["pill on", (f: () => void) => <PillToggle on title="Tray" onChange={f} />, "button", false],
-    ["cell off", (f: () => void) => <PillToggle cell on={false} title="Tray" onChange={f} />, "button", true],
+    ["pill on", (f: () => void) => <PillToggle on onChange={f}>Tray</PillToggle>, "button", false],
+    ["cell off", (f: () => void) => <PillToggle cell on={false} onChange={f}>Tray</PillToggle>, "button", true],
   ])("%s reports the opposite state", async (_, draw, role, expected) => {
     const onChange = vi.fn();
     render(draw(onChange));

@@ -23,6 +23,7 @@ export { HotkeyField, type HotkeyFieldProps } from "./HotkeyField";
 export { claimHotkeyPause, HOTKEY_RESUME_DELAY_MS } from "./hotkeyPause";
 export { Pill, PillToggle, type PillProps, type PillToggleProps } from "./Pill";
 export { Popover, type PopoverCloseReason, type PopoverPoint, type PopoverProps } from "./Popover";
+export { Tooltip, TOOLTIP_ATTRIBUTE, TooltipProvider, type TooltipProps } from "./Tooltip";
 export { MenuList, type MenuEntry, type MenuItem, type MenuListProps } from "./MenuList";
 export { useContextMenu, type ContextMenu, type MenuTriggerEvent } from "./useContextMenu";
 export { ConfirmDialog, Modal, type ConfirmDialogProps, type ModalProps } from "./Modal";

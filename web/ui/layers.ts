@@ -18,6 +18,11 @@ export interface Layer {
    * loss on to the layer below, "stay" keeps it and everything below it open.
    */
   onWindowBlur(): "close" | "stay";
+  /**
+   * The layer's own surface (a popover's panel, a dialog's box): while the layer is on
+   * top, only the controls inside it show their tooltips.
+   */
+  panel?(): Element | null;
 }
 
 /**
@@ -27,6 +32,7 @@ export interface Layer {
 export const KEEPS_ESCAPE_ATTRIBUTE = "data-keeps-escape";
 
 const stack: Layer[] = [];
+const watchers = new Set<() => void>();
 
 function top(): Layer | undefined {
   return stack[stack.length - 1];
@@ -75,12 +81,35 @@ function listen(on: boolean): void {
 export function pushLayer(layer: Layer): () => void {
   if (stack.length === 0) listen(true);
   stack.push(layer);
+  tellWatchers();
   return () => {
     const index = stack.indexOf(layer);
     if (index < 0) return;
     stack.splice(index, 1);
     if (stack.length === 0) listen(false);
+    tellWatchers();
   };
+}
+
+function tellWatchers(): void {
+  for (const watcher of [...watchers]) watcher();
+}
+
+/** Calls `watcher` whenever a layer opens or closes, until the returned function is called. */
+export function watchLayers(watcher: () => void): () => void {
+  watchers.add(watcher);
+  return () => watchers.delete(watcher);
+}
+
+/**
+ * Whether a control may show its tooltip now: no layer is open, or the control is inside
+ * the topmost layer's surface. A popover's own opener is outside its panel, so its hint
+ * never stands over the first entries of the menu it opened.
+ */
+export function tooltipAllowed(control: Element): boolean {
+  const layer = top();
+  if (!layer?.panel) return true;
+  return layer.panel()?.contains(control) ?? false;
 }
 
 /** How many layers are open (for tests and the tour). */

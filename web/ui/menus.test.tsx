@@ -91,15 +91,8 @@ function ContextArea() {
   const list: MenuEntry[] = [{ label: "Rename" }];
   return (
     <>
-      <div title="Card hint" onContextMenu={(event) => menu.open(event, list)}>
-        card
-      </div>
-      <button title="More hint" onClick={(event) => menu.openAt(event.currentTarget, list)}>
-        more
-      </button>
-      <span title="Around the select">
-        <Select initial={0} />
-      </span>
+      <div onContextMenu={(event) => menu.open(event, list)}>card</div>
+      <button onClick={(event) => menu.openAt(event.currentTarget, list)}>more</button>
       {menu.menu}
     </>
   );
@@ -116,25 +109,5 @@ describe("useContextMenu", () => {
     expect(screen.getByRole("menu")).toBeTruthy();
     await userEvent.click(screen.getByText("more"));
     expect(screen.queryByRole("menu")).toBeNull();
-  });
-
-  it("withholds the hint of the control whose menu is open, and gives it back when it closes", async () => {
-    render(<ContextArea />);
-    const hints = () => Array.from(document.querySelectorAll("[title]"), (element) => element.getAttribute("title"));
-    const all = ["Card hint", "More hint", "Around the select"];
-    expect(hints()).toEqual(all);
-    fireEvent.contextMenu(screen.getByText("card"), { clientX: 40, clientY: 50 });
-    expect(hints()).toEqual(["More hint", "Around the select"]);
-    await userEvent.keyboard("{Escape}");
-    expect(hints()).toEqual(all);
-    await userEvent.click(screen.getByText("more"));
-    expect(hints()).toEqual(["Card hint", "Around the select"]);
-    await userEvent.click(screen.getByText("more"));
-    expect(hints()).toEqual(all);
-    // A control without a hint of its own shows the one around it: that one waits.
-    await userEvent.click(screen.getByRole("button", { name: /^Screen:/ }));
-    expect(hints()).toEqual(["Card hint", "More hint"]);
-    await userEvent.click(screen.getByRole("menuitemradio", { name: /Automatic/ }));
-    expect(hints()).toEqual(all);
   });
 });

@@ -6,16 +6,12 @@ interface OpenMenu {
   readonly at: PopoverPoint;
   readonly entries: readonly MenuEntry[];
   readonly anchor?: Element;
-  /** The element right-clicked. */
-  readonly opener?: Element;
 }
 
 /** The pointer event of a right-click (or the context-menu key). */
 export interface MenuTriggerEvent {
   readonly clientX: number;
   readonly clientY: number;
-  /** The element whose menu this is (a React event's). */
-  readonly currentTarget?: EventTarget | null;
   preventDefault(): void;
 }
 
@@ -35,8 +31,7 @@ export function useContextMenu(): ContextMenu {
   const close = useCallback(() => setState(null), []);
   const open = useCallback((event: MenuTriggerEvent, entries: readonly MenuEntry[]) => {
     event.preventDefault();
-    const opener = event.currentTarget instanceof Element ? event.currentTarget : undefined;
-    setState({ at: { x: event.clientX, y: event.clientY }, entries, opener });
+    setState({ at: { x: event.clientX, y: event.clientY }, entries });
   }, []);
   const openAt = useCallback((element: Element, entries: readonly MenuEntry[]) => {
     const box = element.getBoundingClientRect();
@@ -45,7 +40,7 @@ export function useContextMenu(): ContextMenu {
     );
   }, []);
   const menu = state ? (
-    <Popover at={state.at} anchor={state.anchor} opener={state.opener} onClose={close}>
+    <Popover at={state.at} anchor={state.anchor} onClose={close}>
       <MenuList entries={state.entries} onClose={close} />
     </Popover>
   ) : null;

@@ -15,6 +15,7 @@ export function useLayer(layer: Layer): void {
         onEscape: () => latest.current.onEscape(),
         onOutsidePress: (event) => latest.current.onOutsidePress(event),
         onWindowBlur: () => latest.current.onWindowBlur(),
+        panel: () => latest.current.panel?.() ?? null,
       }),
     [],
   );

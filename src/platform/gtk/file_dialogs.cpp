@@ -2,7 +2,9 @@
 
 #include <future>
 #include <memory>
+#include <optional>
 
+#include "platform/gtk/dialog_theme.h"
 #include "platform/gtk/file_filter.h"
 #include "platform/gtk/main_thread.h"
 
@@ -17,6 +19,8 @@ constexpr guint kReleaseDelayMs = 1000;
 struct PendingDialog {
     GtkFileChooserNative* dialog = nullptr;
     std::promise<Choice> choice;
+    // Dark over a dark window while it is shown, as a user of that window expects.
+    std::optional<DialogTheme> theme;
 };
 
 // Ctrl+L in GTK's own chooser (shown where no desktop portal stands in for it) opens the
@@ -81,6 +85,8 @@ Choice GtkFileDialogs::choose(std::string window_label, std::string title, const
             gtk_file_chooser_set_current_name(chooser, suggested->c_str());
         }
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(pending->dialog), TRUE);
+        if (owner)
+            pending->theme.emplace(owner->paints_dark());
         // The callback owns one reference to the pending choice until it answers.
         auto* owned = std::make_unique<std::shared_ptr<PendingDialog>>(pending).release();
         g_signal_connect(
@@ -95,6 +101,7 @@ Choice GtkFileDialogs::choose(std::string window_label, std::string title, const
                         g_free(file);
                     }
                 }
+                (*self)->theme.reset();
                 (*self)->choice.set_value(std::move(choice));
                 // GTK's own chooser acts on a location typed into it 300 ms after the last
                 // key, and its timer outlives a chooser destroyed meanwhile, which it would

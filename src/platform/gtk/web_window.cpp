@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/gtk/dialog_theme.h"
 #include "platform/gtk/page_script.h"
 
 namespace tarvex::gtk {
@@ -228,6 +229,7 @@ void WebWindow::make_unmanaged() {
 void WebWindow::set_background(const GdkRGBA& colour) {
     if (settings_.spec.transparent || colour.alpha < 1)
         return;
+    settings_.background = colour;
     // Before the web process has drawn its first frame the view draws nothing and the
     // window's own background shows; after it, the view's colour shows where the page
     // paints nothing. Both are the page's colour, so a window never flashes the desktop
@@ -242,6 +244,11 @@ void WebWindow::set_background(const GdkRGBA& colour) {
     const GCharPtr css(gdk_rgba_to_string(&colour));
     const std::string rule = std::string("window { background-color: ") + css.get() + "; }";
     gtk_css_provider_load_from_data(background_style_.get(), rule.c_str(), -1, nullptr);
+}
+
+bool WebWindow::paints_dark() const {
+    return !settings_.spec.transparent && settings_.background &&
+           is_dark_colour(*settings_.background);
 }
 
 void WebWindow::deliver(const std::string& event, const std::string& payload_json) {

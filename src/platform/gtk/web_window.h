@@ -70,6 +70,9 @@ class WebWindow {
     // behind a page whose own background is transparent.
     void set_background(const GdkRGBA& colour);
 
+    // Whether its page paints the window dark, as its background says.
+    bool paints_dark() const;
+
   private:
     void build_window(GtkWindowType type);
     void set_minimum(std::pair<int, int> size);

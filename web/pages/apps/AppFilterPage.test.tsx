@@ -3,6 +3,7 @@ import { act, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it } from "vitest";
 import { leaveMainWindow, mountMainWindow } from "../../app/mainWindowTesting";
+import { getByTooltip } from "../../ui/tooltipTesting";
 
 afterEach(leaveMainWindow);
 
@@ -38,7 +39,7 @@ describe("apps and games page", () => {
     const chooser = screen.getByRole("dialog", { name: "Add an app" });
     expect(chooser.textContent).toContain("Looking…");
     await act(async () => answerRunning(RUNNING));
-    await m.user.click(within(chooser).getByTitle("/usr/games/stand-in-game"));
+    await m.user.click(getByTooltip(chooser, "/usr/games/stand-in-game"));
     expect(screen.queryByRole("dialog", { name: "Add an app" })).toBeNull();
 
     await m.user.click(within(blocked).getByRole("button", { name: "Add a running app" }));
@@ -106,7 +107,7 @@ describe("apps and games page", () => {
     const active = crosshairs.find((c) => c.id === m.library.libraryStore.get().activeId)!;
     for (let i = 0; i < 2; i += 1) {
       await m.user.click(within(perApp).getByRole("button", { name: "Add a running app" }));
-      await m.user.click(within(screen.getByRole("dialog", { name: "Add an app" })).getByTitle("C:\\Games\\cs2.exe"));
+      await m.user.click(getByTooltip(screen.getByRole("dialog", { name: "Add an app" }), "C:\\Games\\cs2.exe"));
     }
     expect(m.settings.settingsStore.get().appCrosshairs).toEqual([{ exe: "cs2.exe", crosshairId: active.id }]);
 

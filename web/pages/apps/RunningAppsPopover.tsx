@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { invokeQuiet, isDesktop } from "../../model/bridge";
-import { Button, Popover } from "../../ui";
+import { Button, Popover, Tooltip } from "../../ui";
 import { usePlatformText } from "../../app/platformTexts";
 import { avatarLetter, readRunningApps, type RunningApp } from "./appLists";
 
@@ -74,19 +74,15 @@ export function RunningAppsPopover({ anchor, onAdd, onClose }: RunningAppsPopove
           </div>
         ) : (
           running.map((app) => (
-            <button
-              key={`${app.exe} ${app.path} ${app.title}`}
-              type="button"
-              className="running-app"
-              title={app.path}
-              onClick={() => add(app.exe)}
-            >
-              <AppAvatar exe={app.exe} />
-              <span className="running-app-text">
-                <span className="running-app-name">{app.exe}</span>
-                <span className="running-app-title">{app.title}</span>
-              </span>
-            </button>
+            <Tooltip key={`${app.exe} ${app.path} ${app.title}`} text={app.path}>
+              <button type="button" className="running-app" onClick={() => add(app.exe)}>
+                <AppAvatar exe={app.exe} />
+                <span className="running-app-text">
+                  <span className="running-app-name">{app.exe}</span>
+                  <span className="running-app-title">{app.title}</span>
+                </span>
+              </button>
+            </Tooltip>
           ))
         )}
       </div>

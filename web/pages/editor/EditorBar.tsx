@@ -12,7 +12,7 @@ import {
   Scissors,
   Undo2,
 } from "lucide-react";
-import { IconButton, useContextMenu, type MenuEntry } from "../../ui";
+import { IconButton, Tooltip, useContextMenu, type MenuEntry } from "../../ui";
 import { classes } from "../../ui/classes";
 import type { EditorTab } from "./stagePose";
 
@@ -71,19 +71,20 @@ export function EditorBar(props: EditorBarProps) {
       />
       <div className="editor-tabs" role="tablist" aria-label="Editor">
         {TABS.map(({ tab: id, label, icon: Icon }) => (
-          <button
-            key={id}
-            type="button"
-            role="tab"
-            aria-selected={tab === id}
-            title={label}
-            data-tour={id === "animation" ? "anim-tab" : undefined}
-            className={classes("editor-tab", tab === id && "selected")}
-            onClick={() => props.onTab(id)}
-          >
-            <Icon aria-hidden size={15} />
-            <span className="editor-tab-label">{label}</span>
-          </button>
+          <Tooltip key={id} text={label}>
+            <button
+              type="button"
+              role="tab"
+              aria-label={label}
+              aria-selected={tab === id}
+              data-tour={id === "animation" ? "anim-tab" : undefined}
+              className={classes("editor-tab", tab === id && "selected")}
+              onClick={() => props.onTab(id)}
+            >
+              <Icon aria-hidden size={15} />
+              <span className="editor-tab-label">{label}</span>
+            </button>
+          </Tooltip>
         ))}
       </div>
       <div className="editor-actions">

@@ -1,8 +1,9 @@
 // @vitest-environment jsdom
 import "../../ui/testing";
-import { fireEvent, render, screen } from "@testing-library/react";
+import { fireEvent, render } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { newLayer, type CrosshairLayer } from "../../model/crosshair";
+import { getByTooltip } from "../../ui/tooltipTesting";
 import { LayerList, type LayerListProps } from "./LayerList";
 
 const stack = (): CrosshairLayer[] => [
@@ -62,7 +63,7 @@ describe("LayerList", () => {
     const latest = vi.fn();
     const view = render(<LayerList {...propsFor(layers, [], first)} />);
     view.rerender(<LayerList {...propsFor(layers, [], latest)} />);
-    fireEvent.click(screen.getByTitle("Bottom"));
+    fireEvent.click(getByTooltip(document.body, "Bottom"));
     expect(first).not.toHaveBeenCalled();
     expect(latest).toHaveBeenCalledWith(layers[2]!.id);
   });

@@ -18,7 +18,7 @@ import { CSS } from "@dnd-kit/utilities";
 import { Eye, EyeOff, Film, Focus, Lock, LockOpen, Plus, Rainbow } from "lucide-react";
 import type { CrosshairLayer, LayerKind } from "../../model/crosshair";
 import { KIND_LABELS } from "../../model/labels";
-import { IconButton, KEEPS_ESCAPE_ATTRIBUTE, TextButton, useContextMenu, type MenuEntry } from "../../ui";
+import { IconButton, KEEPS_ESCAPE_ATTRIBUTE, TextButton, Tooltip, useContextMenu, type MenuEntry } from "../../ui";
 import { classes } from "../../ui/classes";
 import { LAYER_NAME_LIMIT, LAYERS_FULL, NEW_LAYER_KINDS } from "./layerOps";
 import { SHAPE_ICONS } from "./ShapeIcon";
@@ -152,18 +152,19 @@ export function LayerList(props: LayerListProps) {
           </div>
         </SortableContext>
       </DndContext>
-      <button
-        type="button"
-        className="layer-add"
-        disabled={!canAdd}
-        title={canAdd ? "New layer" : LAYERS_FULL}
-        aria-label="New layer"
-        aria-haspopup="menu"
-        onClick={(event) => menu.openAt(event.currentTarget, kinds)}
-      >
-        <Plus aria-hidden size={15} />
-        <span className="layer-add-text">New layer</span>
-      </button>
+      <Tooltip text={canAdd ? "New layer" : LAYERS_FULL}>
+        <button
+          type="button"
+          className="layer-add"
+          disabled={!canAdd}
+          aria-label="New layer"
+          aria-haspopup="menu"
+          onClick={(event) => menu.openAt(event.currentTarget, kinds)}
+        >
+          <Plus aria-hidden size={15} />
+          <span className="layer-add-text">New layer</span>
+        </button>
+      </Tooltip>
       {soloId !== null && (
         <TextButton className="layer-show-all" onClick={() => onSolo(null)}>
           Showing one layer: show all
@@ -213,80 +214,84 @@ const LayerRow = memo(function LayerRow(row: RowProps) {
   const own = { onPointerDown: (event: { stopPropagation(): void }) => event.stopPropagation() };
 
   return (
-    <div
-      ref={sortable.setNodeRef}
-      role="listitem"
-      className={classes(
-        "layer-row",
-        selected && "selected",
-        !layer.visible && "hidden-layer",
-        dragging && "dragging",
-        dimmed && "dimmed",
-      )}
-      style={{ transform: CSS.Transform.toString(sortable.transform), transition: sortable.transition }}
-      title={layer.name}
-      onClick={() => props.onSelect(layer.id)}
-      onDoubleClick={() => props.onStartRename(layer.id)}
-      onContextMenu={(event) => {
-        props.onSelect(layer.id);
-        openMenu(event, entries);
-      }}
-    >
+    <Tooltip text={layer.name}>
       <div
-        className="layer-grip"
-        {...sortable.attributes}
-        {...sortable.listeners}
-        aria-label={`Layer ${layer.name}`}
-        aria-current={selected || undefined}
-        onKeyDown={(event) => {
-          if (event.key === "Enter") props.onSelect(layer.id);
-          sortable.listeners?.onKeyDown?.(event);
+        ref={sortable.setNodeRef}
+        role="listitem"
+        aria-label={layer.name}
+        className={classes(
+          "layer-row",
+          selected && "selected",
+          !layer.visible && "hidden-layer",
+          dragging && "dragging",
+          dimmed && "dimmed",
+        )}
+        style={{ transform: CSS.Transform.toString(sortable.transform), transition: sortable.transition }}
+        onClick={() => props.onSelect(layer.id)}
+        onDoubleClick={() => props.onStartRename(layer.id)}
+        onContextMenu={(event) => {
+          props.onSelect(layer.id);
+          openMenu(event, entries);
         }}
       >
-        <span className="layer-swatch" style={{ background: layerSwatch(layer) }} />
-        <span className="layer-thumb">{props.thumbnail(layer)}</span>
-        <span className="layer-text">
-          {renaming ? (
-            <RenameField name={layer.name} onDone={(name) => props.onRename(layer.id, name)} />
-          ) : (
-            <span className="layer-name">{layer.name}</span>
-          )}
-          <span className="layer-caption">
-            {layerCaption(layer)}
-            {mark && (
-              <span className="layer-mark" title={mark.title}>
-                <mark.icon aria-label={mark.title} size={11} />
-              </span>
+        <div
+          className="layer-grip"
+          {...sortable.attributes}
+          {...sortable.listeners}
+          aria-label={`Layer ${layer.name}`}
+          aria-current={selected || undefined}
+          onKeyDown={(event) => {
+            if (event.key === "Enter") props.onSelect(layer.id);
+            sortable.listeners?.onKeyDown?.(event);
+          }}
+        >
+          <span className="layer-swatch" style={{ background: layerSwatch(layer) }} />
+          <span className="layer-thumb">{props.thumbnail(layer)}</span>
+          <span className="layer-text">
+            {renaming ? (
+              <RenameField name={layer.name} onDone={(name) => props.onRename(layer.id, name)} />
+            ) : (
+              <span className="layer-name">{layer.name}</span>
             )}
+            <span className="layer-caption">
+              {layerCaption(layer)}
+              {mark && (
+                <Tooltip text={mark.title}>
+                  <span className="layer-mark">
+                    <mark.icon aria-label={mark.title} size={11} />
+                  </span>
+                </Tooltip>
+              )}
+            </span>
           </span>
+        </div>
+        <span className="layer-buttons" onClick={(event) => event.stopPropagation()}>
+          <IconButton
+            tiny
+            {...own}
+            icon={layer.locked ? Lock : LockOpen}
+            on={layer.locked}
+            title={layer.locked ? "Unlock" : "Lock (can't be picked or moved on the canvas)"}
+            onClick={() => props.onToggleLock(layer.id)}
+          />
+          <IconButton
+            tiny
+            {...own}
+            icon={Focus}
+            on={solo}
+            title={solo ? "Show all layers" : "Show only this layer"}
+            onClick={() => props.onSolo(solo ? null : layer.id)}
+          />
+          <IconButton
+            tiny
+            {...own}
+            icon={layer.visible ? Eye : EyeOff}
+            title={layer.visible ? "Hide layer" : "Show layer"}
+            onClick={() => props.onToggleVisible(layer.id)}
+          />
         </span>
       </div>
-      <span className="layer-buttons" onClick={(event) => event.stopPropagation()}>
-        <IconButton
-          tiny
-          {...own}
-          icon={layer.locked ? Lock : LockOpen}
-          on={layer.locked}
-          title={layer.locked ? "Unlock" : "Lock (can't be picked or moved on the canvas)"}
-          onClick={() => props.onToggleLock(layer.id)}
-        />
-        <IconButton
-          tiny
-          {...own}
-          icon={Focus}
-          on={solo}
-          title={solo ? "Show all layers" : "Show only this layer"}
-          onClick={() => props.onSolo(solo ? null : layer.id)}
-        />
-        <IconButton
-          tiny
-          {...own}
-          icon={layer.visible ? Eye : EyeOff}
-          title={layer.visible ? "Hide layer" : "Show layer"}
-          onClick={() => props.onToggleVisible(layer.id)}
-        />
-      </span>
-    </div>
+    </Tooltip>
   );
 });
 

@@ -7,6 +7,7 @@ import { describe, expect, it, vi } from "vitest";
 import { newLayer, type CrosshairLayer, type LayerKind } from "../../model/crosshair";
 import { dataUrl, gifBytes, pngBytes } from "../../model/pictureFixture";
 import { pictureRefusals } from "../../model/pictures";
+import { TOOLTIP_ATTRIBUTE } from "../../ui/Tooltip";
 
 // The picture's natural size is whatever the test says has loaded.
 const loaded = { size: undefined as { w: number; h: number } | undefined, listeners: new Set<() => void>() };
@@ -155,7 +156,7 @@ describe("LayerPropsPanel changes", () => {
   it("offers the T-shape of a cross", async () => {
     const cross = mount("cross");
     const tShape = screen.getByRole("button", { name: "T-shape" });
-    expect(tShape.title).toBe("Leave out the top ray");
+    expect(tShape.getAttribute(TOOLTIP_ATTRIBUTE)).toBe("Leave out the top ray");
     await userEvent.click(tShape);
     expect(cross.calls).toEqual(["begin", { tStyle: true }]);
   });

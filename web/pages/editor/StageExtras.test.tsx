@@ -2,6 +2,7 @@
 import "../../ui/testing";
 import { fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
+import { getByTooltip } from "../../ui/tooltipTesting";
 import { DropFrame, MiniMap, useFileDrop } from "./StageExtras";
 
 function Stage({ dropped }: { readonly dropped: File[][] }) {
@@ -52,7 +53,7 @@ describe("useFileDrop", () => {
 describe("MiniMap", () => {
   it("is an actual-size preview captioned 1:1", () => {
     render(<MiniMap layers={[]} />);
-    const map = screen.getByTitle("Actual size, as in game");
+    const map = getByTooltip(document.body, "Actual size, as in game");
     expect(map.textContent).toBe("1:1");
     expect(map.querySelector("canvas.live-preview")).toBeTruthy();
   });

@@ -1,6 +1,6 @@
 import { useRef, useState, type DragEvent, type ReactNode } from "react";
 import type { Crosshair, CrosshairLayer } from "../../model/crosshair";
-import { LivePreview, classes, type PreviewInput } from "../../ui";
+import { LivePreview, Tooltip, classes, type PreviewInput } from "../../ui";
 import "./editor.css";
 
 export interface MiniMapProps {
@@ -16,10 +16,12 @@ export interface MiniMapProps {
 /** The stage's corner view of the crosshair at actual size, as the game shows it. */
 export function MiniMap({ crosshair, layers, input, className }: MiniMapProps) {
   return (
-    <div className={classes("stage-minimap", className)} title="Actual size, as in game">
-      <LivePreview crosshair={crosshair} layers={layers} input={input} pixelPerfect />
-      <span className="stage-minimap-caption">1:1</span>
-    </div>
+    <Tooltip text="Actual size, as in game">
+      <div className={classes("stage-minimap", className)}>
+        <LivePreview crosshair={crosshair} layers={layers} input={input} pixelPerfect />
+        <span className="stage-minimap-caption">1:1</span>
+      </div>
+    </Tooltip>
   );
 }
 

@@ -4,6 +4,7 @@ import { useState } from "react";
 import { fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { newLayer, type CrosshairLayer, type LayerAnimation } from "../../model/crosshair";
+import { TOOLTIP_ATTRIBUTE } from "../../ui/Tooltip";
 import { TimelineEditor } from "./TimelineEditor";
 import { ANIMATION_PRESETS, scratchAnimation } from "./timelineModel";
 
@@ -89,6 +90,6 @@ describe("TimelineEditor", () => {
     expect(state.layer.anim).toEqual(ANIMATION_PRESETS.at(-1)!.build(newLayer("cross")));
     const test = screen.getByRole("button", { name: "Test" });
     expect(test).toHaveProperty("disabled", true);
-    expect(test.getAttribute("title")).toBe("Autoplay layers run on their own");
+    expect(test.getAttribute(TOOLTIP_ATTRIBUTE)).toBe("Autoplay layers run on their own");
   });
 });

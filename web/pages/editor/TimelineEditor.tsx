@@ -10,6 +10,7 @@ import {
   SelectMenu,
   Slider,
   ToggleSwitch,
+  Tooltip,
   useContextMenu,
   type SelectOption,
 } from "../../ui";
@@ -301,102 +302,104 @@ function AnimationTimeline(props: TimelineEditorProps & { readonly anim: LayerAn
         </span>
       </div>
 
-      <div className="timeline-body">
-        <div className="timeline-names">
-          <div className="timeline-ruler-space" />
-          {anim.tracks.map((track, index) => (
-            <div key={track.param} className="timeline-name">
-              <span>{ANIM_PARAM_LABELS[track.param]}</span>
-              <IconButton
-                tiny
-                icon={X}
-                title={`Stop animating ${ANIM_PARAM_LABELS[track.param]}`}
-                onClick={() => {
-                  setSelected(null);
-                  set(removeTrack(anim, index));
-                }}
-              />
-            </div>
-          ))}
-        </div>
-        <div
-          ref={area}
-          className="timeline-area"
-          onPointerMove={onAreaMove}
-          onPointerUp={onAreaUp}
-          onPointerCancel={onAreaUp}
-        >
-          <div
-            className="timeline-ruler"
-            onPointerDown={(event) => {
-              if (event.button !== 0) return;
-              area.current?.setPointerCapture?.(event.pointerId);
-              onPlay(false);
-              scrubbing.current = true;
-              onTime(pointerTime(event));
-            }}
-          >
-            {rulerTicks(duration).map((tick) => (
-              <span key={tick} className="timeline-tick" style={{ left: `${(tick / duration) * 100}%` }}>
-                {tick}
-              </span>
+      <div className="timeline-scroll">
+        <div className="timeline-body">
+          <div className="timeline-names">
+            <div className="timeline-ruler-space" />
+            {anim.tracks.map((track, index) => (
+              <div key={track.param} className="timeline-name">
+                <span>{ANIM_PARAM_LABELS[track.param]}</span>
+                <IconButton
+                  tiny
+                  icon={X}
+                  title={`Stop animating ${ANIM_PARAM_LABELS[track.param]}`}
+                  onClick={() => {
+                    setSelected(null);
+                    set(removeTrack(anim, index));
+                  }}
+                />
+              </div>
             ))}
           </div>
-          {anim.tracks.map((track, trackIndex) => {
-            const first = track.keys[0];
-            const last = track.keys.at(-1);
-            return (
-              <div
-                key={track.param}
-                className="timeline-track"
-                data-param={track.param}
-                onPointerDown={(event) => {
-                  if (event.button !== 0) return;
-                  const t = pointerTime(event);
-                  const added = addKey(anim, trackIndex, t, layer);
-                  set(added.anim);
-                  onTime(t);
-                }}
-              >
-                {first && last && track.keys.length >= 2 && (
-                  <span
-                    className="timeline-span"
-                    style={{ left: `${(first.t / duration) * 100}%`, width: `${((last.t - first.t) / duration) * 100}%` }}
-                  />
-                )}
-                {track.keys.map((key, index) => {
-                  const ref = { track: trackIndex, index };
-                  const isSelected = selected?.track === trackIndex && selected.index === index;
-                  return (
-                    <button
-                      key={index}
-                      type="button"
-                      ref={(element) => {
-                        if (element) keyElements.current.set(keyId(ref), element);
-                        else keyElements.current.delete(keyId(ref));
-                      }}
-                      className={classes("timeline-key", isSelected && "selected")}
-                      style={{ left: `${(Math.min(key.t, duration) / duration) * 100}%` }}
-                      title={keyTooltip(track.param, key)}
-                      aria-label={`${ANIM_PARAM_LABELS[track.param]} key at ${key.t} ms`}
-                      aria-pressed={isSelected}
-                      onPointerDown={(event) => {
-                        event.stopPropagation();
-                        if (event.button !== 0) return;
-                        area.current?.setPointerCapture?.(event.pointerId);
-                        onBegin();
-                        setSelected(ref);
-                        setDragging(ref);
-                        onPlay(false);
-                        onTime(key.t);
-                      }}
+          <div
+            ref={area}
+            className="timeline-area"
+            onPointerMove={onAreaMove}
+            onPointerUp={onAreaUp}
+            onPointerCancel={onAreaUp}
+          >
+            <div
+              className="timeline-ruler"
+              onPointerDown={(event) => {
+                if (event.button !== 0) return;
+                area.current?.setPointerCapture?.(event.pointerId);
+                onPlay(false);
+                scrubbing.current = true;
+                onTime(pointerTime(event));
+              }}
+            >
+              {rulerTicks(duration).map((tick) => (
+                <span key={tick} className="timeline-tick" style={{ left: `${(tick / duration) * 100}%` }}>
+                  {tick}
+                </span>
+              ))}
+            </div>
+            {anim.tracks.map((track, trackIndex) => {
+              const first = track.keys[0];
+              const last = track.keys.at(-1);
+              return (
+                <div
+                  key={track.param}
+                  className="timeline-track"
+                  data-param={track.param}
+                  onPointerDown={(event) => {
+                    if (event.button !== 0) return;
+                    const t = pointerTime(event);
+                    const added = addKey(anim, trackIndex, t, layer);
+                    set(added.anim);
+                    onTime(t);
+                  }}
+                >
+                  {first && last && track.keys.length >= 2 && (
+                    <span
+                      className="timeline-span"
+                      style={{ left: `${(first.t / duration) * 100}%`, width: `${((last.t - first.t) / duration) * 100}%` }}
                     />
-                  );
-                })}
-              </div>
-            );
-          })}
-          <div className="timeline-playhead" style={{ left: `${(playhead / duration) * 100}%` }} />
+                  )}
+                  {track.keys.map((key, index) => {
+                    const ref = { track: trackIndex, index };
+                    const isSelected = selected?.track === trackIndex && selected.index === index;
+                    return (
+                      <Tooltip key={index} text={keyTooltip(track.param, key)}>
+                        <button
+                          type="button"
+                          ref={(element) => {
+                            if (element) keyElements.current.set(keyId(ref), element);
+                            else keyElements.current.delete(keyId(ref));
+                          }}
+                          className={classes("timeline-key", isSelected && "selected")}
+                          style={{ left: `${(Math.min(key.t, duration) / duration) * 100}%` }}
+                          aria-label={`${ANIM_PARAM_LABELS[track.param]} key at ${key.t} ms`}
+                          aria-pressed={isSelected}
+                          onPointerDown={(event) => {
+                            event.stopPropagation();
+                            if (event.button !== 0) return;
+                            area.current?.setPointerCapture?.(event.pointerId);
+                            onBegin();
+                            setSelected(ref);
+                            setDragging(ref);
+                            onPlay(false);
+                            onTime(key.t);
+                          }}
+                        />
+                      </Tooltip>
+                    );
+                  })}
+                </div>
+              );
+            })}
+            <div className="timeline-playhead" style={{ left: `${(playhead / duration) * 100}%` }} />
+          </div>
         </div>
       </div>
 

@@ -1,7 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import { AlertTriangle, Loader2, MessageSquare, Send } from "lucide-react";
 import { appVersion, invokeQuiet, isDesktop } from "../../model/bridge";
-import { Button, Pill, ToggleSwitch } from "../../ui";
+import { Button, Pill, ToggleSwitch, Tooltip } from "../../ui";
 import { settingsStore } from "../../app/settings";
 import { readOverlayStatus } from "../../app/useOverlayStatus";
 import { usePlatformText } from "../../app/platformTexts";
@@ -230,13 +230,17 @@ export function FeedbackPage() {
                 </Pill>
               ))}
             </div>
-            <label
-              className="feedback-attach"
-              title={attachInfoHint}
-            >
-              <ToggleSwitch label="Attach app and system info" checked={attachInfo} onChange={setAttachInfo} />
-              Attach app and system info
-            </label>
+            <Tooltip text={attachInfoHint}>
+              <label className="feedback-attach">
+                <ToggleSwitch
+                  label="Attach app and system info"
+                  title={attachInfoHint}
+                  checked={attachInfo}
+                  onChange={setAttachInfo}
+                />
+                Attach app and system info
+              </label>
+            </Tooltip>
           </div>
           <textarea
             className="feedback-text"

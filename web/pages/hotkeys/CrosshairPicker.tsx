@@ -32,6 +32,7 @@ export function CrosshairPicker({ selected, onChange, single = false, label }: C
   const [search, setSearch] = useState("");
   const button = useRef<HTMLButtonElement>(null);
   const summary = pickerSummary(selected, crosshairs);
+  const found = open ? searchCrosshairs(crosshairs, search) : [];
 
   const pick = (id: string) => {
     onChange(pickCrosshair(selected, id, single));
@@ -69,8 +70,13 @@ export function CrosshairPicker({ selected, onChange, single = false, label }: C
                 onChange={(event) => setSearch(event.target.value)}
               />
             </label>
+            {found.length === 0 && (
+              <p className="picker-empty">
+                {crosshairs.length === 0 ? "Your library has no crosshairs yet." : "No crosshair matches your search."}
+              </p>
+            )}
             <ul role="listbox" aria-multiselectable={!single} aria-label="Crosshairs">
-              {searchCrosshairs(crosshairs, search).map((crosshair) => {
+              {found.map((crosshair) => {
                 const position = pickPosition(selected, crosshair.id);
                 return (
                   <li

@@ -57,6 +57,19 @@ describe("hotkeys page", () => {
     expect(hotkeys(m).switches).toEqual([]);
   });
 
+  it("says why a picker lists no crosshair: none matches the search, or the library has none", async () => {
+    const m = await openHotkeys();
+    await m.user.click(screen.getByRole("button", { name: "Add binding" }));
+    await m.user.click(screen.getByRole("button", { name: "Crosshairs of switch 1: Choose crosshairs…" }));
+    const list = screen.getByRole("dialog", { name: "Crosshairs of switch 1" });
+    expect(within(list).queryByText("No crosshair matches your search.")).toBeNull();
+    await m.user.type(within(list).getByRole("textbox", { name: "Search crosshairs" }), "no such crosshair");
+    expect(within(list).queryAllByRole("option")).toEqual([]);
+    expect(within(list).getByText("No crosshair matches your search.")).toBeTruthy();
+    act(() => m.library.libraryStore.set({ ...m.library.libraryStore.get(), crosshairs: [], activeId: null }));
+    expect(within(list).getByText("Your library has no crosshairs yet.")).toBeTruthy();
+  });
+
   it.each([
     [[], "Save positions in Settings → Overlay, then step through them with this key"],
     [[{ name: "A", x: 1, y: 0 }], "Steps through your 1 saved position"],

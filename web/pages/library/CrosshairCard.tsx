@@ -1,7 +1,7 @@
 import { memo, type MouseEvent } from "react";
 import { AlertTriangle, Film, Star } from "lucide-react";
 import type { Crosshair } from "../../model/crosshair";
-import { classes, CrosshairThumbnail } from "../../ui";
+import { classes, CrosshairThumbnail, Tooltip } from "../../ui";
 import { isAnimatedCrosshair, refusedPictureText } from "./libraryView";
 
 export interface CrosshairCardProps {
@@ -47,34 +47,39 @@ export const CrosshairCard = memo(function CrosshairCard({
     >
       <div className="card-art">
         <CrosshairThumbnail layers={c.layers} adjust={c.adjust} maxZoom={compact ? 2 : 3} cacheKey={c.id} drawAtOnce />
-        <button
-          type="button"
-          className={classes("card-star", c.favorite && "on")}
-          title={favoriteLabel}
-          aria-label={favoriteLabel}
-          aria-pressed={c.favorite}
-          onClick={(event) => {
-            event.stopPropagation();
-            onFavorite(c.id);
-          }}
-          onDoubleClick={(event) => event.stopPropagation()}
-        >
-          <Star aria-hidden size={15} fill={c.favorite ? "currentColor" : "none"} />
-        </button>
+        <Tooltip text={favoriteLabel}>
+          <button
+            type="button"
+            className={classes("card-star", c.favorite && "on")}
+            aria-label={favoriteLabel}
+            aria-pressed={c.favorite}
+            onClick={(event) => {
+              event.stopPropagation();
+              onFavorite(c.id);
+            }}
+            onDoubleClick={(event) => event.stopPropagation()}
+          >
+            <Star aria-hidden size={15} fill={c.favorite ? "currentColor" : "none"} />
+          </button>
+        </Tooltip>
         {isAnimatedCrosshair(c) && (
-          <span className="card-badge" title="Animated" aria-label="Animated" role="img">
-            <Film aria-hidden size={13} />
-          </span>
+          <Tooltip text="Animated">
+            <span className="card-badge" aria-label="Animated" role="img">
+              <Film aria-hidden size={13} />
+            </span>
+          </Tooltip>
         )}
         {refused && (
-          <span className="card-badge refused" title={`Picture not shown. ${refused}`} aria-label="Picture not shown" role="img">
-            <AlertTriangle aria-hidden size={13} />
-          </span>
+          <Tooltip text={`Picture not shown. ${refused}`}>
+            <span className="card-badge refused" aria-label="Picture not shown" role="img">
+              <AlertTriangle aria-hidden size={13} />
+            </span>
+          </Tooltip>
         )}
       </div>
-      <div className="card-name" title={c.name}>
-        {c.name}
-      </div>
+      <Tooltip text={c.name}>
+        <div className="card-name">{c.name}</div>
+      </Tooltip>
     </div>
   );
 });

@@ -16,6 +16,7 @@ import {
   Slider,
   TextButton,
   ToggleSwitch,
+  Tooltip,
   useBackdropStyle,
 } from "../../ui";
 import { RunningAppsPopover } from "../apps/RunningAppsPopover";
@@ -82,9 +83,11 @@ export const CrosshairDetails = memo(function CrosshairDetails({
       </div>
 
       <div className="details-title">
-        <h2 title={c.name}>{c.name}</h2>
+        <Tooltip text={c.name}>
+          <h2>{c.name}</h2>
+        </Tooltip>
         <div className="details-status" data-tour="overlay-toggle">
-          <span className={classes("status-dot", overlayEnabled && "on")} aria-hidden />
+          <span className={classes("details-dot", overlayEnabled && "on")} aria-hidden />
           <span>{overlayEnabled ? "Active crosshair" : "Active, overlay off"}</span>
           <ToggleSwitch
             label="Show the crosshair"
@@ -116,9 +119,9 @@ export const CrosshairDetails = memo(function CrosshairDetails({
           <Slider label="Offset X" value={c.adjust.offsetX} min={-200} max={200} step={1} unit="px" onChange={(offsetX) => adjust({ offsetX })} />
           <span>Offset Y</span>
           <Slider label="Offset Y" value={c.adjust.offsetY} min={-200} max={200} step={1} unit="px" onChange={(offsetY) => adjust({ offsetY })} />
-          <span title="Odd-width lines can't sit exactly on the center pixel: this moves them to the other side of it">
-            Half-pixel offset
-          </span>
+          <Tooltip text="Odd-width lines can't sit exactly on the center pixel: this moves them to the other side of it">
+            <span>Half-pixel offset</span>
+          </Tooltip>
           <ToggleSwitch label="Half-pixel offset" checked={c.adjust.halfPixel} onChange={(halfPixel) => adjust({ halfPixel })} />
         </div>
         {adjustChanged(c.adjust) && (

@@ -5,6 +5,8 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { leaveMainWindow, mountMainWindow, shownPage } from "../../app/mainWindowTesting";
 import { dataUrl, gifBytes } from "../../model/pictureFixture";
 import { pictureRefusals } from "../../model/pictures";
+import { TOOLTIP_ATTRIBUTE } from "../../ui/Tooltip";
+import { getByTooltip } from "../../ui/tooltipTesting";
 import { UNMEASURED_CARDS } from "./cardWindow";
 import { expiryText } from "./ShareDialog";
 
@@ -185,7 +187,7 @@ describe("a library holding a picture over the limits", () => {
   it("starts with the crosshair's other layers, marks the picture and keeps it as stored", async () => {
     const m = await openLibrary({ files: { "library.json": library } });
     const hostileCard = card("Huge picture");
-    expect(within(hostileCard).getByRole("img", { name: "Picture not shown" }).getAttribute("title")).toBe(
+    expect(within(hostileCard).getByRole("img", { name: "Picture not shown" }).getAttribute(TOOLTIP_ATTRIBUTE)).toBe(
       `Picture not shown. ${pictureRefusals.tooLarge}`,
     );
     expect(screen.getByRole("complementary", { name: "Crosshair details" }).textContent).toContain(
@@ -288,7 +290,7 @@ describe("the new crosshair dialog", () => {
     await m.user.click(head().getByRole("button", { name: "New crosshair" }));
     const dialog = screen.getByRole("dialog", { name: "New crosshair" });
     await m.user.type(within(dialog).getByRole("textbox", { name: "Search the library" }), " recoil | cross ");
-    await m.user.click(within(dialog).getByTitle("Recoil | Cross"));
+    await m.user.click(getByTooltip(dialog, "Recoil | Cross"));
     expect(active(m)).toBe("Recoil | Cross (copy)");
     expect(m.library.activeCrosshair()).toMatchObject({ category: "Animated", author: "You", source: "local" });
   });

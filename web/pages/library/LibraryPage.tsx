@@ -243,12 +243,13 @@ export function LibraryPage({ onEdit }: LibraryPageProps) {
             <Button
               className="head-secondary"
               icon={Sparkles}
+              aria-label="Create with AI"
               title="Describe a crosshair and let your own AI design it"
               onClick={() => setDialog({ kind: "ai" })}
             >
               <span className="head-label">Create with AI</span>
             </Button>
-            <Button className="head-secondary" icon={Download} title="Import" onClick={() => setDialog({ kind: "import" })}>
+            <Button className="head-secondary" icon={Download} aria-label="Import" title="Import" onClick={() => setDialog({ kind: "import" })}>
               <span className="head-label">Import</span>
             </Button>
             <Button variant="primary" icon={Plus} onClick={() => setDialog({ kind: "new" })}>

@@ -4,7 +4,7 @@ import { libraryStore, type LibraryState } from "../../app/library";
 import { invokeDesktop, isDesktop } from "../../model/bridge";
 import type { Crosshair } from "../../model/crosshair";
 import { useStore } from "../../model/store";
-import { CrosshairThumbnail, failureMessage, Modal } from "../../ui";
+import { CrosshairThumbnail, failureMessage, Modal, Tooltip } from "../../ui";
 import { AiCreateDialog } from "./AiCreateDialog";
 import {
   copiedCrosshair,
@@ -95,23 +95,23 @@ export function NewCrosshairDialog({ onPick, onClose }: NewCrosshairDialogProps)
         </div>
         <div className="template-library">
           {candidates.map((crosshair) => (
-            <button
-              key={crosshair.id}
-              type="button"
-              className="template small"
-              title={crosshair.name}
-              onClick={() => onPick(copiedCrosshair(crosshair))}
-            >
-              <span className="template-art">
-                <CrosshairThumbnail
-                  layers={crosshair.layers}
-                  adjust={crosshair.adjust}
-                  maxZoom={2}
-                  cacheKey={crosshair.id}
-                />
-              </span>
-              <small>{crosshair.name}</small>
-            </button>
+            <Tooltip key={crosshair.id} text={crosshair.name}>
+              <button
+                type="button"
+                className="template small"
+                onClick={() => onPick(copiedCrosshair(crosshair))}
+              >
+                <span className="template-art">
+                  <CrosshairThumbnail
+                    layers={crosshair.layers}
+                    adjust={crosshair.adjust}
+                    maxZoom={2}
+                    cacheKey={crosshair.id}
+                  />
+                </span>
+                <small>{crosshair.name}</small>
+              </button>
+            </Tooltip>
           ))}
         </div>
       </Modal>

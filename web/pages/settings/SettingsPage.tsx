@@ -32,6 +32,7 @@ import {
   SettingsRow,
   showToast,
   ToggleSwitch,
+  Tooltip,
 } from "../../ui";
 import { libraryActions } from "../../app/library";
 import { relaunchAsAdmin, UPDATE_AVAILABLE_EVENT } from "../../app/mainWindowStart";
@@ -201,18 +202,18 @@ export function SettingsPage({ onNavigate, onShowTour }: SettingsPageProps) {
               {ACCENT_CHOICES.map((accent) => {
                 const chosen = settings.accent === accent.id;
                 return (
-                  <button
-                    key={accent.id}
-                    type="button"
-                    className={chosen ? "accent-dot chosen" : "accent-dot"}
-                    style={{ background: accent.color }}
-                    title={accent.label}
-                    aria-label={accent.label}
-                    aria-pressed={chosen}
-                    onClick={() => updateSettings({ accent: accent.id })}
-                  >
-                    {chosen && <Check aria-hidden size={14} strokeWidth={3} />}
-                  </button>
+                  <Tooltip key={accent.id} text={accent.label}>
+                    <button
+                      type="button"
+                      className={chosen ? "accent-dot chosen" : "accent-dot"}
+                      style={{ background: accent.color }}
+                      aria-label={accent.label}
+                      aria-pressed={chosen}
+                      onClick={() => updateSettings({ accent: accent.id })}
+                    >
+                      {chosen && <Check aria-hidden size={14} strokeWidth={3} />}
+                    </button>
+                  </Tooltip>
                 );
               })}
             </div>

@@ -10,7 +10,8 @@ import {
   mainButtonLabel,
   placeCard,
   rectMoved,
-  SPOTLIGHT_PAD,
+  scrollForRoomBelow,
+  spotlightRect,
   TARGET_POLL_MS,
   TOUR_STEPS,
   TourMachine,
@@ -47,6 +48,29 @@ function measure(name: string, firstSight: boolean): Rect | null {
   return { left: box.left, top: box.top, width: box.width, height: box.height };
 }
 
+function scrollingBox(element: Element): HTMLElement | null {
+  for (let box = element.parentElement; box; box = box.parentElement) {
+    const { overflowY } = getComputedStyle(box);
+    if ((overflowY === "auto" || overflowY === "scroll") && box.scrollHeight > box.clientHeight) return box;
+  }
+  return null;
+}
+
+/**
+ * Scrolls a tall target up in its page until a card of height h fits below it (the rows
+ * of a page the step asks the user to click would otherwise lie under the card); true
+ * when it moved.
+ */
+function makeRoomBelow(name: string, target: Rect, h: number): boolean {
+  const element = document.querySelector(`[data-tour="${name}"]`);
+  const box = element && scrollingBox(element);
+  if (!box) return false;
+  const distance = scrollForRoomBelow(target, h, window.innerHeight, box.getBoundingClientRect().top);
+  if (distance <= 0) return false;
+  box.scrollTop += distance;
+  return true;
+}
+
 /** The guided tour over the main window: a spotlight on one element per step and a card beside it. */
 export function Tour({ onNavigate, onClose }: TourProps) {
   const [index, setIndex] = useState(0);
@@ -62,10 +86,13 @@ export function Tour({ onNavigate, onClose }: TourProps) {
   const lastPlacement = useRef<CardPlacement | null>(null);
   const [animated, setAnimated] = useState(false);
   if (placement) lastPlacement.current = placement;
+  // Room below a tall target is sought once a step, so a card that finds none stays put.
+  const roomSought = useRef(false);
 
   useEffect(() => {
     const tour = new TourMachine({
       onStep: (next) => {
+        roomSought.current = false;
         setIndex(next);
         setRect(null);
         setPlacement(null);
@@ -120,6 +147,14 @@ export function Tour({ onNavigate, onClose }: TourProps) {
     const element = card.current;
     if (!element) return;
     const next = placeCard(rect, element.offsetWidth, element.offsetHeight, window.innerWidth, window.innerHeight);
+    if (next.side === "inside" && rect && step.target && !roomSought.current) {
+      roomSought.current = true;
+      const found = makeRoomBelow(step.target, rect, element.offsetHeight) ? measure(step.target, false) : null;
+      if (found) {
+        setRect(found);
+        return;
+      }
+    }
     setPlacement((was) =>
       was && was.left === next.left && was.top === next.top && was.side === next.side ? was : next,
     );
@@ -139,19 +174,12 @@ export function Tour({ onNavigate, onClose }: TourProps) {
       ? arrowPosition(rect, placement, card.current.offsetWidth, card.current.offsetHeight)
       : null;
   const last = index === TOUR_STEPS.length - 1;
+  const spotlight = rect && spotlightRect(rect, window.innerWidth, window.innerHeight);
 
   return (
     <div className="tour" role="dialog" aria-label="Tarvex tour" aria-modal="false">
-      {rect ? (
-        <div
-          className="tour-spotlight"
-          style={{
-            left: rect.left - SPOTLIGHT_PAD,
-            top: rect.top - SPOTLIGHT_PAD,
-            width: rect.width + SPOTLIGHT_PAD * 2,
-            height: rect.height + SPOTLIGHT_PAD * 2,
-          }}
-        />
+      {spotlight ? (
+        <div className="tour-spotlight" style={spotlight} />
       ) : (
         <div className="tour-dim" />
       )}

@@ -5,6 +5,8 @@ import {
   mainButtonLabel,
   placeCard,
   rectMoved,
+  scrollForRoomBelow,
+  spotlightRect,
   TOUR_STEPS,
   TourMachine,
   tourKeyAction,
@@ -38,6 +40,25 @@ describe("card placement", () => {
     expect(arrowPosition(wide, placeCard(wide, CARD_W, CARD_H, W, H), CARD_W, CARD_H)).toEqual({ x: 148, y: -7 });
     const all = { left: 0, top: 0, width: W, height: H };
     expect(arrowPosition(all, placeCard(all, CARD_W, CARD_H, W, H), CARD_W, CARD_H)).toBeNull();
+  });
+
+  it.each([
+    ["in the open", { left: 100, top: 100, width: 200, height: 50 }, { left: 92, top: 92, width: 216, height: 66 }],
+    ["down to the window's bottom", { left: 300, top: 120, width: 600, height: H - 121 }, { left: 292, top: 112, width: 616, height: H - 112 }],
+    ["along the right edge", { left: 980, top: 40, width: 300, height: 760 }, { left: 972, top: 32, width: 308, height: 768 }],
+    ["the whole window", { left: 0, top: 0, width: W, height: H }, { left: 0, top: 0, width: W, height: H }],
+  ] as const)("the spotlight of a target %s stays in the window", (_name, target, spotlight) => {
+    expect(spotlightRect(target, W, H)).toEqual(spotlight);
+  });
+
+  it.each([
+    // Rows from 208 to 515 in a 680 px window: 99 px up leaves the card of 230 px its gap of 22 and margin of 12 below.
+    ["short of room below", { left: 150, top: 208, width: 760, height: 307 }, 230, 680, 99],
+    ["room below already", { left: 150, top: 208, width: 760, height: 307 }, 230, 860, 0],
+    ["its top held by the box", { left: 150, top: 60, width: 760, height: 560 }, 230, 680, 11],
+    ["taller than the window", { left: 0, top: 37, width: 900, height: 900 }, 230, 680, 0],
+  ] as const)("a target %s scrolls up by what the card lacks", (_name, target, h, windowHeight, distance) => {
+    expect(scrollForRoomBelow(target, h, windowHeight, 37)).toBe(distance);
   });
 
   it.each([

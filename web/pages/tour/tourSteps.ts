@@ -146,6 +146,30 @@ export function placeCard(target: Rect | null, w: number, h: number, W: number, 
   return { left: clampX(right - w - 20), top: clampY(bottom - h - 20), side: "inside" };
 }
 
+/**
+ * The spotlight: the target grown by 8 px on every side, but never past the window, so a
+ * target that reaches the window's edge (the card grid, the layer list) keeps its ring on
+ * the screen.
+ */
+export function spotlightRect(target: Rect, W: number, H: number): Rect {
+  const left = Math.max(0, target.left - SPOTLIGHT_PAD);
+  const top = Math.max(0, target.top - SPOTLIGHT_PAD);
+  const right = Math.min(W, target.left + target.width + SPOTLIGHT_PAD);
+  const bottom = Math.min(H, target.top + target.height + SPOTLIGHT_PAD);
+  return { left, top, width: Math.max(0, right - left), height: Math.max(0, bottom - top) };
+}
+
+/**
+ * How far to scroll a target up in its scrolling box, whose top edge is at `scrollerTop`,
+ * so that a card of height h fits below it with its edge margin: 0 when it fits already,
+ * and never so far that the target's top would leave the box.
+ */
+export function scrollForRoomBelow(target: Rect, h: number, H: number, scrollerTop: number): number {
+  const short = h + CARD_GAP + EDGE_MARGIN - (H - (target.top + target.height));
+  const reach = target.top - (scrollerTop + EDGE_MARGIN);
+  return Math.max(0, Math.min(short, reach));
+}
+
 /** The arrow on the card's edge facing the target, in the card's own coordinates; none for "center" and "inside". */
 export function arrowPosition(
   target: Rect,
