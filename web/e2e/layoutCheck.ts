@@ -1,4 +1,4 @@
-import type { Page } from "playwright-core";
+import type { UiDriver } from "./uiDriver";
 
 /*
  * Finds what a user sees as broken layout in what the window shows now:
@@ -34,7 +34,7 @@ export interface LayoutFault {
 }
 
 /** The faults in the page as it is drawn now, each element once. */
-export function findLayoutFaults(page: Page, rules: LayoutRules): Promise<LayoutFault[]> {
+export function findLayoutFaults(page: UiDriver, rules: LayoutRules): Promise<LayoutFault[]> {
   return page.evaluate(inspectLayout, rules);
 }
 
