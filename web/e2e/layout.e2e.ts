@@ -46,5 +46,7 @@ async function chromium(page: Page, url: string): Promise<LayoutEngine> {
       const shot = (await cdp.send("Page.captureScreenshot", { format: "png", optimizeForSpeed: true })) as { data: string };
       savePng("ui", name, `data:image/png;base64,${shot.data}`);
     },
+    // Headless, it draws no tooltip of its own.
+    overlays: async () => [],
   };
 }

@@ -1,7 +1,7 @@
 import { expect } from "vitest";
 import { TOUR_STEPS } from "../pages/tour/tourSteps";
 import type { FakeHostOptions } from "./fakeHost";
-import { findLayoutFaults, type LayoutRules } from "./layoutCheck";
+import { findLayoutFaults, type LayoutRules, type Overlay } from "./layoutCheck";
 import { SERVICE_ANSWERS } from "./serviceAnswers";
 import type { UiDriver } from "./uiDriver";
 
@@ -20,17 +20,37 @@ export const THEMES = ["dark", "light"] as const;
 
 const FLOATING = ".popover, .modal";
 const TOUR_CARD = ".tour-card";
+const TOUR_SPOTLIGHT = ".tour-spotlight";
 
 const RULES: LayoutRules = {
   sidewaysScrollers: [".chips"],
-  floatingPanels: `${FLOATING}, ${TOUR_CARD}`,
+  floatingPanels: `${FLOATING}, ${TOUR_CARD}, ${TOUR_SPOTLIGHT}`,
   oneScrollerPanels: ".popover",
   crosshairPictures: { pictures: "canvas, .thumb", backdrops: ".editor-stage, .details-preview, .hud-preview" },
+  // Toasts stand over whatever lies at the window's foot for a few seconds, letting clicks through.
+  overPanels: `${FLOATING}, .modal-backdrop, ${TOUR_CARD}, .tour-dim, .toast`,
+  // Pressing a key moves the time to it: the play head runs over the key it stands on.
+  crossingLines: ".timeline-playhead",
+  typeScale: [
+    { controls: ".button.small", size: "12px", weight: "500", family: "--font-text" },
+    { controls: ".button", size: "13px", weight: "500", family: "--font-text" },
+    { controls: ".segment", size: "12.5px", weight: "500", family: "--font-text" },
+    { controls: ".pill, .pill-cell", size: "12.5px", family: "--font-text" },
+    { controls: ".panel-section.props .panel-section-toggle", size: "12.5px", weight: "600", family: "--font-text" },
+    { controls: ".panel-section-toggle", size: "11px", weight: "600", family: "--font-text" },
+    { controls: ".color-hex, .color-hex-input", size: "12px", weight: "600", family: "--font-mono" },
+  ],
+  selects: "button[aria-haspopup]",
+  menus: { selector: "[role=menu]", widest: 360 },
+  crosshairInk: ".thumb canvas",
 };
 
 /** A ring, the picture of a picture layer. */
 const PICTURE =
   "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAYAAAAf8/9hAAAAQklEQVR42mP4//8/AyUYlwQuQJQBhABeA/DZhlUOmwJC/kZRR4zNeF1Cqu0Y6oehAWQHIsXRSJWERJWkTJXMRBIGACLFSOJ04NsVAAAAAElFTkSuQmCC";
+
+/** A category name as long as users give them (30 characters). */
+const LONG_CATEGORY = "Tournament nights with friends";
 
 /** A crosshair of the user's own in a category of their own, active, beside the built-ins. */
 const LIBRARY = JSON.stringify({
@@ -72,6 +92,8 @@ interface Surface {
   readonly name: string;
   /** What to check, where the page under it was checked before. */
   readonly within?: string;
+  /** What must stay clear of everything over it, even of the panels opened over the page. */
+  readonly uncovered?: string;
   open(page: UiDriver): Promise<void>;
   close?(page: UiDriver): Promise<void>;
 }
@@ -143,6 +165,18 @@ const SURFACES: readonly Surface[] = [
     },
     "[role=menu]",
   ),
+  {
+    // A new category, moved into from the side panel's field as the dialog says.
+    name: "library-long-category",
+    open: async (page) => {
+      await button(page, "New category").click();
+      await page.getByRole("textbox", { name: "Category name" }).fill(LONG_CATEGORY);
+      await button(page, "Create").click();
+      await button(page, /^Category:/, false).click();
+      await page.getByRole("menuitemradio", { name: LONG_CATEGORY }).click();
+      await button(page, `Category: ${LONG_CATEGORY}`).waitFor();
+    },
+  },
   floating("library-use-for-game", (page) => button(page, "Use for a game…").click()),
   floating("library-backdrop", (page) => page.locator(".details").getByRole("button", { name: "Preview background" }).click()),
   floating("library-color-mask", (page) => button(page, /^Color mask/, false).click()),
@@ -273,7 +307,10 @@ const SURFACES: readonly Surface[] = [
   ...TOUR_STEPS.map(
     (step, index): Surface => ({
       name: `tour-${index + 1}`,
-      within: TOUR_CARD,
+      within: `${TOUR_CARD}, ${TOUR_SPOTLIGHT}`,
+      // The element a step points at stays clear of its card; but the grid fills its page,
+      // so its step's card sits inside it, over a few of the cards it asks to pick from.
+      uncovered: step.target && step.target !== "grid" ? `[data-tour="${step.target}"]` : undefined,
       open: async (page) => {
         if (index === 0) {
           await rail("Settings")(page);
@@ -305,6 +342,31 @@ const SURFACES: readonly Surface[] = [
   ),
 ];
 
+/** What an unreadable library shows: its notice, over the pages it came up on. */
+const UNREADABLE_SURFACES: readonly Surface[] = [
+  { name: "unreadable-library", open: (page) => waitFor(page, ".library-notice") },
+  { name: "unreadable-library-editor", open: async (page) => (await rail("Editor")(page), waitFor(page, ".editor-page")) },
+];
+
+/** Waits, a few seconds at most, for the crosshair thumbnails in sight to be drawn: they draw once they come into view. */
+async function picturesDrawn(): Promise<void> {
+  const end = performance.now() + 3_000;
+  // In sight through the window and every box that clips it.
+  const inSight = (element: Element) => {
+    let { left, top, right, bottom } = element.getBoundingClientRect();
+    [right, bottom] = [Math.min(right, innerWidth), Math.min(bottom, innerHeight)];
+    for (let box = element.parentElement; box && right > left && bottom > top; box = box.parentElement) {
+      if (getComputedStyle(box).overflow === "visible") continue;
+      const clip = box.getBoundingClientRect();
+      [left, top, right, bottom] = [Math.max(left, clip.left), Math.max(top, clip.top), Math.min(right, clip.right), Math.min(bottom, clip.bottom)];
+    }
+    return right > Math.max(left, 0) && bottom > Math.max(top, 0);
+  };
+  const waiting = () =>
+    [...document.querySelectorAll(".thumb")].some((thumb) => !thumb.querySelector("canvas") && thumb.checkVisibility() && inSight(thumb));
+  while (waiting() && performance.now() < end) await new Promise((resolve) => setTimeout(resolve, 50));
+}
+
 /** Ends every fade and slide under way; endless animations (a spinner) go on. */
 function settleAnimations(): void {
   for (const animation of document.getAnimations()) {
@@ -319,29 +381,40 @@ export interface LayoutEngine {
   load(host: FakeHostOptions): Promise<void>;
   /** Keeps what the window shows now as the artifact `name` (its file may be written after this returns). */
   screenshot(name: string): Promise<void>;
+  /** What the engine draws over the page apart from it, once what the resting pointer calls up has come. */
+  overlays(): Promise<Overlay[]>;
 }
 
-/** Opens each surface in turn on a fresh main window; the faults, each once, with the surface it first showed on. */
+/**
+ * Opens each surface in turn on a fresh main window, with a library as the user keeps it and
+ * again with one that cannot be read; the faults, each once, with the surface it first showed on.
+ */
 export async function sweepLayout(engine: LayoutEngine, look: string, theme: string): Promise<string[]> {
-  await engine.load({
-    settings: { ...SETTINGS, theme },
-    answers: { ...SERVICE_ANSWERS, pick_image: PICTURE },
-    files: { "library.json": LIBRARY },
-  });
+  const settings = { ...SETTINGS, theme };
+  const answers = { ...SERVICE_ANSWERS, pick_image: PICTURE };
   const findings: string[] = [];
   const seen = new Set<string>();
-  for (const surface of SURFACES) {
-    await surface.open(engine.page);
-    // What stays on the screen once the openings' fades have ended.
-    await engine.page.evaluate(settleAnimations);
-    await engine.screenshot(`layout-${surface.name}-${look}`);
-    for (const fault of await findLayoutFaults(engine.page, { ...RULES, within: surface.within })) {
-      const key = `${fault.element}|${fault.problem}`;
-      if (seen.has(key)) continue;
-      seen.add(key);
-      findings.push(`${surface.name} (${look}): ${fault.element}: ${fault.problem}`);
+  for (const [library, surfaces] of [
+    [LIBRARY, SURFACES],
+    ["{ the library as a crash left it", UNREADABLE_SURFACES],
+  ] as const) {
+    await engine.load({ settings, answers, files: { "library.json": library } });
+    for (const surface of surfaces) {
+      await surface.open(engine.page);
+      // What stays on the screen once the openings' fades have ended.
+      await engine.page.evaluate(settleAnimations);
+      await engine.page.evaluate(picturesDrawn);
+      const overlays = await engine.overlays();
+      await engine.screenshot(`layout-${surface.name}-${look}`);
+      const rules = { ...RULES, within: surface.within, uncovered: surface.uncovered, overlays };
+      for (const fault of await findLayoutFaults(engine.page, rules)) {
+        const key = `${fault.element}|${fault.problem}`;
+        if (seen.has(key)) continue;
+        seen.add(key);
+        findings.push(`${surface.name} (${look}): ${fault.element}: ${fault.problem}`);
+      }
+      await surface.close?.(engine.page);
     }
-    await surface.close?.(engine.page);
   }
   return findings;
 }

@@ -8,7 +8,7 @@ import { WebKitPage } from "./webkitPage";
 /*
  * The layout check over every surface of the main window (layoutSweep.ts), in the program's
  * own window and engine (WebKitGTK) on a private desktop: the page runs on the stand-in
- * host, clicked and typed into as a user does.
+ * host, clicked and typed into as a user does, with the tooltips GTK draws over it.
  */
 
 // The four looks run side by side, each in a program of its own; the time limit leaves
@@ -57,6 +57,10 @@ async function webkitgtk(page: WebKitPage, screenshots: Promise<void>[]): Promis
     },
     async screenshot(name) {
       screenshots.push(page.screenshot(artifactPath("ui", `webkitgtk-${name}`), frame));
+    },
+    async overlays() {
+      const tooltip = await page.tooltip();
+      return tooltip ? [{ ...tooltip, label: `the tooltip "${tooltip.text}"` }] : [];
     },
   };
 }

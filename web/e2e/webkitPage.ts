@@ -2,7 +2,7 @@ import { execFile } from "node:child_process";
 import { copyFileSync, rmSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { promisify } from "node:util";
-import type { DesktopProgram } from "./desktopProgram";
+import type { DesktopProgram, ShownTooltip } from "./desktopProgram";
 import type { RoleOptions, UiDriver, UiRole, UiTarget, WaitOptions } from "./uiDriver";
 
 /*
@@ -15,6 +15,10 @@ const run = promisify(execFile);
 
 const DEFAULT_TIMEOUT_MS = 20_000;
 const RETRY_MS = 50;
+// GTK shows a tooltip half a second after the pointer last moved over its control; a
+// machine busy with builds may take a while longer to draw it.
+const TOOLTIP_DELAY_MS = 500;
+const TOOLTIP_PATIENCE_MS = 1_000;
 
 type Step =
   | { readonly css: string; readonly hasText?: string }
@@ -22,7 +26,16 @@ type Step =
   | { readonly text: string }
   | { readonly nth: number };
 
+/** A point in the page, in CSS pixels from its top left corner. */
+export interface PagePoint {
+  readonly x: number;
+  readonly y: number;
+}
+
 export class WebKitPage implements UiDriver {
+  /** Where the pointer rests, once a click has put it on the page, and when it last moved. */
+  private pointer: PagePoint | undefined;
+  private movedAt = 0;
   private shots = 0;
 
   constructor(
@@ -53,6 +66,12 @@ export class WebKitPage implements UiDriver {
     return new Promise((resolve) => setTimeout(resolve, ms));
   }
 
+  /** Notes where the pointer was moved to, now. */
+  movedTo(point: PagePoint): void {
+    this.pointer = point;
+    this.movedAt = Date.now();
+  }
+
   /** Runs xdotool on the program's desktop. */
   async xdotool(...args: string[]): Promise<string> {
     const { stdout } = await run("xdotool", args, { env: { ...process.env, DISPLAY: this.program.desktop.display } });
@@ -69,6 +88,23 @@ export class WebKitPage implements UiDriver {
       const size = await this.evaluate(() => ({ width: innerWidth, height: innerHeight }));
       return size.width === width && size.height === height;
     });
+  }
+
+  /** The tooltip on the screen over the page now: one the resting pointer has called up is waited for. */
+  async tooltip(): Promise<ShownTooltip | null> {
+    const shown = await this.program.tooltip(this.window);
+    if (shown || !this.pointer) return shown;
+    const hinted = await this.evaluate(
+      ({ x, y }) => document.elementFromPoint(x, y)?.closest("[title]")?.getAttribute("title") ?? "",
+      this.pointer,
+    );
+    if (!hinted) return null;
+    await this.waitForTimeout(this.movedAt + TOOLTIP_DELAY_MS - Date.now());
+    for (;;) {
+      const due = await this.program.tooltip(this.window);
+      if (due || Date.now() > this.movedAt + TOOLTIP_PATIENCE_MS) return due;
+      await this.waitForTimeout(RETRY_MS);
+    }
   }
 
   /**
@@ -175,6 +211,7 @@ class WebKitTarget implements UiTarget {
     });
     // The hand that clicked moves on by a pixel, as a hand on a mouse does.
     await this.page.xdotool("click", options.button === "right" ? "3" : "1", "mousemove_relative", "1", "0");
+    this.page.movedTo({ x: x + 1, y });
   }
 
   async fill(value: string): Promise<void> {
