@@ -1,5 +1,5 @@
 import { spawn, type ChildProcess } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createConnection, type Socket } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -19,6 +19,8 @@ export class DesktopProgram {
     private readonly process: ChildProcess,
     private readonly socket: Socket,
     private readonly home: string,
+    /** The private desktop it runs on. */
+    readonly desktop: PrivateDesktop,
   ) {
     socket.setEncoding("utf8");
     socket.on("data", (chunk: string) => {
@@ -39,7 +41,10 @@ export class DesktopProgram {
     const home = mkdtempSync(join(tmpdir(), "tarvex-webkit-"));
     for (const folder of ["run", "config", "data", "cache"]) mkdirSync(join(home, folder), { mode: 0o700 });
     const socketPath = join(home, "automation.sock");
-    const child = spawn(join(root, "scripts/with-desktop"), ["--", PROGRAM], {
+    const desktopPath = join(home, "desktop.json");
+    // The program's own start, after it has noted where the desktop is.
+    const start = `printf '{"display":"%s","screen":"%s"}' "$DISPLAY" "$TARVEX_SCREEN_XWD" > "$1" && exec "$0"`;
+    const child = spawn(join(root, "scripts/with-desktop"), ["--", "sh", "-c", start, PROGRAM, desktopPath], {
       detached: true,
       stdio: "ignore",
       env: {
@@ -53,7 +58,8 @@ export class DesktopProgram {
       },
     });
     const socket = await connectWhenListening(socketPath, child);
-    return new DesktopProgram(child, socket, home);
+    const desktop = JSON.parse(readFileSync(desktopPath, "utf8")) as PrivateDesktop;
+    return new DesktopProgram(child, socket, home, desktop);
   }
 
   request(request: object): Promise<Answer> {
@@ -68,6 +74,22 @@ export class DesktopProgram {
     const answer = await this.request({ op: "eval", window, script });
     if (!answer.ok) throw new Error(`script in ${window} failed: ${answer.error}`);
     return answer.value;
+  }
+
+  /**
+   * Loads the window's page again with `script` run before the host's page interface, at
+   * this and every later load: a stand-in host defined there takes the interface's place.
+   */
+  async preload(window: string, script: string): Promise<void> {
+    const answer = await this.request({ op: "preload", window, script });
+    if (!answer.ok) throw new Error(`preloading ${window} failed: ${answer.error}`);
+  }
+
+  /** The tooltip GTK shows over the window's page, in the page's coordinates, if one shows. */
+  async tooltip(window: string): Promise<ShownTooltip | null> {
+    const answer = await this.request({ op: "tooltip", window });
+    if (!answer.ok) throw new Error(`no tooltip of ${window}: ${answer.error}`);
+    return (answer.value as ShownTooltip | null) ?? null;
   }
 
   /** Waits until the window's page has loaded with its host interface. */
@@ -96,6 +118,20 @@ export class DesktopProgram {
     this.socket.destroy();
     rmSync(this.home, { recursive: true, force: true });
   }
+}
+
+/** An X display of its own (scripts/with-desktop), and the file the server keeps its screen's pixels in (XWD). */
+export interface PrivateDesktop {
+  readonly display: string;
+  readonly screen: string;
+}
+
+export interface ShownTooltip {
+  readonly text: string;
+  readonly left: number;
+  readonly top: number;
+  readonly right: number;
+  readonly bottom: number;
 }
 
 interface Answer {

@@ -41,66 +41,81 @@ export const FAKE_HOST_ANSWERS: Record<string, unknown> = {
   runtime_info: { platform: "linux", architecture: "x86_64" },
 };
 
-export async function installFakeHost(page: Page, options: FakeHostOptions = {}): Promise<void> {
-  const answers = { ...FAKE_HOST_ANSWERS, ...options.answers };
-  await page.addInitScript(
-    ({ answers, settings, stored }) => {
-      if (settings) localStorage.setItem("tarvex.settings.v1", JSON.stringify({ tutorialDone: true, ...settings }));
-      else if (!localStorage.getItem("tarvex.settings.v1")) {
-        localStorage.setItem("tarvex.settings.v1", JSON.stringify({ tutorialDone: true }));
+interface FakeHostSetup {
+  readonly answers: Record<string, unknown>;
+  readonly settings: Record<string, unknown> | undefined;
+  readonly stored: Record<string, string>;
+}
+
+/** Runs in the page before its own scripts; self-contained, as it goes over as text. */
+const defineFakeHost = ({ answers, settings, stored }: FakeHostSetup) => {
+  if (settings) localStorage.setItem("tarvex.settings.v1", JSON.stringify({ tutorialDone: true, ...settings }));
+  else if (!localStorage.getItem("tarvex.settings.v1")) {
+    localStorage.setItem("tarvex.settings.v1", JSON.stringify({ tutorialDone: true }));
+  }
+  const files = new Map<string, string>(Object.entries(stored));
+  const handlers = new Map<string, Set<(payload: unknown) => void>>();
+  const calls: { command: string; args: unknown }[] = [];
+  const file = (op: string, args: Record<string, unknown>): unknown => {
+    const path = String(args.path ?? args.from);
+    if (op === "exists") return files.has(path);
+    if (op === "read_text_file") {
+      if (!files.has(path)) throw "No such file or directory";
+      return files.get(path);
+    }
+    if (op === "write_text_file") {
+      const before = args.append === true ? (files.get(path) ?? "") : "";
+      files.set(path, before + String(args.contents));
+    }
+    if (op === "rename") {
+      files.set(String(args.to), files.get(path) ?? "");
+      files.delete(path);
+    }
+    return null;
+  };
+  const host = {
+    invoke: async (command: string, args: Record<string, unknown>, text?: string) => {
+      if (command.startsWith("plugin:fs|")) {
+        return file(command.slice(10), text === undefined ? args : { ...args, contents: text });
       }
-      const files = new Map<string, string>(Object.entries(stored));
-      const handlers = new Map<string, Set<(payload: unknown) => void>>();
-      const calls: { command: string; args: unknown }[] = [];
-      const file = (op: string, args: Record<string, unknown>): unknown => {
-        const path = String(args.path ?? args.from);
-        if (op === "exists") return files.has(path);
-        if (op === "read_text_file") {
-          if (!files.has(path)) throw "No such file or directory";
-          return files.get(path);
-        }
-        if (op === "write_text_file") {
-          const before = args.append === true ? (files.get(path) ?? "") : "";
-          files.set(path, before + String(args.contents));
-        }
-        if (op === "rename") {
-          files.set(String(args.to), files.get(path) ?? "");
-          files.delete(path);
-        }
-        return null;
-      };
-      const host = {
-        invoke: async (command: string, args: Record<string, unknown>, text?: string) => {
-          if (command.startsWith("plugin:fs|")) {
-            return file(command.slice(10), text === undefined ? args : { ...args, contents: text });
-          }
-          calls.push({ command, args });
-          const answer = (answers as Record<string, unknown>)[command];
-          if (answer && typeof answer === "object" && "error" in answer && Object.keys(answer).length === 1) {
-            throw (answer as { error: string }).error;
-          }
-          return answer === undefined ? null : answer;
-        },
-        listen: async (event: string, handler: (payload: unknown) => void) => {
-          let set = handlers.get(event);
-          if (!set) handlers.set(event, (set = new Set()));
-          set.add(handler);
-          return () => set.delete(handler);
-        },
-        emitTo: async () => {},
-        version: async () => "1.2.3",
-      };
-      Object.assign(window, {
-        __TARVEX__: host,
-        fakeHost: {
-          calls,
-          answers,
-          deliver(event: string, payload: unknown) {
-            for (const handler of handlers.get(event) ?? []) handler(payload);
-          },
-        },
-      });
+      calls.push({ command, args });
+      const answer = (answers as Record<string, unknown>)[command];
+      if (answer && typeof answer === "object" && "error" in answer && Object.keys(answer).length === 1) {
+        throw (answer as { error: string }).error;
+      }
+      return answer === undefined ? null : answer;
     },
-    { answers, settings: options.settings, stored: options.files ?? {} },
-  );
+    listen: async (event: string, handler: (payload: unknown) => void) => {
+      let set = handlers.get(event);
+      if (!set) handlers.set(event, (set = new Set()));
+      set.add(handler);
+      return () => set.delete(handler);
+    },
+    emitTo: async () => {},
+    version: async () => "1.2.3",
+  };
+  Object.assign(window, {
+    __TARVEX__: host,
+    fakeHost: {
+      calls,
+      answers,
+      deliver(event: string, payload: unknown) {
+        for (const handler of handlers.get(event) ?? []) handler(payload);
+      },
+    },
+  });
+};
+
+/** The stand-in as a script that runs before the page's own: for a browser, or a window of the program. */
+export function fakeHostScript(options: FakeHostOptions = {}): string {
+  const setup: FakeHostSetup = {
+    answers: { ...FAKE_HOST_ANSWERS, ...options.answers },
+    settings: options.settings,
+    stored: options.files ?? {},
+  };
+  return `(${defineFakeHost.toString()})(${JSON.stringify(setup)});`;
+}
+
+export async function installFakeHost(page: Page, options: FakeHostOptions = {}): Promise<void> {
+  await page.addInitScript({ content: fakeHostScript(options) });
 }

@@ -1,4 +1,4 @@
-import type { Page } from "playwright-core";
+import type { UiDriver } from "./uiDriver";
 
 /*
  * Finds what a user sees as broken layout in what the window shows now:
@@ -11,7 +11,15 @@ import type { Page } from "playwright-core";
  * - a one-line text in a pill or button that is not in the middle between the borders
  *   around it, also where a parent draws them (a pill holding a button and its remove button);
  * - a crosshair thumbnail or preview that does not sit on the card-art background, where
- *   it does not show the user's chosen backdrop.
+ *   it does not show the user's chosen backdrop;
+ * - a control whose middle something else covers, or where a click there would go to
+ *   something else (a notice, a tooltip, a tour card), but for a panel opened over the page;
+ * - a control whose focus ring, when it has the keyboard focus, a scrolling box would cut
+ *   where it cannot scroll further;
+ * - a menu narrower than its longest item, where it may still grow;
+ * - a select whose label is cut without an ellipsis, or whose chevron is out of sight;
+ * - a control family drawn in another type than the design's (size, weight, family);
+ * - a text over the lines of a crosshair drawn on nothing (a label in a thumbnail's corner).
  * Each fault names the element by a short path of tags and classes with its text or label.
  */
 
@@ -26,6 +34,39 @@ export interface LayoutRules {
   readonly oneScrollerPanels?: string;
   /** Crosshair thumbnails and previews, and the boxes that show the user's backdrop behind the ones in them. */
   readonly crosshairPictures?: { readonly pictures: string; readonly backdrops: string };
+  /** Panels opened over the page on purpose (popovers, dialogs, the tour, toasts): they may cover what lies outside them. */
+  readonly overPanels?: string;
+  /** What must stay clear even of those panels (the element a tour step points at). */
+  readonly uncovered?: string;
+  /** Lines drawn across the controls they pass, as the design has them (a play head over the keys at its time). */
+  readonly crossingLines?: string;
+  /** What the engine draws over the page apart from it (a tooltip window), in page coordinates. */
+  readonly overlays?: readonly Overlay[];
+  /** The type of each control family as the design gives it; a control takes the first entry it matches. */
+  readonly typeScale?: readonly TypeRule[];
+  /** Controls that open a menu and show the choice: its label whole or ending in an ellipsis, the chevron in sight. */
+  readonly selects?: string;
+  /** Menus, as wide as their longest item up to the widest a menu may be. */
+  readonly menus?: { readonly selector: string; readonly widest: number };
+  /** Canvases that draw a crosshair on nothing: no text may lie over its lines. */
+  readonly crosshairInk?: string;
+}
+
+/** Something drawn over the page apart from it, which takes the clicks on it. */
+export interface Overlay {
+  readonly label: string;
+  readonly left: number;
+  readonly top: number;
+  readonly right: number;
+  readonly bottom: number;
+}
+
+export interface TypeRule {
+  readonly controls: string;
+  /** A computed size ("12.5px"), weight ("600") and the name of the font family's token ("--font-mono"). */
+  readonly size?: string;
+  readonly weight?: string;
+  readonly family?: string;
 }
 
 export interface LayoutFault {
@@ -34,7 +75,7 @@ export interface LayoutFault {
 }
 
 /** The faults in the page as it is drawn now, each element once. */
-export function findLayoutFaults(page: Page, rules: LayoutRules): Promise<LayoutFault[]> {
+export function findLayoutFaults(page: UiDriver, rules: LayoutRules): Promise<LayoutFault[]> {
   return page.evaluate(inspectLayout, rules);
 }
 
@@ -51,6 +92,10 @@ function inspectLayout(rules: LayoutRules): LayoutFault[] {
   const TALLEST_PILL = 40;
   const BUTTONS = "button, [role=button]";
   const CONTROLS = "button, input, select, textarea, [role=switch], [role=slider], [role=tab], [role=spinbutton], a[href]";
+  // What takes a click or the keyboard focus.
+  const INTERACTIVE = `${CONTROLS}, [role=button], [tabindex]:not([tabindex="-1"])`;
+  // Where a crosshair's lines show under a text: well above the faint edge of a blur.
+  const INK_ALPHA = 64;
 
   const faults: LayoutFault[] = [];
   const seen = new Set<string>();
@@ -292,11 +337,347 @@ function inspectLayout(rules: LayoutRules): LayoutFault[] {
   for (const panel of elements) {
     if (!panel.matches(rules.floatingPanels)) continue;
     const rect = panel.getBoundingClientRect();
-    const outside =
-      rect.left < -SLACK || rect.top < -SLACK || rect.right > window.innerWidth + SLACK || rect.bottom > window.innerHeight + SLACK;
-    if (outside) report(panel, "runs past the window's edge");
+    const past = [
+      [-rect.top, "top"],
+      [rect.right - window.innerWidth, "right"],
+      [rect.bottom - window.innerHeight, "bottom"],
+      [-rect.left, "left"],
+    ] as const;
+    const edges = past.filter(([by]) => by > SLACK).map(([by, edge]) => `${Math.round(by)}px past its ${edge}`);
+    // Where it stands tells apart panels that look alike (the tour's spotlight on each step).
+    const at = [rect.left, rect.top, rect.right, rect.bottom].map(Math.round).join(", ");
+    if (edges.length) report(panel, `runs past the window's edge: ${edges.join(", ")}, at ${at}`);
   }
+
+  // Menus narrower than their longest item, while they may still grow.
+  if (rules.menus) {
+    const { selector, widest } = rules.menus;
+    for (const menu of elements) {
+      if (!menu.matches(selector)) continue;
+      const width = menu.getBoundingClientRect().width;
+      if (width >= widest - SLACK) continue;
+      const cut = [menu, ...menu.querySelectorAll("*")].find(
+        (node) => node instanceof HTMLElement && shown(node) && clips(style(node).overflowX) && node.scrollWidth > node.clientWidth + SLACK,
+      );
+      if (cut) report(menu, `is ${Math.round(width)}px wide, narrower than its item "${squeeze(cut.textContent ?? "").slice(0, 40)}"`);
+    }
+  }
+
+  // Selects: the choice's label whole or ending in an ellipsis, the chevron in sight.
+  if (rules.selects) {
+    for (const select of elements) {
+      if (!select.matches(rules.selects)) continue;
+      const label = squeeze(select.textContent ?? "");
+      if (!label) continue;
+      const view = viewOf(select).box;
+      const end = Math.min(view.right, paddingBox(select).right);
+      for (const node of textsOf(select)) {
+        const parent = node.parentElement;
+        if (!parent || !node.textContent?.trim()) continue;
+        const range = document.createRange();
+        range.selectNodeContents(node);
+        const right = Math.max(...[...range.getClientRects()].map((rect) => rect.right));
+        if (right <= end + SLACK) continue;
+        const ellipsis = [...ancestorsUpTo(parent, select)].some((element) => {
+          const s = style(element);
+          return s.textOverflow === "ellipsis" && clips(s.overflowX) && element.getBoundingClientRect().right <= end + SLACK;
+        });
+        if (!ellipsis) report(select, `its label "${label.slice(0, 40)}" is cut without an ellipsis`);
+        break;
+      }
+      const chevron = [...select.querySelectorAll("svg")].pop();
+      if (chevron && chevron.getBoundingClientRect().right > view.right + SLACK) report(select, "its chevron is out of sight");
+    }
+  }
+
+  // Control families in the design's type, each family once.
+  if (rules.typeScale) {
+    const root = getComputedStyle(document.documentElement);
+    const family = (value: string) =>
+      value
+        .replace(/["']/g, "")
+        .split(",")
+        .map((name) => name.trim().toLowerCase())
+        .join(", ");
+    const wrongByFamily = new Map<TypeRule, Set<string>>();
+    for (const element of elements) {
+      const entry = rules.typeScale.find((rule) => element.matches(rule.controls));
+      if (!entry || !(element instanceof HTMLInputElement || element.textContent?.trim())) continue;
+      const s = style(element);
+      const wrong = wrongByFamily.get(entry) ?? new Set<string>();
+      wrongByFamily.set(entry, wrong);
+      if (entry.size && s.fontSize !== entry.size) wrong.add(`size ${s.fontSize} instead of ${entry.size}`);
+      if (entry.weight && s.fontWeight !== entry.weight) wrong.add(`weight ${s.fontWeight} instead of ${entry.weight}`);
+      if (entry.family && family(s.fontFamily) !== family(root.getPropertyValue(entry.family))) {
+        wrong.add(`family ${family(s.fontFamily)} instead of ${entry.family}`);
+      }
+    }
+    for (const [entry, wrong] of wrongByFamily) {
+      for (const problem of wrong) {
+        const key = `${entry.controls}|${problem}`;
+        if (seen.has(key)) continue;
+        seen.add(key);
+        faults.push({ element: entry.controls, problem: `drawn in the ${problem}` });
+      }
+    }
+  }
+
+  // Texts over the lines of a crosshair drawn on nothing.
+  if (rules.crosshairInk) {
+    const canvases = elements
+      .filter((element): element is HTMLCanvasElement => element instanceof HTMLCanvasElement && element.matches(rules.crosshairInk!) && element.width > 0)
+      .map((canvas) => {
+        // Only where the canvas is in sight: scrolled away under a bar it draws nothing there.
+        const rect = canvas.getBoundingClientRect();
+        const sight = viewOf(canvas).box;
+        const box = {
+          left: Math.max(rect.left, sight.left),
+          right: Math.min(rect.right, sight.right),
+          top: Math.max(rect.top, sight.top),
+          bottom: Math.min(rect.bottom, sight.bottom),
+        };
+        return { canvas, rect, box };
+      })
+      .filter(({ box }) => box.right > box.left && box.bottom > box.top);
+    for (const node of canvases.length ? roots.flatMap(textsOf) : []) {
+      const text = node.textContent?.trim();
+      const parent = node.parentElement;
+      if (!text || !parent) continue;
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      const lines = [...range.getClientRects()];
+      const over = canvases.find((picture) => lines.some((line) => inkUnder(picture, line)));
+      if (over && shown(parent)) report(parent, `"${text.slice(0, 30)}" lies over the crosshair drawn in ${tagOf(over.canvas.parentElement ?? over.canvas)}`);
+    }
+  }
+
+  // What follows restyles the page for a moment: a menu WebKit laid out too narrow may be
+  // laid out anew, so the checks before look at the page as it was drawn.
+
+  // Controls covered at their middle. A click there must reach the control, and nothing may
+  // be drawn over it there, but a panel opened over the page on purpose (a dialog over the
+  // page, a popover over a dialog); what must stay clear stays clear even of those.
+  if (rules.overPanels) {
+    const overPanels = rules.overPanels;
+    const clearOf = rules.uncovered ? [...document.querySelectorAll(rules.uncovered)] : [];
+    const cleared = clearOf.flatMap((root) => [root, ...root.querySelectorAll("*")]);
+    const controls = new Set(
+      [...elements, ...cleared].filter((element): element is HTMLElement => element instanceof HTMLElement && element.matches(INTERACTIVE) && shown(element)),
+    );
+    const crossing = rules.crossingLines;
+    const onPurpose = (cover: Element, control: Element) => {
+      if (crossing && cover.closest(crossing)) return true;
+      if (clearOf.some((root) => root.contains(control))) return false;
+      const panel = cover.closest(overPanels);
+      return panel !== null && !panel.contains(control);
+    };
+    const related = (other: Element, control: Element) => control.contains(other) || other.contains(control);
+    const middles = new Map<HTMLElement, { x: number; y: number }>();
+    for (const control of controls) {
+      const rect = control.getBoundingClientRect();
+      if (rect.width === 0 || rect.height === 0) continue;
+      const x = rect.left + rect.width / 2;
+      const y = rect.top + rect.height / 2;
+      const { box } = viewOf(control);
+      // Scrolled out of sight is not covered.
+      if (x < box.left || x >= box.right || y < box.top || y >= box.bottom || y >= window.innerHeight) continue;
+      middles.set(control, { x, y });
+    }
+    const covered = new Set<Element>();
+    for (const [control, { x, y }] of middles) {
+      const overlay = rules.overlays?.find((o) => x >= o.left && x < o.right && y >= o.top && y < o.bottom);
+      const hit = document.elementFromPoint(x, y);
+      if (overlay) report(control, `covered at its middle by ${overlay.label}`);
+      else if (hit && !related(hit, control) && !onPurpose(hit, control)) report(control, `a click at its middle goes to ${describe(hit)}`);
+      else continue;
+      covered.add(control);
+    }
+    // What is drawn there, whether it takes clicks or lets them through.
+    const everything = document.createElement("style");
+    everything.textContent = "*, *::before, *::after { pointer-events: auto !important; }";
+    document.head.append(everything);
+    try {
+      for (const [control, { x, y }] of middles) {
+        if (covered.has(control)) continue;
+        for (const above of document.elementsFromPoint(x, y)) {
+          if (related(above, control)) break;
+          if (!drawsAt(above, x, y)) continue;
+          if (!onPurpose(above, control)) report(control, `covered at its middle by ${describe(above)}`);
+          break;
+        }
+      }
+    } finally {
+      everything.remove();
+    }
+  }
+
+  // Focus rings cut by a scrolling box, where it cannot scroll to show them whole; each box
+  // once, with the edges it cuts rings at and the first control it cuts one of.
+  {
+    const PROBE = "data-layout-focus-probe";
+    const cutting = new Map<Element, { sides: Set<string>; first: Element; count: number }>();
+    const mirrored = mirrorFocusRules(PROBE);
+    try {
+      for (const control of elements) {
+        if (!control.matches(INTERACTIVE) || (control as HTMLButtonElement).disabled) continue;
+        const rect = control.getBoundingClientRect();
+        if (rect.width === 0 || rect.height === 0) continue;
+        const clippers = clippersOf(control, rect);
+        if (clippers.length === 0) continue;
+        control.setAttribute(PROBE, "");
+        const ring = getComputedStyle(control);
+        const reach = ring.outlineStyle === "none" ? 0 : px(ring.outlineWidth) + px(ring.outlineOffset);
+        control.removeAttribute(PROBE);
+        if (reach <= ROUNDING) continue;
+        // A box that can scroll the control away from an edge shows its ring there, whatever
+        // boxes further out clip at that edge.
+        const revealed = new Set<string>();
+        for (const { node, inner } of clippers) {
+          const s = style(node);
+          const canScroll = (axis: "x" | "y") =>
+            scrolls(axis === "x" ? s.overflowX : s.overflowY) &&
+            (axis === "x" ? node.scrollWidth > node.clientWidth + SLACK : node.scrollHeight > node.clientHeight + SLACK);
+          const atStart = (axis: "x" | "y") => !canScroll(axis) || (axis === "x" ? node.scrollLeft : node.scrollTop) <= ROUNDING;
+          const atEnd = (axis: "x" | "y") =>
+            !canScroll(axis) ||
+            (axis === "x" ? node.scrollLeft + node.clientWidth : node.scrollTop + node.clientHeight) >=
+              (axis === "x" ? node.scrollWidth : node.scrollHeight) - SLACK;
+          const cut = (side: string, overflow: string, beyond: boolean, still: boolean) => {
+            if (!still) revealed.add(side);
+            return clips(overflow) && beyond && still && !revealed.has(side);
+          };
+          const sides = [
+            cut("top", s.overflowY, rect.top - reach < inner.top - ROUNDING, atStart("y")) && "top",
+            cut("bottom", s.overflowY, rect.bottom + reach > inner.bottom + ROUNDING, atEnd("y")) && "bottom",
+            cut("left", s.overflowX, rect.left - reach < inner.left - ROUNDING, atStart("x")) && "left",
+            cut("right", s.overflowX, rect.right + reach > inner.right + ROUNDING, atEnd("x")) && "right",
+          ].filter((side): side is string => typeof side === "string");
+          if (sides.length === 0) continue;
+          const cuts = cutting.get(node) ?? { sides: new Set<string>(), first: control, count: 0 };
+          for (const side of sides) cuts.sides.add(side);
+          cuts.count += 1;
+          cutting.set(node, cuts);
+          break;
+        }
+      }
+    } finally {
+      for (const { list, rule } of mirrored) {
+        const index = [...list.cssRules].indexOf(rule);
+        if (index >= 0) list.deleteRule(index);
+      }
+    }
+    const ORDER = ["top", "bottom", "left", "right"];
+    for (const [box, { sides, first, count }] of cutting) {
+      const edges = ORDER.filter((side) => sides.has(side)).join(", ");
+      const more = count > 1 ? ` and ${count - 1} more` : "";
+      report(box, `cuts the focus rings of its controls at its ${edges} edge: ${describe(first)}${more}`);
+    }
+  }
+
   return faults;
+
+  function squeeze(text: string): string {
+    return text.replace(/\s+/g, " ").trim();
+  }
+
+  /** Whether the element itself draws at a point of its box: a picture, a background, a border or a text. */
+  function drawsAt(element: Element, x: number, y: number): boolean {
+    if (!element.checkVisibility({ opacityProperty: true, visibilityProperty: true })) return false;
+    if (element instanceof SVGElement || element.matches("canvas, img, video, input, textarea, select, iframe")) return true;
+    const s = style(element);
+    if (paints(s)) return true;
+    const rect = element.getBoundingClientRect();
+    const onBorder =
+      (visibleBorder(s, "Top") && y < rect.top + px(s.borderTopWidth)) ||
+      (visibleBorder(s, "Bottom") && y >= rect.bottom - px(s.borderBottomWidth)) ||
+      (visibleBorder(s, "Left") && x < rect.left + px(s.borderLeftWidth)) ||
+      (visibleBorder(s, "Right") && x >= rect.right - px(s.borderRightWidth));
+    if (onBorder) return true;
+    for (const child of element.childNodes) {
+      if (child.nodeType !== Node.TEXT_NODE || !child.textContent?.trim()) continue;
+      const range = document.createRange();
+      range.selectNodeContents(child);
+      if ([...range.getClientRects()].some((r) => x >= r.left && x < r.right && y >= r.top && y < r.bottom)) return true;
+    }
+    return false;
+  }
+
+  /** The scrolling boxes around a control, where they come within a ring's reach of it. */
+  function clippersOf(control: Element, rect: DOMRect): { node: Element; inner: Box }[] {
+    // Wider than any focus ring: a box farther away than this cannot cut one.
+    const NEAR = 8;
+    const found: { node: Element; inner: Box }[] = [];
+    for (let node = control.parentElement; node && node !== document.body; node = node.parentElement) {
+      const s = style(node);
+      if (!clips(s.overflowX) && !clips(s.overflowY)) continue;
+      const inner = paddingBox(node);
+      // A control cut or scrolled out of its box shows no whole ring to cut.
+      const inside = rect.left >= inner.left - SLACK && rect.right <= inner.right + SLACK && rect.top >= inner.top - SLACK && rect.bottom <= inner.bottom + SLACK;
+      if (!inside) return [];
+      if (!scrolls(s.overflowX) && !scrolls(s.overflowY)) continue;
+      const near = rect.left - NEAR < inner.left || rect.right + NEAR > inner.right || rect.top - NEAR < inner.top || rect.bottom + NEAR > inner.bottom;
+      if (near) found.push({ node, inner });
+    }
+    return found;
+  }
+
+  /**
+   * Copies every rule that styles a focused element so that it styles an element with the
+   * attribute `probe` too, right after the original, so the copy wins where the original
+   * would: a control's focus ring reads without moving the focus. Returns the copies.
+   */
+  function mirrorFocusRules(probe: string): { list: CSSStyleSheet | CSSGroupingRule; rule: CSSRule }[] {
+    const focused = /:focus(-visible)?(?![\w-])/g;
+    const copies: { list: CSSStyleSheet | CSSGroupingRule; rule: CSSRule }[] = [];
+    const mirror = (list: CSSStyleSheet | CSSGroupingRule) => {
+      for (let index = list.cssRules.length - 1; index >= 0; index--) {
+        const rule = list.cssRules[index]!;
+        if (rule instanceof CSSStyleRule && focused.test(rule.selectorText)) {
+          focused.lastIndex = 0;
+          const at = list.insertRule(`${rule.selectorText.replace(focused, `[${probe}]`)} { ${rule.style.cssText} }`, index + 1);
+          copies.push({ list, rule: list.cssRules[at]! });
+        } else if (rule instanceof CSSGroupingRule) {
+          mirror(rule);
+        }
+        focused.lastIndex = 0;
+      }
+    };
+    for (const sheet of document.styleSheets) {
+      try {
+        mirror(sheet);
+      } catch {
+        // A sheet from elsewhere keeps its rules to itself.
+      }
+    }
+    return copies;
+  }
+
+  /** Whether the canvas draws lines under a text's box, where the text lies over the canvas in sight. */
+  function inkUnder(picture: { canvas: HTMLCanvasElement; rect: DOMRect; box: Box }, line: DOMRect): boolean {
+    const { canvas, rect, box } = picture;
+    const left = Math.max(line.left, box.left);
+    const right = Math.min(line.right, box.right);
+    const top = Math.max(line.top, box.top);
+    const bottom = Math.min(line.bottom, box.bottom);
+    if (right - left < 1 || bottom - top < 1) return false;
+    const scaleX = canvas.width / rect.width;
+    const scaleY = canvas.height / rect.height;
+    let pixels: Uint8ClampedArray;
+    try {
+      const context = canvas.getContext("2d");
+      if (!context) return false;
+      pixels = context.getImageData(
+        Math.floor((left - rect.left) * scaleX),
+        Math.floor((top - rect.top) * scaleY),
+        Math.max(1, Math.round((right - left) * scaleX)),
+        Math.max(1, Math.round((bottom - top) * scaleY)),
+      ).data;
+    } catch {
+      return false;
+    }
+    for (let alpha = 3; alpha < pixels.length; alpha += 4) if (pixels[alpha]! >= INK_ALPHA) return true;
+    return false;
+  }
 
   /**
    * The pill or button whose borders frame a text laid out in `element`: the nearest box

@@ -1,5 +1,7 @@
 #include "platform/gtk/automation.h"
 
+#include "platform/gtk/page_script.h"
+
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
 
@@ -119,6 +121,81 @@ void evaluate(Session& session, WebWindow& window, const std::string& script) {
         &session);
 }
 
+// Puts `script` before the page interface object at every load of the window from now
+// on, so that a stand-in defined there keeps the page from the host's own (the object
+// steps aside for one already defined); then loads the page again.
+void preload(WebWindow& window, const std::string& script) {
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(window.view());
+    webkit_user_content_manager_remove_all_scripts(manager);
+    for (const std::string& source : {script, std::string(page_interface_script())}) {
+        WebKitUserScript* user_script =
+            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(manager, user_script);
+        webkit_user_script_unref(user_script);
+    }
+    webkit_web_view_reload(window.view());
+}
+
+// The text of the first label in a widget tree, internal children included.
+std::string label_text(GtkWidget* widget) {
+    if (GTK_IS_LABEL(widget))
+        return gtk_label_get_text(GTK_LABEL(widget));
+    std::string text;
+    if (GTK_IS_CONTAINER(widget)) {
+        gtk_container_forall(
+            GTK_CONTAINER(widget),
+            +[](GtkWidget* child, gpointer data) {
+                auto& found = *static_cast<std::string*>(data);
+                if (found.empty())
+                    found = label_text(child);
+            },
+            &text);
+    }
+    return text;
+}
+
+// The tooltip GTK shows for the window's view, where it stands in the view's coordinates,
+// or null while none shows. GTK draws it in a window of its own, over the page and apart
+// from it: the page cannot see it.
+Json shown_tooltip(WebWindow& window) {
+    GtkWidget* view = GTK_WIDGET(window.view());
+    GtkWidget* toplevel = gtk_widget_get_toplevel(view);
+    GdkWindow* toplevel_window = gtk_widget_get_window(toplevel);
+    int view_x = 0;
+    int view_y = 0;
+    if (!toplevel_window ||
+        !gtk_widget_translate_coordinates(view, toplevel, 0, 0, &view_x, &view_y))
+        return nullptr;
+    int origin_x = 0;
+    int origin_y = 0;
+    gdk_window_get_origin(toplevel_window, &origin_x, &origin_y);
+    Json found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item && found.is_null(); item = item->next) {
+        GtkWindow* candidate = GTK_WINDOW(item->data);
+        GdkWindow* drawn = gtk_widget_get_window(GTK_WIDGET(candidate));
+        if (!drawn || !gtk_widget_get_mapped(GTK_WIDGET(candidate)) ||
+            gtk_window_get_type_hint(candidate) != GDK_WINDOW_TYPE_HINT_TOOLTIP)
+            continue;
+        GtkWindow* owner = gtk_window_get_transient_for(candidate);
+        if (owner && GTK_WIDGET(owner) != toplevel)
+            continue;
+        int x = 0;
+        int y = 0;
+        gdk_window_get_origin(drawn, &x, &y);
+        const int left = x - origin_x - view_x;
+        const int top = y - origin_y - view_y;
+        found = Json{{"text", label_text(GTK_WIDGET(candidate))},
+                     {"left", left},
+                     {"top", top},
+                     {"right", left + gdk_window_get_width(drawn)},
+                     {"bottom", top + gdk_window_get_height(drawn)}};
+    }
+    g_list_free(windows);
+    return found;
+}
+
 void handle(Session& session, const std::string& line) {
     GtkHost& host = session.channel->host;
     auto parsed = parse_json_document(line);
@@ -133,6 +210,15 @@ void handle(Session& session, const std::string& line) {
         if (!window)
             return answer(session, failed("no window " + label));
         return evaluate(session, *window, request.value("script", ""));
+    }
+    if (op == "preload" || op == "tooltip") {
+        WebWindow* window = host.find_window(label);
+        if (!window)
+            return answer(session, failed("no window " + label));
+        if (op == "tooltip")
+            return answer(session, ok(shown_tooltip(*window)));
+        preload(*window, request.value("script", ""));
+        return answer(session, ok(nullptr));
     }
     if (op == "tray-menu" || op == "tray-icon") {
         if (!host.tray())

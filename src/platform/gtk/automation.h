@@ -19,12 +19,18 @@ namespace tarvex::gtk {
 //   {"op": "close", "window": "main"}                                -> a close request
 //   {"op": "windows"}       -> [{"label", "handle", "visible"}]
 //   {"op": "events"}        -> the names of the events sent so far, in order
-//   {"op": "times"}         -> {"sent": {event: t}, "delivered": {event: t}, "drawn": {window: [t]}}:
+//   {"op": "times"}         -> {"sent": {event: t}, "delivered": {event: t}, "drawn": {window:
+//   [t]}}:
 //       when each event was last sent and last handed to a page, and when each window's
 //       view finished drawing since the request before, in milliseconds since the epoch
 //       (the clock the pages read as performance.timeOrigin + performance.now()); the
 //       first request starts following the draws of the windows open then
 //   {"op": "open-window", "window": "arcade", "page": "index.html?arcade=1"}
+//   {"op": "preload", "window": "main", "script": "..."} -> the script runs before the page
+//       interface object at every load of the window from now on (a stand-in host defined
+//       there keeps the host's own away), and the page loads again
+//   {"op": "tooltip", "window": "main"} -> the tooltip GTK shows over the window's view,
+//       {"text", "left", "top", "right", "bottom"} in the view's coordinates, or null
 //   anything else goes to `extension`, which answers a value or nothing (unknown op).
 // Answers are {"ok": true, "value": ...} or {"ok": false, "error": "..."}.
 using AutomationExtension = std::function<std::optional<Json>(const Json& request)>;
