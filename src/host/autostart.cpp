@@ -176,7 +176,8 @@ struct EntryFor {
 };
 
 EntryFor read_entry_for(const std::filesystem::path& entry, const std::filesystem::path& program) {
-    const auto text = read_regular_file(entry, kEntryLimit);
+    // Like every file of its own, read only as a file of its own: never through a link.
+    const auto text = read_regular_file(entry, kEntryLimit, FinalLink::refuse);
     const auto* read = std::get_if<std::string>(&text);
     if (!read)
         return {};

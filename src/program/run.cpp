@@ -194,6 +194,9 @@ void run(int argc, char** argv) {
         operations, host, page_http_scopes(config.service_base_url, config.attribution_base_url));
     register_service_origins_operation(operations, config.service_base_url,
                                        config.attribution_base_url);
+    // No page runs yet, so no save of this run is under way: what lies there was left by
+    // one that a kill ended.
+    remove_interrupted_saves(app_data_folder());
     register_file_operations(operations, host, app_data_folder());
     gtk::register_window_operations(operations, host);
     gtk::register_clipboard_operations(operations);

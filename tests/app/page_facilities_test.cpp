@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
+#include "common/system_error_text.h"
 #include "fakes/tiny_http_server.h"
 #include "files/folder_swapper.h"
 #include "files/scratch_folder.h"
@@ -184,10 +185,10 @@ TEST_F(FileAccess, AppendsToAFileThatAWriteBegan) {
         EXPECT_EQ(read_whole(folder / "library.json.tmp"), "new");
     }
 
-    // Appending continues a file; it never makes one, nor appends to a folder.
+    // Appending continues a file a write made; it never makes one, nor appends to a folder.
     EXPECT_EQ(error_of(page_call("plugin:fs|write_text_file",
                                  {{"path", "missing.json"}, {"contents", "x"}, {"append", true}})),
-              "failed to write missing.json: No such file or directory");
+              "failed to write missing.json: it is not the file its write began");
     EXPECT_FALSE(std::filesystem::exists(folder / "missing.json"));
     std::filesystem::create_directory(folder / "sub");
     EXPECT_NE(error_of(page_call("plugin:fs|write_text_file",
@@ -200,6 +201,137 @@ TEST_F(FileAccess, AppendsToAFileThatAWriteBegan) {
             .find("append"),
         std::string::npos);
     EXPECT_EQ(read_whole(folder / "library.json.tmp"), "new");
+}
+
+// The pieces of a save go to the file its write made, in order, until it is renamed:
+// never to the finished file, nor to one put in the temporary file's place meanwhile.
+TEST_F(FileAccess, AppendsOnlyToTheFileTheirWriteMadeUntilItIsRenamed) {
+    const auto write = [&](const std::string& path, const std::string& text, bool append) {
+        Json args = {{"path", path}};
+        if (append)
+            args["append"] = true;
+        return page_call("plugin:fs|write_text_file", args, "main", text);
+    };
+    const std::string began =
+        "failed to write library.json.tmp: it is not the file its write began";
+    EXPECT_EQ(value_of(write("library.json.tmp", "[1", false)), Json(nullptr));
+    // Sent together, before the host has run any: they still go in as sent.
+    std::vector<std::optional<CommandResult>> answers(20);
+    std::string expected = "[1";
+    for (int piece = 0; piece < 20; ++piece) {
+        auto invocation =
+            call("plugin:fs|write_text_file", R"({"path": "library.json.tmp", "append": true})");
+        invocation.text = std::make_shared<const std::string>("," + std::to_string(piece));
+        expected += "," + std::to_string(piece);
+        route_page_call(operations, table, host, std::move(invocation),
+                        [&answers, piece](CommandResult r) { answers[piece] = std::move(r); });
+    }
+    host.run_pending();
+    for (const auto& answer : answers)
+        EXPECT_EQ(value_of(answer.value()), Json(nullptr));
+    EXPECT_EQ(read_whole(folder / "library.json.tmp"), expected);
+
+    EXPECT_EQ(value_of(page_call("plugin:fs|rename",
+                                 {{"from", "library.json.tmp"}, {"to", "library.json"}})),
+              Json(nullptr));
+    EXPECT_EQ(error_of(write("library.json", "]", true)),
+              "failed to write library.json: it is not the file its write began");
+    EXPECT_EQ(error_of(write("library.json.tmp", "]", true)), began);
+
+    // Another file in the temporary file's place, put there by someone else.
+    EXPECT_EQ(value_of(write("library.json.tmp", "[2", false)), Json(nullptr));
+    scratch.write("config/io.tarvex.desktop/other", "[9");
+    std::filesystem::rename(folder / "other", folder / "library.json.tmp");
+    EXPECT_EQ(error_of(write("library.json.tmp", "]", true)), began);
+    EXPECT_EQ(read_whole(folder / "library.json.tmp"), "[9");
+    EXPECT_EQ(read_whole(folder / "library.json"), expected);
+}
+
+// Whatever links lie in the folder, a page reaches no file elsewhere through them: a
+// read and an append are refused, a write replaces the link alone.
+TEST_F(FileAccess, ReachesNoFileElsewhereThroughALinkOfEitherKind) {
+    struct Case {
+        const char* what;
+        void (*link)(const std::filesystem::path& target, const std::filesystem::path& entry);
+        std::string read_refusal;
+        std::string append_refusal;
+    };
+    const Case cases[] = {
+        {"a symbolic link",
+         [](const auto& target, const auto& entry) {
+             std::filesystem::create_symlink(target, entry);
+         },
+         "the file library.json.tmp is a symbolic link",
+         "failed to write library.json.tmp: " + system_error_text(ELOOP)},
+        {"a hard link",
+         [](const auto& target, const auto& entry) {
+             std::filesystem::create_hard_link(target, entry);
+         },
+         "the file library.json.tmp is a hard link",
+         "failed to write library.json.tmp: it is a hard link"},
+    };
+    const auto secret = scratch.write("outside/secret", "secret");
+    std::filesystem::create_directories(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Json entry = {{"path", "library.json.tmp"}};
+        // A save has begun the file; then it is swapped for a link.
+        EXPECT_EQ(value_of(page_call("plugin:fs|write_text_file", entry, "main", "[")),
+                  Json(nullptr));
+        std::filesystem::remove(folder / "library.json.tmp");
+        c.link(secret, folder / "library.json.tmp");
+        EXPECT_EQ(error_of(page_call("plugin:fs|read_text_file", entry)), c.read_refusal);
+        EXPECT_EQ(error_of(page_call("plugin:fs|write_text_file",
+                                     {{"path", "library.json.tmp"}, {"append", true}}, "main",
+                                     "appended")),
+                  c.append_refusal);
+        EXPECT_EQ(value_of(page_call("plugin:fs|write_text_file", entry, "main", "written")),
+                  Json(nullptr));
+        EXPECT_FALSE(std::filesystem::is_symlink(folder / "library.json.tmp"));
+        EXPECT_EQ(read_whole(folder / "library.json.tmp"), "written");
+        EXPECT_EQ(read_whole(secret), "secret");
+        EXPECT_EQ(std::filesystem::hard_link_count(secret), 1u);
+        std::filesystem::remove(folder / "library.json.tmp");
+    }
+}
+
+// A file no read could take back is never written, whole or in pieces.
+TEST_F(FileAccess, WritesNoMoreThanAReadTakes) {
+    const std::string largest(kPageTextFileLimit, 'a');
+    EXPECT_EQ(error_of(page_call("plugin:fs|write_text_file", {{"path", "big.json"}}, "main",
+                                 largest + "a")),
+              "failed to write big.json: the file would be larger than can be read back");
+    EXPECT_FALSE(std::filesystem::exists(folder / "big.json"));
+    EXPECT_EQ(
+        value_of(page_call("plugin:fs|write_text_file", {{"path", "big.json"}}, "main", largest)),
+        Json(nullptr));
+    EXPECT_EQ(error_of(page_call("plugin:fs|write_text_file",
+                                 {{"path", "big.json"}, {"append", true}}, "main", "a")),
+              "failed to write big.json: the file would be larger than can be read back");
+    EXPECT_EQ(std::filesystem::file_size(folder / "big.json"), kPageTextFileLimit);
+    EXPECT_EQ(std::get<Json>(page_call("plugin:fs|read_text_file", {{"path", "big.json"}}))
+                  .get_ref<const std::string&>()
+                  .size(),
+              kPageTextFileLimit);
+}
+
+TEST_F(FileAccess, TheStartRemovesWhatSavesEndedByAKillLeft) {
+    const std::string left[] = {"library.json.tmp", ".library.json.tmp.0123456789abcdef.tmp",
+                                ".ads-attribution.json.fedcba9876543210.tmp"};
+    const std::string kept[] = {"library.json", "library-unreadable-2024.json", ".hidden.tmp",
+                                "notes.tmp"};
+    for (const auto& name : left)
+        scratch.write("config/io.tarvex.desktop/" + name, "partial");
+    for (const auto& name : kept)
+        scratch.write("config/io.tarvex.desktop/" + name, "kept");
+    std::filesystem::create_directory(folder / ".sub.0123456789abcdef.tmp");
+    remove_interrupted_saves(folder);
+    for (const auto& name : left)
+        EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+    for (const auto& name : kept)
+        EXPECT_EQ(read_whole(folder / name), "kept") << name;
+    EXPECT_TRUE(std::filesystem::is_directory(folder / ".sub.0123456789abcdef.tmp"));
+    remove_interrupted_saves(scratch / "missing");
 }
 
 // Text that is not UTF-8 is damage the page must see, not text with its bytes replaced.

@@ -191,6 +191,31 @@ TEST_F(InstallHandoffTest, HandoffTokenFileIsTrimmedAndMustPassTheTokenRule) {
     }
 }
 
+// "handoff.token" is the program's own file: a link in its place, to a file that reads
+// as a token or not, is neither read nor written through.
+TEST_F(InstallHandoffTest, TheTokenFileIsNeverReachedThroughALink) {
+    const auto elsewhere = root_.write("elsewhere/notes", "lookslikeatoken");
+    using Make = void (*)(const std::filesystem::path&, const std::filesystem::path&);
+    const std::pair<const char*, Make> links[] = {
+        {"symbolic", [](const auto& target,
+                        const auto& entry) { std::filesystem::create_symlink(target, entry); }},
+        {"hard", [](const auto& target,
+                    const auto& entry) { std::filesystem::create_hard_link(target, entry); }},
+    };
+    for (const auto& [kind, make] : links) {
+        SCOPED_TRACE(kind);
+        std::filesystem::create_directories(app_folder());
+        make(elsewhere, token_file());
+        EXPECT_EQ(take(false), std::nullopt);
+        install(handoff_tag("Fresh-1"));
+        EXPECT_EQ(take(true), "Fresh-1");
+        EXPECT_FALSE(std::filesystem::is_symlink(token_file()));
+        EXPECT_EQ(read_whole(token_file()), "Fresh-1");
+        EXPECT_EQ(read_whole(elsewhere), "lookslikeatoken");
+        clear_install_handoff(places());
+    }
+}
+
 TEST_F(InstallHandoffTest, MissingPlacesAnswerNull) {
     EXPECT_EQ(take(true), std::nullopt);
     clear_install_handoff(places());  // no "handoff.token": nothing happens

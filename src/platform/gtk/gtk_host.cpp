@@ -251,7 +251,7 @@ HostStatus GtkHost::create_main_window(const MainWindowConfig& config) {
     };
     // The page's theme lives in its storage, out of reach until the page runs: the colour
     // it named last time stands in for it.
-    const auto remembered = read_regular_file(page_background_file_, 64);
+    const auto remembered = read_regular_file(page_background_file_, 64, FinalLink::refuse);
     if (const auto* text = std::get_if<std::string>(&remembered)) {
         if (const auto colour = rgb_colour(trimmed(*text))) {
             settings.background = colour;
