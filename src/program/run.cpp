@@ -199,7 +199,7 @@ void run(int argc, char** argv) {
     remove_interrupted_saves(app_data_folder());
     register_file_operations(operations, host, app_data_folder());
     gtk::register_window_operations(operations, host);
-    gtk::register_clipboard_operations(operations);
+    gtk::register_clipboard_operations(operations, host);
 
     host.set_page_call_handler([&](Invocation call, Respond respond) {
         route_page_call(operations, commands, host, std::move(call), std::move(respond));

@@ -423,18 +423,28 @@ TEST_F(Desktop, FileDialogsSayWhatTheyAreForAndLeaveTheLogClean) {
     EXPECT_EQ(text.find("Gtk-"), std::string::npos) << text;
 }
 
+// Opens the AI dialog at its reply step and presses "Paste from clipboard".
+bool paste_into_ai_reply(Automation& automation) {
+    return click_in_main(automation, ".nav-rail button[aria-label='Library']") &&
+           click_in_main(automation, "button", "Create with AI") &&
+           click_in_main(automation, "button", "I already have an answer") &&
+           click_in_main(automation, "button", "Paste from clipboard");
+}
+
 // Another program's copy on the clipboard, as a plain X client offers it; it lets go when
 // destroyed.
 class ClipboardOwner {
   public:
-    explicit ClipboardOwner(const std::string& text, bool latin1_only = false) {
-        std::string quoted;
-        for (const char c : text)
-            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        const std::string command = std::string("exec '") + CLIPBOARD_OWNER_PATH + "' '" + quoted +
-                                    "'" + (latin1_only ? " --latin1-only" : "");
-        pipe_ = ::popen(command.c_str(), "we");
-    }
+    explicit ClipboardOwner(const std::string& text, bool latin1_only = false)
+        : ClipboardOwner(Arguments{quoted(text) + (latin1_only ? " --latin1-only" : "")}) {}
+
+    // A text of `size` bytes the owner makes up; `report` holds how much of it the owner
+    // has handed over. Beyond a few MiB it goes piece by piece, the owner announcing its
+    // size or, understated, a single byte.
+    ClipboardOwner(std::size_t size, const std::filesystem::path& report, bool understated)
+        : ClipboardOwner(Arguments{"--generated " + std::to_string(size) + " " +
+                                   quoted(report.string()) +
+                                   (understated ? " --understated" : "")}) {}
     ~ClipboardOwner() {
         if (pipe_)
             ::pclose(pipe_);
@@ -443,6 +453,20 @@ class ClipboardOwner {
     ClipboardOwner& operator=(const ClipboardOwner&) = delete;
 
   private:
+    struct Arguments {
+        std::string line;  // quoted for the shell
+    };
+    explicit ClipboardOwner(const Arguments& arguments) {
+        pipe_ = ::popen(
+            ("exec '" + std::string(CLIPBOARD_OWNER_PATH) + "' " + arguments.line).c_str(), "we");
+    }
+    static std::string quoted(const std::string& text) {
+        std::string quoted = "'";
+        for (const char c : text)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted + "'";
+    }
+
     FILE* pipe_ = nullptr;
 };
 
@@ -464,10 +488,7 @@ TEST_F(Desktop, TheAiDialogPastesWhatAnotherProgramCopied) {
         EXPECT_EQ(read("overlay")["error"],
                   "`host.clipboard.read_text` is not allowed in the window `overlay`");
 
-        ASSERT_TRUE(click_in_main(*automation, ".nav-rail button[aria-label='Library']"));
-        ASSERT_TRUE(click_in_main(*automation, "button", "Create with AI"));
-        ASSERT_TRUE(click_in_main(*automation, "button", "I already have an answer"));
-        ASSERT_TRUE(click_in_main(*automation, "button", "Paste from clipboard"));
+        ASSERT_TRUE(paste_into_ai_reply(*automation));
         EXPECT_TRUE(eventually([&] {
             return automation->eval("main",
                                     "return document.querySelector('.ai-modal textarea').value") ==
@@ -497,6 +518,67 @@ TEST_F(Desktop, TheAiDialogPastesWhatAnotherProgramCopied) {
     }));
     EXPECT_EQ(automation->eval("main", "return document.querySelector('.ai-modal textarea').value"),
               reply);
+}
+
+// The clipboard is read no further than the AI dialog's reply box holds: a longer text
+// is "too long" at once, whether its owner hands it over whole or piece by piece, and
+// what lies beyond the bound is never asked for.
+TEST_F(Desktop, TheClipboardIsReadNoFurtherThanTheAiReplyHolds) {
+    start();
+    ASSERT_TRUE(tour_closed(*automation));
+    const auto read = [&] { return invoke("main", "host.clipboard.read_text", Json::object()); };
+    const Json too_long = {{"value", {{"tooLong", true}}}};
+    const auto report = home.root / "handed-over";
+    const auto handed_over = [&] {
+        std::ifstream in(report);
+        std::size_t bytes = 0;
+        in >> bytes;
+        return bytes;
+    };
+    constexpr std::size_t kLimit = 100'000;  // UTF-16 code units; the text is ASCII
+    constexpr std::size_t kHuge = 200 * 1024 * 1024;
+    {
+        const ClipboardOwner owner(kLimit, report, false);
+        ASSERT_TRUE(eventually([&] {
+            const Json answer = read();
+            return answer.contains("value") && answer["value"].is_string() &&
+                   answer["value"].get_ref<const std::string&>().size() == kLimit;
+        }));
+    }
+    struct Case {
+        const char* what;
+        std::size_t size;
+        bool understated;
+        std::size_t least_handed_over;
+        std::size_t most_handed_over;
+    };
+    const Case cases[] = {
+        {"one unit more, whole", kLimit + 1, false, kLimit + 1, kLimit + 1},
+        {"a mebibyte, whole", 1024 * 1024, false, 1024 * 1024, 1024 * 1024},
+        {"200 MiB announced", kHuge, false, 0, 0},
+        // Read piece by piece until it passes what a reply can hold in any script.
+        {"200 MiB understated", kHuge, true, 3 * kLimit, 3 * kLimit + 64 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(report);
+        const ClipboardOwner owner(c.size, report, c.understated);
+        EXPECT_TRUE(eventually([&] { return read() == too_long; })) << read().dump().substr(0, 200);
+        EXPECT_GE(handed_over(), c.least_handed_over);
+        EXPECT_LE(handed_over(), c.most_handed_over);
+    }
+
+    const ClipboardOwner owner(kHuge, report, true);
+    ASSERT_TRUE(eventually([&] { return read() == too_long; }));
+    ASSERT_TRUE(paste_into_ai_reply(*automation));
+    EXPECT_TRUE(eventually([&] {
+        return automation->eval("main",
+                                "return document.querySelector('.ai-modal .form-error')"
+                                "?.textContent ?? null") ==
+               "That answer is too long. Replies can be at most 100,000 characters.";
+    }));
+    EXPECT_EQ(automation->eval("main", "return document.querySelector('.ai-modal textarea').value"),
+              "");
 }
 
 TEST_F(Desktop, PageStorageIsSharedByTheWindowsAndOutlivesTheProcess) {
