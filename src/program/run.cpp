@@ -30,6 +30,7 @@
 #include "platform/gtk/clipboard_operations.h"
 #include "platform/gtk/file_dialogs.h"
 #include "platform/gtk/gtk_host.h"
+#include "platform/gtk/session_end.h"
 #include "platform/gtk/single_instance.h"
 #include "platform/gtk/window_operations.h"
 #include "platform/gtk/x11_display.h"
@@ -225,6 +226,13 @@ void run(int argc, char** argv) {
         fatal_running("cannot open the automation channel");
     }
 #endif
+
+    // Logout, shutdown and the session manager end the program as the tray's Quit does,
+    // keeping what the main window has yet to save.
+    const auto program = host.program_path();
+    const auto* program_file = std::get_if<std::filesystem::path>(&program);
+    const gtk::SessionEnd session_end([&] { quit_after_saves(app); },
+                                      program_file ? program_file->string() : argv[0]);
 
     const SetupParams setup{
         .minimized = flags.minimized,

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <algorithm>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -600,13 +601,77 @@ TEST_F(Desktop, PageStorageIsSharedByTheWindowsAndOutlivesTheProcess) {
     EXPECT_EQ(automation->eval("main", "return localStorage.getItem('tarvex.probe.v1')"), "kept");
 }
 
+// A session manager of the test's own; it ends the session when told to.
+class SessionManager {
+  public:
+    explicit SessionManager(const std::filesystem::path& report) : report_(report) {
+        pipe_ = ::popen(
+            ("exec '" + std::string(STANDIN_SESSION_MANAGER) + "' '" + report.string() + "'")
+                .c_str(),
+            "we");
+    }
+    ~SessionManager() {
+        if (pipe_)
+            ::pclose(pipe_);
+    }
+    SessionManager(const SessionManager&) = delete;
+    SessionManager& operator=(const SessionManager&) = delete;
+
+    // What it has reported, a line each.
+    std::vector<std::string> said() const {
+        std::ifstream in(report_);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    // Where clients reach it: the value of SESSION_MANAGER.
+    std::string address() const {
+        std::string found;
+        EXPECT_TRUE(eventually([&] {
+            const auto lines = said();
+            if (lines.empty() || !lines[0].starts_with("listening "))
+                return false;
+            found = lines[0].substr(10);
+            return true;
+        }));
+        return found;
+    }
+    void end_session() {
+        std::fputs("end\n", pipe_);
+        std::fflush(pipe_);
+    }
+
+  private:
+    std::filesystem::path report_;
+    FILE* pipe_ = nullptr;
+};
+
 // A change the main window has not saved yet when the program is told to end is written
-// first, whether the tray's Quit ends it or closing the window does.
+// first, whether the tray's Quit ends it, closing the window does, logout or shutdown
+// (SIGTERM), or the session manager ending the session.
 TEST_F(Desktop, QuittingRightAfterAChangeKeepsIt) {
     const auto library = home.root / "config" / "io.tarvex.desktop" / "library.json";
-    for (const bool from_tray : {true, false}) {
-        SCOPED_TRACE(from_tray ? "the tray's Quit" : "closing the window");
+    enum class Ending { tray, close, terminate, session };
+    for (const Ending ending : {Ending::tray, Ending::close, Ending::terminate, Ending::session}) {
+        SCOPED_TRACE(ending == Ending::tray        ? "the tray's Quit"
+                     : ending == Ending::close     ? "closing the window"
+                     : ending == Ending::terminate ? "SIGTERM"
+                                                   : "the session's end");
+        std::optional<SessionManager> session;
+        if (ending == Ending::session) {
+            session.emplace(home.root / "session-manager.txt");
+            environment["SESSION_MANAGER"] = session->address();
+        }
         start();
+        if (session) {
+            // Told of it at once, as a new client, the program saved what it has to save
+            // for the session: nothing.
+            ASSERT_TRUE(eventually([&] {
+                const auto said = session->said();
+                return std::find(said.begin(), said.end(), "saved") != said.end();
+            }));
+        }
         ASSERT_TRUE(settle());
         const Json starred = automation->eval("main", R"JS(
             document.querySelector('.nav-rail button[aria-label="Library"]').click();
@@ -617,14 +682,30 @@ TEST_F(Desktop, QuittingRightAfterAChangeKeepsIt) {
             const before = star.getAttribute("aria-pressed") === "true";
             star.click();
             return [card.dataset.id, !before];)JS");
-        if (from_tray) {
-            automation->value({{"op", "tray-menu"}, {"id", "quit"}});
-        } else {
-            EXPECT_EQ(invoke("main", "set_close_to_tray", {{"enabled", false}}),
-                      (Json{{"value", nullptr}}));
-            automation->value({{"op", "close"}, {"window", "main"}});
+        switch (ending) {
+            case Ending::tray:
+                automation->value({{"op", "tray-menu"}, {"id", "quit"}});
+                break;
+            case Ending::close:
+                EXPECT_EQ(invoke("main", "set_close_to_tray", {{"enabled", false}}),
+                          (Json{{"value", nullptr}}));
+                automation->value({{"op", "close"}, {"window", "main"}});
+                break;
+            case Ending::terminate:
+                ASSERT_EQ(::kill(program->pid(), SIGTERM), 0);
+                break;
+            case Ending::session:
+                session->end_session();
+                break;
         }
         ASSERT_EQ(program->wait_exit(), 0);
+        if (session) {
+            // The client it waited for is gone: the session may end.
+            EXPECT_TRUE(eventually([&] { return session->said().back() == "closed"; }));
+            const auto said = session->said();
+            EXPECT_NE(std::find(said.begin(), said.end(), "property RestartStyleHint"), said.end());
+            environment.erase("SESSION_MANAGER");
+        }
         std::ifstream in(library);
         const Json saved = Json::parse(in, nullptr, false);
         ASSERT_TRUE(saved.is_object());
