@@ -6,6 +6,7 @@
 #include "common/system_error_text.h"
 #include "fakes/tiny_http_server.h"
 #include "files/folder_swapper.h"
+#include "files/link_kinds.h"
 #include "files/scratch_folder.h"
 #include "host/autostart.h"
 #include "host/file_operations.h"
@@ -251,35 +252,26 @@ TEST_F(FileAccess, AppendsOnlyToTheFileTheirWriteMadeUntilItIsRenamed) {
 // read and an append are refused, a write replaces the link alone.
 TEST_F(FileAccess, ReachesNoFileElsewhereThroughALinkOfEitherKind) {
     struct Case {
-        const char* what;
-        void (*link)(const std::filesystem::path& target, const std::filesystem::path& entry);
+        const LinkKind& link;
         std::string read_refusal;
         std::string append_refusal;
     };
     const Case cases[] = {
-        {"a symbolic link",
-         [](const auto& target, const auto& entry) {
-             std::filesystem::create_symlink(target, entry);
-         },
-         "the file library.json.tmp is a symbolic link",
+        {kLinkKinds[0], "the file library.json.tmp is a symbolic link",
          "failed to write library.json.tmp: " + system_error_text(ELOOP)},
-        {"a hard link",
-         [](const auto& target, const auto& entry) {
-             std::filesystem::create_hard_link(target, entry);
-         },
-         "the file library.json.tmp is a hard link",
+        {kLinkKinds[1], "the file library.json.tmp is a hard link",
          "failed to write library.json.tmp: it is a hard link"},
     };
     const auto secret = scratch.write("outside/secret", "secret");
     std::filesystem::create_directories(folder);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.link.name);
         const Json entry = {{"path", "library.json.tmp"}};
         // A save has begun the file; then it is swapped for a link.
         EXPECT_EQ(value_of(page_call("plugin:fs|write_text_file", entry, "main", "[")),
                   Json(nullptr));
         std::filesystem::remove(folder / "library.json.tmp");
-        c.link(secret, folder / "library.json.tmp");
+        c.link.make(secret, folder / "library.json.tmp");
         EXPECT_EQ(error_of(page_call("plugin:fs|read_text_file", entry)), c.read_refusal);
         EXPECT_EQ(error_of(page_call("plugin:fs|write_text_file",
                                      {{"path", "library.json.tmp"}, {"append", true}}, "main",
@@ -554,12 +546,13 @@ TEST(AutostartEntry, QuotesTheProgramPathAndCarriesOnlyTheMinimizedFlag) {
         {R"(/x/q"uote)", R"("/x/q\\"uote" --minimized)"},
         {"/x/$HOME`id`", R"("/x/\\$HOME\\`id\\`" --minimized)"},
         {R"(/x/back\slash)", R"("/x/back\\\\slash" --minimized)"},
-        {"/x/100%u", R"("/x/100%%u" --minimized)"},
     };
     for (const auto& [path, exec] : cases) {
         EXPECT_EQ(autostart_exec_line(path), std::optional<std::string>(exec)) << path;
     }
-    EXPECT_EQ(autostart_exec_line("/x/line\nbreak"), std::nullopt);
+    // What no entry can start.
+    for (const char* path : {"/x/line\nbreak", "/x/100%u", "/x/caf\xE9"})
+        EXPECT_EQ(autostart_exec_line(path), std::nullopt) << path;
     EXPECT_NE(autostart_entry(R"(/x/back\slash)", "Tarvex")->find("\nTryExec=/x/back\\\\slash\n"),
               std::string::npos);
 }
@@ -585,7 +578,7 @@ TEST(AutostartEntry, CountsAsOffWhenHiddenOrDisabledInItsEntryGroup) {
 TEST(AutostartEntry, NamesTheProgramItStarts) {
     // Every path an entry of ours can carry reads back as it was written.
     for (const char* path : {"/opt/tarvex/tarvex", "/home/a b/Tarvex", R"(/x/q"uote)",
-                             "/x/$HOME`id`", R"(/x/back\slash)", "/x/100%u", "/x/%%two"}) {
+                             "/x/$HOME`id`", R"(/x/back\slash)", "/x/Grün"}) {
         EXPECT_EQ(autostart_entry_program(autostart_entry(path, "Tarvex").value()),
                   std::filesystem::path(path))
             << path;
@@ -595,6 +588,8 @@ TEST(AutostartEntry, NamesTheProgramItStarts) {
         {"[Desktop Entry]\nExec = /usr/bin/tarvex\r\n", "/usr/bin/tarvex"},
         {"[Desktop Entry]\nExec=\"/opt/my\\sfolder/tarvex\" --minimized\n",
          "/opt/my folder/tarvex"},
+        // As earlier versions wrote a path with a "%".
+        {"[Desktop Entry]\nExec=\"/x/100%%u\" --minimized\n", "/x/100%u"},
         // Only the entry group's Exec line counts.
         {"[Desktop Action other]\nExec=/other\n[Desktop Entry]\nExec=/opt/t\n", "/opt/t"},
         {"[Desktop Entry]\nName=Tarvex\n# Exec=/opt/t\n", std::nullopt},
@@ -630,6 +625,45 @@ TEST_F(Autostart, EnableWritesTheEntryAndDisableRemovesIt) {
     EXPECT_EQ(error_of(page_call("host.autostart.enable", Json::object(), "overlay")),
               "`host.autostart.enable` is not allowed in the window `overlay`");
     EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+// A program no entry can start is refused, with why, and never shows as starting at
+// sign-in, not even through an entry an earlier version wrote for it.
+TEST_F(Autostart, IsRefusedForAProgramNoEntryCanStart) {
+    for (const char* path : {"/opt/100%/tarvex", "/opt/caf\xE9/tarvex"}) {
+        SCOPED_TRACE(path);
+        host.path = std::filesystem::path(path);
+        EXPECT_EQ(error_of(page_call("host.autostart.enable", Json::object())),
+                  autostart_refusal(path).value());
+        EXPECT_FALSE(std::filesystem::exists(entry));
+        EXPECT_EQ(value_of(page_call("host.autostart.is_enabled", Json::object())), false);
+    }
+    EXPECT_NE(autostart_refusal("/opt/100%/tarvex")->find("\"%\""), std::string::npos);
+    scratch.write("autostart/io.tarvex.desktop.desktop",
+                  "[Desktop Entry]\nType=Application\nExec=\"/opt/100%%/tarvex\" --minimized\n");
+    host.path = std::filesystem::path("/opt/100%/tarvex");
+    EXPECT_EQ(value_of(page_call("host.autostart.is_enabled", Json::object())), false);
+    // Turned off, the dead entry goes.
+    EXPECT_EQ(value_of(page_call("host.autostart.disable", Json::object())), Json(nullptr));
+    EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+// The entry is the program's own file: a link in its place, of either kind, is neither
+// read as the entry nor written through.
+TEST_F(Autostart, TakesTheEntryOnlyAsAFileOfItsOwn) {
+    const std::string elsewhere = "[Desktop Entry]\nExec=/opt/tarvex/tarvex\n# the user's own\n";
+    const auto file = scratch.write("dotfiles/tarvex.desktop", elsewhere);
+    std::filesystem::create_directories(entry.parent_path());
+    for (const LinkKind& link : kLinkKinds) {
+        SCOPED_TRACE(link.name);
+        link.make(file, entry);
+        EXPECT_EQ(value_of(page_call("host.autostart.is_enabled", Json::object())), false);
+        EXPECT_EQ(value_of(page_call("host.autostart.enable", Json::object())), Json(nullptr));
+        EXPECT_FALSE(std::filesystem::is_symlink(entry));
+        EXPECT_EQ(value_of(page_call("host.autostart.is_enabled", Json::object())), true);
+        EXPECT_EQ(read_whole(file), elsewhere);
+        std::filesystem::remove(entry);
+    }
 }
 
 // One entry per user, written by whichever copy of the program turned it on last.

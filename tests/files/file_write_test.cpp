@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "common/system_error_text.h"
+#include "files/link_kinds.h"
 #include "files/scratch_folder.h"
 #include "files/unique_fd.h"
 
@@ -75,28 +76,14 @@ TEST(ReplaceFileContents, PermissionsFollowTheKindOfFile) {
 // The entry named is what a write replaces: never the file a link there leads to, nor
 // the file's other names.
 TEST(ReplaceFileContents, NeverWritesThroughALink) {
-    struct Case {
-        const char* what;
-        void (*make)(const std::filesystem::path& target, const std::filesystem::path& entry);
-    };
-    const Case cases[] = {
-        {"a symbolic link",
-         [](const auto& target, const auto& entry) {
-             std::filesystem::create_symlink(target, entry);
-         }},
-        {"a hard link",
-         [](const auto& target, const auto& entry) {
-             std::filesystem::create_hard_link(target, entry);
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const LinkKind& link : kLinkKinds) {
+        SCOPED_TRACE(link.name);
         ScratchFolder folder;
         const auto notes = folder.write("elsewhere/notes.txt", "the user's notes");
         std::filesystem::permissions(notes, static_cast<std::filesystem::perms>(0644));
         std::filesystem::create_directory(folder / "own");
         const auto entry = folder / "own" / "main-window-background";
-        c.make(notes, entry);
+        link.make(notes, entry);
         EXPECT_EQ(replace_file_contents(entry, "#0e0f12\n", FileAccess::owner_only), std::nullopt);
         EXPECT_FALSE(std::filesystem::is_symlink(entry));
         EXPECT_EQ(read_whole(entry), "#0e0f12\n");

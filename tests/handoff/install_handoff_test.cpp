@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/link_kinds.h"
 #include "files/scratch_folder.h"
 #include "handoff/tag_fixture.h"
 
@@ -195,17 +196,10 @@ TEST_F(InstallHandoffTest, HandoffTokenFileIsTrimmedAndMustPassTheTokenRule) {
 // as a token or not, is neither read nor written through.
 TEST_F(InstallHandoffTest, TheTokenFileIsNeverReachedThroughALink) {
     const auto elsewhere = root_.write("elsewhere/notes", "lookslikeatoken");
-    using Make = void (*)(const std::filesystem::path&, const std::filesystem::path&);
-    const std::pair<const char*, Make> links[] = {
-        {"symbolic", [](const auto& target,
-                        const auto& entry) { std::filesystem::create_symlink(target, entry); }},
-        {"hard", [](const auto& target,
-                    const auto& entry) { std::filesystem::create_hard_link(target, entry); }},
-    };
-    for (const auto& [kind, make] : links) {
-        SCOPED_TRACE(kind);
+    for (const LinkKind& link : kLinkKinds) {
+        SCOPED_TRACE(link.name);
         std::filesystem::create_directories(app_folder());
-        make(elsewhere, token_file());
+        link.make(elsewhere, token_file());
         EXPECT_EQ(take(false), std::nullopt);
         install(handoff_tag("Fresh-1"));
         EXPECT_EQ(take(true), "Fresh-1");
