@@ -12,6 +12,7 @@
 
 #include "desktop.h"
 #include "e2e/main_window.h"
+#include "files/link_kinds.h"
 #include "session_bus.h"
 
 namespace tarvex::e2e {
@@ -580,6 +581,37 @@ TEST_F(Desktop, TheClipboardIsReadNoFurtherThanTheAiReplyHolds) {
     }));
     EXPECT_EQ(automation->eval("main", "return document.querySelector('.ai-modal textarea').value"),
               "");
+}
+
+// The colour the main window starts in is remembered in a file of the program's own: a
+// link in its place, to another of the user's files, is replaced, and that file keeps
+// what it held and its permissions.
+TEST_F(Desktop, TheRememberedStartColourIsNeverWrittenThroughALink) {
+    const auto remembered = home.root / "data" / "io.tarvex.desktop" / "main-window-background";
+    const std::string text(1100, 'n');
+    for (const LinkKind& link : kLinkKinds) {
+        SCOPED_TRACE(link.name);
+        const auto notes = home.root / "notes.txt";
+        std::ofstream(notes, std::ios::trunc) << text;
+        std::filesystem::permissions(notes, std::filesystem::perms(0644));
+        std::filesystem::create_directories(remembered.parent_path());
+        std::filesystem::remove(remembered);
+        link.make(notes, remembered);
+        start();
+        EXPECT_TRUE(eventually([&] {
+            std::ifstream in(remembered);
+            std::string colour;
+            return !std::filesystem::is_symlink(remembered) && std::getline(in, colour) &&
+                   colour.size() == 7 && colour[0] == '#';
+        }));
+        std::ifstream in(notes);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+        EXPECT_EQ(std::filesystem::status(notes).permissions(), std::filesystem::perms(0644));
+        automation->request({{"op", "eval"},
+                             {"window", "main"},
+                             {"script", "await window.__TARVEX__.invoke('quit_app', {});"}});
+        ASSERT_EQ(program->wait_exit(), 0);
+    }
 }
 
 TEST_F(Desktop, PageStorageIsSharedByTheWindowsAndOutlivesTheProcess) {
