@@ -11,9 +11,6 @@
 namespace tarvex::gtk {
 namespace {
 
-// A UTF-16 code unit takes at most three bytes of UTF-8: a text of more bytes than this
-// is too long however it is made up.
-constexpr std::size_t kClipboardByteLimit = 3 * kClipboardTextLimit;
 // How long the clipboard's owner may stay silent before it counts as not answering.
 constexpr std::chrono::milliseconds kOwnerPatience{5000};
 
@@ -45,7 +42,7 @@ std::size_t utf16_length(const std::string& utf8) {
 }
 
 CommandResult clipboard_text(const std::string& display) {
-    auto read = x11::read_clipboard_text(display, kClipboardByteLimit, kOwnerPatience);
+    auto read = x11::read_clipboard_text(display, kClipboardTextByteBound, kOwnerPatience);
     if (const auto* miss = std::get_if<x11::ClipboardMiss>(&read)) {
         switch (*miss) {
             case x11::ClipboardMiss::too_long:

@@ -17,6 +17,7 @@
 #include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/elevation.h"
 #include "platform/gtk/main_thread.h"
+#include "platform/gtk/selection_bound.h"
 #include "platform/gtk/x_errors.h"
 
 namespace tarvex::gtk {
@@ -213,8 +214,10 @@ GtkHost::GtkHost(const GtkHostOptions& options)
     Display* x_display = nullptr;
     if (GdkDisplay* display = gdk_display_get_default(); display && GDK_IS_X11_DISPLAY(display))
         x_display = GDK_DISPLAY_XDISPLAY(display);
-    if (x_display)
+    if (x_display) {
         survive_vanished_windows(x_display);
+        bound_selection_reads();
+    }
 
     // Software rendering costs far less memory per web process and suits the small pages.
     web_settings_ = new_web_settings(WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, options.tuning);

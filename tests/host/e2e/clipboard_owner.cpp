@@ -82,8 +82,11 @@ int main(int argc, char** argv) {
     std::size_t handed_over = 0;
     const auto count = [&](std::size_t bytes) {
         handed_over += bytes;
-        if (!report.empty())
-            std::ofstream(report, std::ios::trunc) << handed_over;
+        // Whole at every moment: a reader never finds it emptied for the rewrite.
+        if (!report.empty()) {
+            std::ofstream(report + ".new", std::ios::trunc) << handed_over;
+            std::rename((report + ".new").c_str(), report.c_str());
+        }
     };
 
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);

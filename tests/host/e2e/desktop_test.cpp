@@ -425,12 +425,16 @@ TEST_F(Desktop, FileDialogsSayWhatTheyAreForAndLeaveTheLogClean) {
     EXPECT_EQ(text.find("Gtk-"), std::string::npos) << text;
 }
 
-// Opens the AI dialog at its reply step and presses "Paste from clipboard".
-bool paste_into_ai_reply(Automation& automation) {
+// Opens the AI dialog at its reply step.
+bool open_ai_reply(Automation& automation) {
     return click_in_main(automation, ".nav-rail button[aria-label='Library']") &&
            click_in_main(automation, "button", "Create with AI") &&
-           click_in_main(automation, "button", "I already have an answer") &&
-           click_in_main(automation, "button", "Paste from clipboard");
+           click_in_main(automation, "button", "I already have an answer");
+}
+
+// The same, then presses "Paste from clipboard".
+bool paste_into_ai_reply(Automation& automation) {
+    return open_ai_reply(automation) && click_in_main(automation, "button", "Paste from clipboard");
 }
 
 // Another program's copy on the clipboard, as a plain X client offers it; it lets go when
@@ -446,13 +450,23 @@ class ClipboardOwner {
     ClipboardOwner(std::size_t size, const std::filesystem::path& report, bool understated)
         : ClipboardOwner(Arguments{"--generated " + std::to_string(size) + " " +
                                    quoted(report.string()) +
-                                   (understated ? " --understated" : "")}) {}
+                                   (understated ? " --understated" : "")}) {
+        report_ = report;
+    }
     ~ClipboardOwner() {
         if (pipe_)
             ::pclose(pipe_);
     }
     ClipboardOwner(const ClipboardOwner&) = delete;
     ClipboardOwner& operator=(const ClipboardOwner&) = delete;
+
+    // How many bytes of a made-up text the owner has handed over so far.
+    std::size_t handed_over() const {
+        std::ifstream in(report_);
+        std::size_t bytes = 0;
+        in >> bytes;
+        return bytes;
+    }
 
   private:
     struct Arguments {
@@ -470,6 +484,7 @@ class ClipboardOwner {
     }
 
     FILE* pipe_ = nullptr;
+    std::filesystem::path report_;
 };
 
 // The AI dialog's "Paste from clipboard" takes what another program copied, whichever
@@ -531,12 +546,6 @@ TEST_F(Desktop, TheClipboardIsReadNoFurtherThanTheAiReplyHolds) {
     const auto read = [&] { return invoke("main", "host.clipboard.read_text", Json::object()); };
     const Json too_long = {{"value", {{"tooLong", true}}}};
     const auto report = home.root / "handed-over";
-    const auto handed_over = [&] {
-        std::ifstream in(report);
-        std::size_t bytes = 0;
-        in >> bytes;
-        return bytes;
-    };
     constexpr std::size_t kLimit = 100'000;  // UTF-16 code units; the text is ASCII
     constexpr std::size_t kHuge = 200 * 1024 * 1024;
     {
@@ -566,8 +575,8 @@ TEST_F(Desktop, TheClipboardIsReadNoFurtherThanTheAiReplyHolds) {
         std::filesystem::remove(report);
         const ClipboardOwner owner(c.size, report, c.understated);
         EXPECT_TRUE(eventually([&] { return read() == too_long; })) << read().dump().substr(0, 200);
-        EXPECT_GE(handed_over(), c.least_handed_over);
-        EXPECT_LE(handed_over(), c.most_handed_over);
+        EXPECT_GE(owner.handed_over(), c.least_handed_over);
+        EXPECT_LE(owner.handed_over(), c.most_handed_over);
     }
 
     const ClipboardOwner owner(kHuge, report, true);
@@ -581,6 +590,78 @@ TEST_F(Desktop, TheClipboardIsReadNoFurtherThanTheAiReplyHolds) {
     }));
     EXPECT_EQ(automation->eval("main", "return document.querySelector('.ai-modal textarea').value"),
               "");
+}
+
+// A paste into a page (Ctrl+V, which WebKit answers itself) reads the clipboard no
+// further either: a text longer than the longest box holds reaches the page cut just past
+// that, however its owner hands it over, the rest never asked for, and the AI dialog
+// says it is too long.
+TEST_F(Desktop, APasteReadsNoMoreThanTheLongestBoxHolds) {
+    start();
+    ASSERT_TRUE(tour_closed(*automation));
+    ASSERT_TRUE(open_ai_reply(*automation));
+    const auto report = home.root / "handed-over";
+    // Counts the pastes the page has seen through, so a test waits for each to be done.
+    automation->eval("main", R"JS(
+        window.__pastes = 0;
+        document.addEventListener("paste", () => setTimeout(() => window.__pastes++), true);)JS");
+    int pastes = 0;
+    const auto paste = [&] {
+        automation->eval("main", "document.querySelector('.ai-modal textarea').focus();");
+        EXPECT_EQ(std::system("xdotool key ctrl+v"), 0);
+        ++pastes;
+        EXPECT_TRUE(eventually(
+            [&] { return automation->eval("main", "return window.__pastes") == pastes; }));
+    };
+    const auto reply = [&](const std::string& what) {
+        return automation->eval("main",
+                                "return document.querySelector('.ai-modal " + what +
+                                    "')"
+                                    "?.value?.length ?? document.querySelector('.ai-modal " +
+                                    what + "')?.textContent ?? null");
+    };
+    constexpr std::size_t kLimit = 100'000;  // the reply box's, in UTF-16 code units
+    {
+        const ClipboardOwner owner(kLimit, report, false);
+        ASSERT_TRUE(eventually([&] {
+            paste();
+            return reply("textarea") == kLimit;
+        }));
+    }
+    constexpr std::size_t kHuge = 200 * 1024 * 1024;
+    constexpr std::size_t kPiece = 64 * 1024;
+    struct Case {
+        const char* what;
+        std::size_t size;
+        bool understated;
+        std::size_t most_handed_over;
+    };
+    const Case cases[] = {
+        // Handed to the X server whole, which lets go of all but what is read.
+        {"a mebibyte, whole", 1024 * 1024, false, SIZE_MAX},
+        // The piece that passes the bound is cut; the next, emptied, ends the transfer;
+        // its removal asks for one more, which is never read. WebKit reads the clipboard
+        // twice for a paste: for the page's paste event, then to insert the text.
+        {"200 MiB announced", kHuge, false, 2 * (3 * kLimit + 3 * kPiece)},
+        {"200 MiB understated", kHuge, true, 2 * (3 * kLimit + 3 * kPiece)},
+    };
+    const std::string too_long =
+        "That answer is too long. Replies can be at most 100,000 characters.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(report);
+        const ClipboardOwner owner(c.size, report, c.understated);
+        // Once it owns the clipboard, as the host's own read tells.
+        ASSERT_TRUE(eventually([&] {
+            return invoke("main", "host.clipboard.read_text", Json::object()) ==
+                   Json{{"value", {{"tooLong", true}}}};
+        }));
+        const std::size_t before = owner.handed_over();
+        paste();
+        EXPECT_EQ(reply(".form-error"), too_long);
+        EXPECT_EQ(reply("textarea"), kLimit);
+        EXPECT_LE(owner.handed_over() - before, c.most_handed_over);
+    }
 }
 
 // The colour the main window starts in is remembered in a file of the program's own: a
