@@ -93,7 +93,8 @@ SessionEnd::SessionEnd(std::function<void()> end, const std::string& program)
         this);
 
     // SESSION_MANAGER names the session manager; without it there is none to hear.
-    if (!g_getenv("SESSION_MANAGER"))
+    const char* manager_address = g_getenv("SESSION_MANAGER");
+    if (!manager_address || !*manager_address)
         return;
     IceSetIOErrorHandler(ignore_broken_session);
     auto manager = std::make_unique<Manager>();

@@ -817,7 +817,7 @@ TEST_F(Desktop, QuittingRightAfterAChangeKeepsIt) {
             EXPECT_TRUE(eventually([&] { return session->said().back() == "closed"; }));
             const auto said = session->said();
             EXPECT_NE(std::find(said.begin(), said.end(), "property RestartStyleHint"), said.end());
-            environment.erase("SESSION_MANAGER");
+            environment["SESSION_MANAGER"] = "";
         }
         std::ifstream in(library);
         const Json saved = Json::parse(in, nullptr, false);

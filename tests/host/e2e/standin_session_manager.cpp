@@ -142,8 +142,10 @@ int main(int argc, char** argv) {
         if (fds[0].revents) {
             char buffer[64];
             const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (got <= 0)
+            if (got <= 0) {
+                IceFreeListenObjs(count, listeners);
                 return 0;
+            }
             input.append(buffer, static_cast<std::size_t>(got));
             if (input.find("end\n") != std::string::npos) {
                 input.clear();
