@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <vector>
+#include <cstdlib>
 
 namespace tarvex::gtk {
 namespace {
