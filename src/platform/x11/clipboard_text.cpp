@@ -25,7 +25,7 @@ class Requestor {
         clipboard_ = intern("CLIPBOARD");
         utf8_ = intern("UTF8_STRING");
         incr_ = intern("INCR");
-        property_ = intern("TARVEX_CLIPBOARD");
+        property_ = intern("_TARVEX_CLIPBOARD");
     }
 
     // The server's time now, from a change to a property of our own window, as ICCCM
