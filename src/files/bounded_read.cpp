@@ -26,6 +26,8 @@ bool has_nul(const std::filesystem::path& path) {
 struct OpenedFile {
     UniqueFd fd;
     std::size_t size = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
 };
 
 // Opens without blocking (a FIFO with no writer would otherwise wait for ever) and
@@ -47,7 +49,11 @@ std::variant<OpenedFile, ReadError> open_regular(int folder, const char* name,
         return ReadError{ReadFailure::unreadable, system_error_text(EISDIR)};
     if (!S_ISREG(info.st_mode))
         return ReadError{ReadFailure::unreadable, "not a regular file"};
-    return OpenedFile{std::move(fd), static_cast<std::size_t>(info.st_size)};
+    // Judged again on what was opened: a name linked meanwhile to a file elsewhere.
+    if (no_follow && info.st_nlink > 1)
+        return ReadError{ReadFailure::hard_link, "a hard link"};
+    return OpenedFile{std::move(fd), static_cast<std::size_t>(info.st_size), info.st_dev,
+                      info.st_ino};
 }
 
 // Reads up to `count` bytes from `offset`; fewer only at the end of the file. The buffer
@@ -77,10 +83,10 @@ std::optional<std::string> read_at(int fd, std::size_t offset, std::size_t count
 }  // namespace
 
 std::variant<std::string, ReadError> read_regular_file(const std::filesystem::path& path,
-                                                       std::size_t limit) {
+                                                       std::size_t limit, FinalLink link) {
     if (has_nul(path))
         return ReadError{ReadFailure::metadata, system_error_text(EINVAL)};
-    return read_regular_file_at(AT_FDCWD, path.c_str(), limit);
+    return read_regular_file_at(AT_FDCWD, path.c_str(), limit, link);
 }
 
 std::variant<std::string, ReadError> read_regular_file_at(int folder, const char* name,
@@ -91,6 +97,8 @@ std::variant<std::string, ReadError> read_regular_file_at(int folder, const char
         return error_from_errno(ReadFailure::metadata);
     if (S_ISLNK(info.st_mode))
         return ReadError{ReadFailure::link, "a symbolic link"};
+    if (link == FinalLink::refuse && S_ISREG(info.st_mode) && info.st_nlink > 1)
+        return ReadError{ReadFailure::hard_link, "a hard link"};
     const ReadError too_large{ReadFailure::too_large, system_error_text(EFBIG)};
     if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > limit)
         return too_large;
@@ -99,6 +107,8 @@ std::variant<std::string, ReadError> read_regular_file_at(int folder, const char
     if (auto* error = std::get_if<ReadError>(&opened))
         return *error;
     auto& file = std::get<OpenedFile>(opened);
+    if (file.device != info.st_dev || file.inode != info.st_ino)
+        return ReadError{ReadFailure::unreadable, "the file was replaced while it was opened"};
     if (file.size > limit)
         return too_large;
     auto bytes = read_at(file.fd.get(), 0, limit + 1, file.size);

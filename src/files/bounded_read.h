@@ -12,10 +12,13 @@ enum class ReadFailure {
     metadata,    // the file's metadata could not be read (missing, say)
     too_large,   // more than the limit, by its metadata or by what was read
     unreadable,  // opening or reading failed, or it is not a regular file
-    link         // a symbolic link where none is followed
+    link,        // a symbolic link where none is followed
+    hard_link    // a file with more than one name, where only a file of one's own is read
 };
 
-// Whether a symbolic link as the file itself is read through.
+// Whether the file itself may be reached through a link: a symbolic link read through,
+// or a file that other names share. Refused, only a file with this one name is read, so
+// nothing reaches a file that lives elsewhere.
 enum class FinalLink { follow, refuse };
 
 struct ReadError {
@@ -26,11 +29,13 @@ struct ReadError {
 // Reads a regular file whole, never more than limit + 1 bytes, so neither a FIFO, a
 // device nor a file that grows while it is read can hang or exhaust the program.
 std::variant<std::string, ReadError> read_regular_file(const std::filesystem::path& path,
-                                                       std::size_t limit);
+                                                       std::size_t limit,
+                                                       FinalLink link = FinalLink::follow);
 
 // The same for the entry `name` of the folder open as `folder` (AT_FDCWD: the working
 // folder); a symbolic link there is read through, or refused as a link, dangling or
-// looping ones included.
+// looping ones included, as is a hard-linked file. Either way the file read is the one
+// looked at: one put in its place meanwhile is refused as unreadable.
 std::variant<std::string, ReadError> read_regular_file_at(int folder, const char* name,
                                                           std::size_t limit,
                                                           FinalLink link = FinalLink::follow);

@@ -43,6 +43,7 @@ std::variant<std::string, CommandError> read_chosen(const std::filesystem::path&
             return CommandError{std::string(texts.too_large)};
         case ReadFailure::unreadable:
         case ReadFailure::link:  // never: a chosen file is read through its links
+        case ReadFailure::hard_link:
             break;
     }
     return CommandError{std::string(texts.read_failed) + error.description};

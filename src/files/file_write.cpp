@@ -17,24 +17,15 @@
 namespace tarvex {
 namespace {
 
-// Where the bytes really go: through a symbolic link to an existing file, else the
-// path itself (a dangling link is replaced).
-std::filesystem::path real_target(const std::filesystem::path& target) {
-    std::error_code error;
-    if (std::filesystem::is_symlink(target, error)) {
-        auto resolved = std::filesystem::canonical(target, error);
-        if (!error)
-            return resolved;
-    }
-    return target;
-}
+constexpr std::size_t kSuffixDigits = 16;
+constexpr std::string_view kTempEnding = ".tmp";
 
 std::string random_suffix() {
     std::uint64_t value = 0;
     if (::getrandom(&value, sizeof value, 0) != sizeof value) {
         value = static_cast<std::uint64_t>(::getpid()) ^ reinterpret_cast<std::uintptr_t>(&value);
     }
-    char text[17];
+    char text[kSuffixDigits + 1];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
     return text;
 }
@@ -48,7 +39,7 @@ std::variant<TempFile, std::string> create_temp_beside(int folder, const std::st
                                                        mode_t mode) {
     const auto stem = "." + target + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        auto name = stem + random_suffix() + ".tmp";
+        auto name = stem + random_suffix() + std::string(kTempEnding);
         UniqueFd fd(::openat(folder, name.c_str(),
                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
         if (fd)
@@ -60,6 +51,18 @@ std::variant<TempFile, std::string> create_temp_beside(int folder, const std::st
 }
 
 }  // namespace
+
+bool is_temporary_file_name(std::string_view name) {
+    // "." + the target's name + "." + the suffix + ".tmp", the target's name not empty.
+    if (name.size() < 3 + kSuffixDigits + kTempEnding.size() || !name.starts_with('.') ||
+        !name.ends_with(kTempEnding)) {
+        return false;
+    }
+    name.remove_suffix(kTempEnding.size());
+    const std::string_view suffix = name.substr(name.size() - kSuffixDigits);
+    return name[name.size() - kSuffixDigits - 1] == '.' &&
+           suffix.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
 
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -73,11 +76,10 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-std::optional<std::string> replace_file_contents(const std::filesystem::path& chosen,
+std::optional<std::string> replace_file_contents(const std::filesystem::path& target,
                                                  std::string_view bytes, FileAccess access) {
-    if (chosen.native().find('\0') != std::string::npos)
+    if (target.native().find('\0') != std::string::npos)
         return system_error_text(EINVAL);
-    const auto target = real_target(chosen);
     if (!target.has_filename())
         return system_error_text(EISDIR);
     const auto parent = target.parent_path();
@@ -90,6 +92,15 @@ std::optional<std::string> replace_file_contents(const std::filesystem::path& ch
 
 std::optional<std::string> replace_file_contents_at(int folder, const std::string& name,
                                                     std::string_view bytes, FileAccess access) {
+    auto written = write_new_file_at(folder, name, bytes, access);
+    if (auto* error = std::get_if<std::string>(&written))
+        return std::move(*error);
+    return std::nullopt;
+}
+
+std::variant<FileIdentity, std::string> write_new_file_at(int folder, const std::string& name,
+                                                          std::string_view bytes,
+                                                          FileAccess access) {
     std::optional<mode_t> keep_mode;
     struct stat existing {};
     if (access == FileAccess::usual &&
@@ -102,26 +113,28 @@ std::optional<std::string> replace_file_contents_at(int folder, const std::strin
         return *error;
     auto& temp = std::get<TempFile>(created);
 
-    auto fail = [&](int error) -> std::optional<std::string> {
+    auto fail = [&](int error) -> std::string {
         temp.fd.reset();
         ::unlinkat(folder, temp.name.c_str(), 0);
         return system_error_text(error);
     };
+    struct stat made {};
     if (!write_all(temp.fd.get(), bytes))
         return fail(errno ? errno : EIO);
     if (keep_mode && ::fchmod(temp.fd.get(), *keep_mode) != 0)
         return fail(errno);
-    if (::fsync(temp.fd.get()) != 0)
+    if (::fsync(temp.fd.get()) != 0 || ::fstat(temp.fd.get(), &made) != 0)
         return fail(errno);
     if (!temp.fd.close())
         return fail(errno);
     if (::renameat(folder, temp.name.c_str(), folder, name.c_str()) != 0)
         return fail(errno);
-    return std::nullopt;
+    return FileIdentity{made.st_dev, made.st_ino};
 }
 
 std::optional<std::string> append_file_contents_at(int folder, const std::string& name,
-                                                   std::string_view bytes) {
+                                                   std::string_view bytes,
+                                                   const FileIdentity& began, std::size_t limit) {
     // Not blocking: a FIFO put in the file's place would otherwise wait for a reader.
     UniqueFd fd(::openat(folder, name.c_str(),
                          O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -132,6 +145,14 @@ std::optional<std::string> append_file_contents_at(int folder, const std::string
         return system_error_text(errno);
     if (!S_ISREG(info.st_mode))
         return "not a regular file";
+    if (info.st_nlink > 1)
+        return "it is a hard link";
+    if (FileIdentity{info.st_dev, info.st_ino} != began)
+        return "it is not the file its write began";
+    if (static_cast<std::size_t>(info.st_size) > limit ||
+        bytes.size() > limit - static_cast<std::size_t>(info.st_size)) {
+        return "the file would be larger than can be read back";
+    }
     if (!write_all(fd.get(), bytes))
         return system_error_text(errno ? errno : EIO);
     if (!fd.close())

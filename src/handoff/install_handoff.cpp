@@ -30,8 +30,9 @@ std::optional<std::filesystem::path> executable_folder(const HandoffPlaces& plac
     return executable->parent_path();
 }
 
-std::optional<std::string> read_small_file(const std::filesystem::path& path, std::size_t limit) {
-    auto read = read_regular_file(path, limit);
+std::optional<std::string> read_small_file(const std::filesystem::path& path, std::size_t limit,
+                                           FinalLink link) {
+    auto read = read_regular_file(path, limit, link);
     if (auto* bytes = std::get_if<std::string>(&read))
         return std::move(*bytes);
     return std::nullopt;
@@ -45,7 +46,8 @@ std::optional<std::string> token_from_installer(const std::filesystem::path& ins
 }
 
 std::optional<std::string> token_from_file(const std::filesystem::path& app_folder) {
-    const auto text = read_small_file(app_folder / kTokenFile, kTokenFileLimit);
+    // The program's own file: a link in its place could hand another file's text onwards.
+    const auto text = read_small_file(app_folder / kTokenFile, kTokenFileLimit, FinalLink::refuse);
     if (!text || !is_valid_utf8(*text))
         return std::nullopt;
     const auto token = trim_white_space(*text);
@@ -60,7 +62,9 @@ std::optional<std::optional<std::string>> take_from_installer(const HandoffPlace
     const auto folder = executable_folder(places);
     if (!folder)
         return std::nullopt;
-    const auto bytes = read_small_file(*folder / kInstallerPathFile, kInstallerPathLimit);
+    // The installer's, beside the program: read as it put it there.
+    const auto bytes =
+        read_small_file(*folder / kInstallerPathFile, kInstallerPathLimit, FinalLink::follow);
     if (!bytes)
         return std::nullopt;
     const auto installer = decode_installer_path(*bytes);

@@ -1,5 +1,7 @@
 #include "host/autostart.h"
 
+#include <algorithm>
+#include <functional>
 #include <system_error>
 
 #include "common/trimmed.h"
@@ -7,6 +9,7 @@
 #include "config/app_config.h"
 #include "files/bounded_read.h"
 #include "files/file_write.h"
+#include "files/unicode_text.h"
 
 namespace tarvex {
 
@@ -15,14 +18,31 @@ std::filesystem::path autostart_entry_path() {
            (std::string(kAppIdentifier) + ".desktop");
 }
 
+std::optional<std::string> autostart_refusal(const std::filesystem::path& program) {
+    const std::string& path = program.native();
+    const auto refused = [](std::string_view why, std::string_view where) {
+        return "the path of the Tarvex program " + std::string(why) +
+               ", from which the session cannot start it. Move Tarvex to a folder " +
+               std::string(where) + " to start it at sign-in.";
+    };
+    if (std::any_of(path.begin(), path.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
+        return refused("has a line break or another control character in it", "without one");
+    }
+    if (!is_valid_utf8(path))
+        return refused("is not UTF-8 text", "whose name is plain text");
+    if (path.find('%') != std::string::npos)
+        return refused("has a \"%\" in it", "without one");
+    return std::nullopt;
+}
+
 std::optional<std::string> autostart_exec_line(const std::filesystem::path& program) {
+    if (autostart_refusal(program))
+        return std::nullopt;
     // Quoting rules first (inside double quotes, " ` $ \ take a backslash), then the
-    // string rules of the file itself (a backslash is written twice), and "%" is
-    // doubled so it is never read as a field code.
+    // string rules of the file itself (a backslash is written twice).
     std::string quoted = "\"";
     for (const char c : program.native()) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            return std::nullopt;
         if (c == '"' || c == '`' || c == '$' || c == '\\')
             quoted += '\\';
         quoted += c;
@@ -32,8 +52,6 @@ std::optional<std::string> autostart_exec_line(const std::filesystem::path& prog
     for (const char c : quoted) {
         if (c == '\\')
             line += "\\\\";
-        else if (c == '%')
-            line += "%%";
         else
             line += c;
     }
@@ -176,7 +194,8 @@ struct EntryFor {
 };
 
 EntryFor read_entry_for(const std::filesystem::path& entry, const std::filesystem::path& program) {
-    const auto text = read_regular_file(entry, kEntryLimit);
+    // Like every file of its own, read only as a file of its own: never through a link.
+    const auto text = read_regular_file(entry, kEntryLimit, FinalLink::refuse);
     const auto* read = std::get_if<std::string>(&text);
     if (!read)
         return {};
@@ -185,49 +204,54 @@ EntryFor read_entry_for(const std::filesystem::path& entry, const std::filesyste
             .enabled = autostart_entry_enabled(*read)};
 }
 
+// An operation about the running program: `body` gets its path, and a path the host
+// cannot tell is the answer's error.
+CommandBody about_running_program(AppHost& host,
+                                  std::function<CommandResult(const std::filesystem::path&)> body) {
+    return [&host, body = std::move(body)](const Invocation&) -> CommandResult {
+        const auto program = host.program_path();
+        if (const auto* error = std::get_if<HostError>(&program))
+            return CommandError{*error};
+        return body(std::get<std::filesystem::path>(program));
+    };
+}
+
 }  // namespace
 
 void register_autostart_operations(HostOperations& operations, AppHost& host,
                                    std::filesystem::path entry, std::string name) {
-    operations.add_task("host.autostart.is_enabled", OperationGroup::autostart, host,
-                        [&host, entry](const Invocation&) -> CommandResult {
-                            const auto program = host.program_path();
-                            if (const auto* error = std::get_if<HostError>(&program))
-                                return CommandError{*error};
-                            const EntryFor found =
-                                read_entry_for(entry, std::get<std::filesystem::path>(program));
-                            return Json(found.starts && found.enabled);
-                        });
+    operations.add_task(
+        "host.autostart.is_enabled", OperationGroup::autostart, host,
+        about_running_program(host, [entry](const std::filesystem::path& running) {
+            const EntryFor found = read_entry_for(entry, running);
+            // An entry written for this path before such paths were refused starts nothing.
+            return Json(found.starts && found.enabled && !autostart_refusal(running));
+        }));
     operations.add_task(
         "host.autostart.enable", OperationGroup::autostart, host,
-        [&host, entry, name](const Invocation&) -> CommandResult {
-            const auto program = host.program_path();
-            if (const auto* error = std::get_if<HostError>(&program))
-                return CommandError{*error};
-            const auto text = autostart_entry(std::get<std::filesystem::path>(program), name);
-            if (!text)
-                return CommandError{"the program's path cannot be written in an autostart entry"};
-            std::error_code ignored;
-            std::filesystem::create_directories(entry.parent_path(), ignored);
-            if (auto error = replace_file_contents(entry, *text, FileAccess::usual))
-                return CommandError{"failed to write " + entry.string() + ": " + *error};
-            return Json(nullptr);
-        });
+        about_running_program(
+            host, [entry, name](const std::filesystem::path& running) -> CommandResult {
+                if (auto refusal = autostart_refusal(running))
+                    return CommandError{std::move(*refusal)};
+                const auto text = autostart_entry(running, name);
+                std::error_code ignored;
+                std::filesystem::create_directories(entry.parent_path(), ignored);
+                // Replaced, never written through: a link in its place may name any file.
+                if (auto error = replace_file_contents(entry, *text, FileAccess::usual))
+                    return CommandError{"failed to write " + entry.string() + ": " + *error};
+                return Json(nullptr);
+            }));
     operations.add_task(
         "host.autostart.disable", OperationGroup::autostart, host,
-        [&host, entry](const Invocation&) -> CommandResult {
-            const auto program = host.program_path();
-            if (const auto* error = std::get_if<HostError>(&program))
-                return CommandError{*error};
-            if (!read_entry_for(entry, std::get<std::filesystem::path>(program)).starts)
+        about_running_program(host, [entry](const std::filesystem::path& running) -> CommandResult {
+            if (!read_entry_for(entry, running).starts)
                 return Json(nullptr);
             std::error_code error;
             std::filesystem::remove(entry, error);
-            if (error) {
+            if (error)
                 return CommandError{"failed to remove " + entry.string() + ": " + error.message()};
-            }
             return Json(nullptr);
-        });
+        }));
 }
 
 }  // namespace tarvex

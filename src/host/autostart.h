@@ -11,9 +11,16 @@ namespace tarvex {
 // $XDG_CONFIG_HOME/autostart/io.tarvex.desktop.desktop (~/.config when unset).
 std::filesystem::path autostart_entry_path();
 
+// Why no sign-in entry can start `program`, as a sentence for the user; nothing when one
+// can. The session reads an entry as UTF-8 text, with no control characters in it, and
+// looks for the program under its path as the entry writes it, where a "%" has to stand
+// doubled: GLib's loader, and so GNOME and the desktops that start entries through it,
+// would never find the program.
+std::optional<std::string> autostart_refusal(const std::filesystem::path& program);
+
 // The Exec value that starts `program` with exactly the argument "--minimized": the
-// path quoted and escaped as the Desktop Entry format asks. nullopt for a path the
-// format cannot carry (a line break or a control character).
+// path quoted and escaped as the Desktop Entry format asks. nullopt for a path
+// autostart_refusal refuses.
 std::optional<std::string> autostart_exec_line(const std::filesystem::path& program);
 
 // The whole entry file for `program`, shown with the icon the installed program's own
@@ -31,10 +38,12 @@ std::optional<std::filesystem::path> autostart_entry_program(std::string_view te
 
 // There is one entry per user, and any copy of the program may have written it (an
 // installed one, a build folder): each copy's switch is about that copy alone.
-// "host.autostart.is_enabled" -> bool: the entry is there, enabled, and starts the running
-// program. "host.autostart.enable" -> null: the entry starts the running program minimised,
-// in place of any other copy. "host.autostart.disable" -> null: an entry that starts the
-// running program is removed; one that starts another copy is left to that copy.
+// "host.autostart.is_enabled" -> bool: the entry is there, a file of its own, enabled, and
+// starts the running program, which an entry can start. "host.autostart.enable" -> null:
+// the entry starts the running program minimised, in place of any other copy; refused
+// with autostart_refusal's sentence for a program no entry can start.
+// "host.autostart.disable" -> null: an entry that starts the running program is removed;
+// one that starts another copy is left to that copy.
 void register_autostart_operations(HostOperations& operations, AppHost& host,
                                    std::filesystem::path entry, std::string name);
 

@@ -30,6 +30,7 @@
 #include "platform/gtk/clipboard_operations.h"
 #include "platform/gtk/file_dialogs.h"
 #include "platform/gtk/gtk_host.h"
+#include "platform/gtk/session_end.h"
 #include "platform/gtk/single_instance.h"
 #include "platform/gtk/window_operations.h"
 #include "platform/gtk/x11_display.h"
@@ -194,9 +195,12 @@ void run(int argc, char** argv) {
         operations, host, page_http_scopes(config.service_base_url, config.attribution_base_url));
     register_service_origins_operation(operations, config.service_base_url,
                                        config.attribution_base_url);
+    // No page runs yet, so no save of this run is under way: what lies there was left by
+    // one that a kill ended.
+    remove_interrupted_saves(app_data_folder());
     register_file_operations(operations, host, app_data_folder());
     gtk::register_window_operations(operations, host);
-    gtk::register_clipboard_operations(operations);
+    gtk::register_clipboard_operations(operations, host);
 
     host.set_page_call_handler([&](Invocation call, Respond respond) {
         route_page_call(operations, commands, host, std::move(call), std::move(respond));
@@ -222,6 +226,13 @@ void run(int argc, char** argv) {
         fatal_running("cannot open the automation channel");
     }
 #endif
+
+    // Logout, shutdown and the session manager end the program as the tray's Quit does,
+    // keeping what the main window has yet to save.
+    const auto program = host.program_path();
+    const auto* program_file = std::get_if<std::filesystem::path>(&program);
+    const gtk::SessionEnd session_end([&] { quit_after_saves(app); },
+                                      program_file ? program_file->string() : argv[0]);
 
     const SetupParams setup{
         .minimized = flags.minimized,

@@ -3,6 +3,11 @@
 #include "app_fixture.h"
 #include "host/core_operations.h"
 #include "host/host_operations.h"
+#include "host/ordered_tasks.h"
+
+#include <atomic>
+#include <numeric>
+#include <thread>
 
 namespace tarvex::testing {
 namespace {
@@ -32,6 +37,43 @@ struct PageCalls : AppFixture {
         return answer.value_or(CommandError{"<no answer>"});
     }
 };
+
+// A host whose every task starts at once on a thread of its own, as a pool's may.
+struct EagerHost : FakeAppHost {
+    std::mutex threads_mutex;
+    std::vector<std::thread> threads;
+    void run_task(std::function<void()> work) override {
+        std::lock_guard lock(threads_mutex);
+        threads.emplace_back(std::move(work));
+    }
+    ~EagerHost() override {
+        for (auto& thread : threads)
+            thread.join();
+    }
+};
+
+TEST(OrderedTasks, RunOneAtATimeInTheOrderTheyCameOnAnyNumberOfWorkers) {
+    std::vector<int> done;
+    std::atomic<int> running{0};
+    bool overlapped = false;
+    {
+        EagerHost host;
+        OrderedTasks lane(host);
+        for (int task = 0; task < 200; ++task) {
+            lane.run([&, task] {
+                overlapped = overlapped || running.fetch_add(1) != 0;
+                if (task % 50 == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                done.push_back(task);
+                running.fetch_sub(1);
+            });
+        }
+    }
+    std::vector<int> expected(200);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(done, expected);
+    EXPECT_FALSE(overlapped);
+}
 
 TEST(PermissionSets, GrantTheMainWindowEverythingAndThePagesInformationAndEvents) {
     const OperationGroup all[] = {

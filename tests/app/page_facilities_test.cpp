@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
+#include "common/system_error_text.h"
 #include "fakes/tiny_http_server.h"
 #include "files/folder_swapper.h"
+#include "files/link_kinds.h"
 #include "files/scratch_folder.h"
 #include "host/autostart.h"
 #include "host/file_operations.h"
@@ -184,10 +186,10 @@ TEST_F(FileAccess, AppendsToAFileThatAWriteBegan) {
         EXPECT_EQ(read_whole(folder / "library.json.tmp"), "new");
     }
 
-    // Appending continues a file; it never makes one, nor appends to a folder.
+    // Appending continues a file a write made; it never makes one, nor appends to a folder.
     EXPECT_EQ(error_of(page_call("plugin:fs|write_text_file",
                                  {{"path", "missing.json"}, {"contents", "x"}, {"append", true}})),
-              "failed to write missing.json: No such file or directory");
+              "failed to write missing.json: it is not the file its write began");
     EXPECT_FALSE(std::filesystem::exists(folder / "missing.json"));
     std::filesystem::create_directory(folder / "sub");
     EXPECT_NE(error_of(page_call("plugin:fs|write_text_file",
@@ -200,6 +202,128 @@ TEST_F(FileAccess, AppendsToAFileThatAWriteBegan) {
             .find("append"),
         std::string::npos);
     EXPECT_EQ(read_whole(folder / "library.json.tmp"), "new");
+}
+
+// The pieces of a save go to the file its write made, in order, until it is renamed:
+// never to the finished file, nor to one put in the temporary file's place meanwhile.
+TEST_F(FileAccess, AppendsOnlyToTheFileTheirWriteMadeUntilItIsRenamed) {
+    const auto write = [&](const std::string& path, const std::string& text, bool append) {
+        Json args = {{"path", path}};
+        if (append)
+            args["append"] = true;
+        return page_call("plugin:fs|write_text_file", args, "main", text);
+    };
+    const std::string began =
+        "failed to write library.json.tmp: it is not the file its write began";
+    EXPECT_EQ(value_of(write("library.json.tmp", "[1", false)), Json(nullptr));
+    // Sent together, before the host has run any: they still go in as sent.
+    std::vector<std::optional<CommandResult>> answers(20);
+    std::string expected = "[1";
+    for (int piece = 0; piece < 20; ++piece) {
+        auto invocation =
+            call("plugin:fs|write_text_file", R"({"path": "library.json.tmp", "append": true})");
+        invocation.text = std::make_shared<const std::string>("," + std::to_string(piece));
+        expected += "," + std::to_string(piece);
+        route_page_call(operations, table, host, std::move(invocation),
+                        [&answers, piece](CommandResult r) { answers[piece] = std::move(r); });
+    }
+    host.run_pending();
+    for (const auto& answer : answers)
+        EXPECT_EQ(value_of(answer.value()), Json(nullptr));
+    EXPECT_EQ(read_whole(folder / "library.json.tmp"), expected);
+
+    EXPECT_EQ(value_of(page_call("plugin:fs|rename",
+                                 {{"from", "library.json.tmp"}, {"to", "library.json"}})),
+              Json(nullptr));
+    EXPECT_EQ(error_of(write("library.json", "]", true)),
+              "failed to write library.json: it is not the file its write began");
+    EXPECT_EQ(error_of(write("library.json.tmp", "]", true)), began);
+
+    // Another file in the temporary file's place, put there by someone else.
+    EXPECT_EQ(value_of(write("library.json.tmp", "[2", false)), Json(nullptr));
+    scratch.write("config/io.tarvex.desktop/other", "[9");
+    std::filesystem::rename(folder / "other", folder / "library.json.tmp");
+    EXPECT_EQ(error_of(write("library.json.tmp", "]", true)), began);
+    EXPECT_EQ(read_whole(folder / "library.json.tmp"), "[9");
+    EXPECT_EQ(read_whole(folder / "library.json"), expected);
+}
+
+// Whatever links lie in the folder, a page reaches no file elsewhere through them: a
+// read and an append are refused, a write replaces the link alone.
+TEST_F(FileAccess, ReachesNoFileElsewhereThroughALinkOfEitherKind) {
+    struct Case {
+        const LinkKind& link;
+        std::string read_refusal;
+        std::string append_refusal;
+    };
+    const Case cases[] = {
+        {kLinkKinds[0], "the file library.json.tmp is a symbolic link",
+         "failed to write library.json.tmp: " + system_error_text(ELOOP)},
+        {kLinkKinds[1], "the file library.json.tmp is a hard link",
+         "failed to write library.json.tmp: it is a hard link"},
+    };
+    const auto secret = scratch.write("outside/secret", "secret");
+    std::filesystem::create_directories(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link.name);
+        const Json entry = {{"path", "library.json.tmp"}};
+        // A save has begun the file; then it is swapped for a link.
+        EXPECT_EQ(value_of(page_call("plugin:fs|write_text_file", entry, "main", "[")),
+                  Json(nullptr));
+        std::filesystem::remove(folder / "library.json.tmp");
+        c.link.make(secret, folder / "library.json.tmp");
+        EXPECT_EQ(error_of(page_call("plugin:fs|read_text_file", entry)), c.read_refusal);
+        EXPECT_EQ(error_of(page_call("plugin:fs|write_text_file",
+                                     {{"path", "library.json.tmp"}, {"append", true}}, "main",
+                                     "appended")),
+                  c.append_refusal);
+        EXPECT_EQ(value_of(page_call("plugin:fs|write_text_file", entry, "main", "written")),
+                  Json(nullptr));
+        EXPECT_FALSE(std::filesystem::is_symlink(folder / "library.json.tmp"));
+        EXPECT_EQ(read_whole(folder / "library.json.tmp"), "written");
+        EXPECT_EQ(read_whole(secret), "secret");
+        EXPECT_EQ(std::filesystem::hard_link_count(secret), 1u);
+        std::filesystem::remove(folder / "library.json.tmp");
+    }
+}
+
+// A file no read could take back is never written, whole or in pieces.
+TEST_F(FileAccess, WritesNoMoreThanAReadTakes) {
+    const std::string largest(kPageTextFileLimit, 'a');
+    EXPECT_EQ(error_of(page_call("plugin:fs|write_text_file", {{"path", "big.json"}}, "main",
+                                 largest + "a")),
+              "failed to write big.json: the file would be larger than can be read back");
+    EXPECT_FALSE(std::filesystem::exists(folder / "big.json"));
+    EXPECT_EQ(
+        value_of(page_call("plugin:fs|write_text_file", {{"path", "big.json"}}, "main", largest)),
+        Json(nullptr));
+    EXPECT_EQ(error_of(page_call("plugin:fs|write_text_file",
+                                 {{"path", "big.json"}, {"append", true}}, "main", "a")),
+              "failed to write big.json: the file would be larger than can be read back");
+    EXPECT_EQ(std::filesystem::file_size(folder / "big.json"), kPageTextFileLimit);
+    EXPECT_EQ(std::get<Json>(page_call("plugin:fs|read_text_file", {{"path", "big.json"}}))
+                  .get_ref<const std::string&>()
+                  .size(),
+              kPageTextFileLimit);
+}
+
+TEST_F(FileAccess, TheStartRemovesWhatSavesEndedByAKillLeft) {
+    const std::string left[] = {"library.json.tmp", ".library.json.tmp.0123456789abcdef.tmp",
+                                ".ads-attribution.json.fedcba9876543210.tmp"};
+    const std::string kept[] = {"library.json", "library-unreadable-2024.json", ".hidden.tmp",
+                                "notes.tmp"};
+    for (const auto& name : left)
+        scratch.write("config/io.tarvex.desktop/" + name, "partial");
+    for (const auto& name : kept)
+        scratch.write("config/io.tarvex.desktop/" + name, "kept");
+    std::filesystem::create_directory(folder / ".sub.0123456789abcdef.tmp");
+    remove_interrupted_saves(folder);
+    for (const auto& name : left)
+        EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+    for (const auto& name : kept)
+        EXPECT_EQ(read_whole(folder / name), "kept") << name;
+    EXPECT_TRUE(std::filesystem::is_directory(folder / ".sub.0123456789abcdef.tmp"));
+    remove_interrupted_saves(scratch / "missing");
 }
 
 // Text that is not UTF-8 is damage the page must see, not text with its bytes replaced.
@@ -422,12 +546,13 @@ TEST(AutostartEntry, QuotesTheProgramPathAndCarriesOnlyTheMinimizedFlag) {
         {R"(/x/q"uote)", R"("/x/q\\"uote" --minimized)"},
         {"/x/$HOME`id`", R"("/x/\\$HOME\\`id\\`" --minimized)"},
         {R"(/x/back\slash)", R"("/x/back\\\\slash" --minimized)"},
-        {"/x/100%u", R"("/x/100%%u" --minimized)"},
     };
     for (const auto& [path, exec] : cases) {
         EXPECT_EQ(autostart_exec_line(path), std::optional<std::string>(exec)) << path;
     }
-    EXPECT_EQ(autostart_exec_line("/x/line\nbreak"), std::nullopt);
+    // What no entry can start.
+    for (const char* path : {"/x/line\nbreak", "/x/100%u", "/x/caf\xE9"})
+        EXPECT_EQ(autostart_exec_line(path), std::nullopt) << path;
     EXPECT_NE(autostart_entry(R"(/x/back\slash)", "Tarvex")->find("\nTryExec=/x/back\\\\slash\n"),
               std::string::npos);
 }
@@ -453,7 +578,7 @@ TEST(AutostartEntry, CountsAsOffWhenHiddenOrDisabledInItsEntryGroup) {
 TEST(AutostartEntry, NamesTheProgramItStarts) {
     // Every path an entry of ours can carry reads back as it was written.
     for (const char* path : {"/opt/tarvex/tarvex", "/home/a b/Tarvex", R"(/x/q"uote)",
-                             "/x/$HOME`id`", R"(/x/back\slash)", "/x/100%u", "/x/%%two"}) {
+                             "/x/$HOME`id`", R"(/x/back\slash)", "/x/Grün"}) {
         EXPECT_EQ(autostart_entry_program(autostart_entry(path, "Tarvex").value()),
                   std::filesystem::path(path))
             << path;
@@ -463,6 +588,8 @@ TEST(AutostartEntry, NamesTheProgramItStarts) {
         {"[Desktop Entry]\nExec = /usr/bin/tarvex\r\n", "/usr/bin/tarvex"},
         {"[Desktop Entry]\nExec=\"/opt/my\\sfolder/tarvex\" --minimized\n",
          "/opt/my folder/tarvex"},
+        // As earlier versions wrote a path with a "%".
+        {"[Desktop Entry]\nExec=\"/x/100%%u\" --minimized\n", "/x/100%u"},
         // Only the entry group's Exec line counts.
         {"[Desktop Action other]\nExec=/other\n[Desktop Entry]\nExec=/opt/t\n", "/opt/t"},
         {"[Desktop Entry]\nName=Tarvex\n# Exec=/opt/t\n", std::nullopt},
@@ -498,6 +625,45 @@ TEST_F(Autostart, EnableWritesTheEntryAndDisableRemovesIt) {
     EXPECT_EQ(error_of(page_call("host.autostart.enable", Json::object(), "overlay")),
               "`host.autostart.enable` is not allowed in the window `overlay`");
     EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+// A program no entry can start is refused, with why, and never shows as starting at
+// sign-in, not even through an entry an earlier version wrote for it.
+TEST_F(Autostart, IsRefusedForAProgramNoEntryCanStart) {
+    for (const char* path : {"/opt/100%/tarvex", "/opt/caf\xE9/tarvex"}) {
+        SCOPED_TRACE(path);
+        host.path = std::filesystem::path(path);
+        EXPECT_EQ(error_of(page_call("host.autostart.enable", Json::object())),
+                  autostart_refusal(path).value());
+        EXPECT_FALSE(std::filesystem::exists(entry));
+        EXPECT_EQ(value_of(page_call("host.autostart.is_enabled", Json::object())), false);
+    }
+    EXPECT_NE(autostart_refusal("/opt/100%/tarvex")->find("\"%\""), std::string::npos);
+    scratch.write("autostart/io.tarvex.desktop.desktop",
+                  "[Desktop Entry]\nType=Application\nExec=\"/opt/100%%/tarvex\" --minimized\n");
+    host.path = std::filesystem::path("/opt/100%/tarvex");
+    EXPECT_EQ(value_of(page_call("host.autostart.is_enabled", Json::object())), false);
+    // Turned off, the dead entry goes.
+    EXPECT_EQ(value_of(page_call("host.autostart.disable", Json::object())), Json(nullptr));
+    EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+// The entry is the program's own file: a link in its place, of either kind, is neither
+// read as the entry nor written through.
+TEST_F(Autostart, TakesTheEntryOnlyAsAFileOfItsOwn) {
+    const std::string elsewhere = "[Desktop Entry]\nExec=/opt/tarvex/tarvex\n# the user's own\n";
+    const auto file = scratch.write("dotfiles/tarvex.desktop", elsewhere);
+    std::filesystem::create_directories(entry.parent_path());
+    for (const LinkKind& link : kLinkKinds) {
+        SCOPED_TRACE(link.name);
+        link.make(file, entry);
+        EXPECT_EQ(value_of(page_call("host.autostart.is_enabled", Json::object())), false);
+        EXPECT_EQ(value_of(page_call("host.autostart.enable", Json::object())), Json(nullptr));
+        EXPECT_FALSE(std::filesystem::is_symlink(entry));
+        EXPECT_EQ(value_of(page_call("host.autostart.is_enabled", Json::object())), true);
+        EXPECT_EQ(read_whole(file), elsewhere);
+        std::filesystem::remove(entry);
+    }
 }
 
 // One entry per user, written by whichever copy of the program turned it on last.

@@ -61,6 +61,36 @@ TEST(ReadRegularFile, RefusesWhatIsNotARegularFileWithoutWaiting) {
     }
 }
 
+// Refused, a link of either kind is not read: only a file with this one name.
+TEST(ReadRegularFile, ReadsThroughLinksOnlyWhenAskedTo) {
+    ScratchFolder folder;
+    const auto outside = folder.write("outside", "secret");
+    std::filesystem::create_symlink(outside, folder / "symbolic");
+    std::filesystem::create_symlink(folder / "missing", folder / "dangling");
+    std::filesystem::create_hard_link(outside, folder / "hard");
+    const auto own = folder.write("own", "mine");
+    struct Case {
+        const char* name;
+        std::optional<std::string> followed;  // nothing: refused then too
+        ReadFailure refused;
+    };
+    const Case cases[] = {
+        {"symbolic", "secret", ReadFailure::link},
+        {"dangling", std::nullopt, ReadFailure::link},
+        {"hard", "secret", ReadFailure::hard_link},
+    };
+    for (const Case& c : cases) {
+        const auto followed = read_regular_file(folder / c.name, 100, FinalLink::follow);
+        if (c.followed)
+            EXPECT_EQ(std::get<std::string>(followed), *c.followed) << c.name;
+        else
+            EXPECT_TRUE(std::holds_alternative<ReadError>(followed)) << c.name;
+        EXPECT_EQ(failure_of(read_regular_file(folder / c.name, 100, FinalLink::refuse)), c.refused)
+            << c.name;
+    }
+    EXPECT_EQ(std::get<std::string>(read_regular_file(own, 100, FinalLink::refuse)), "mine");
+}
+
 TEST(ReadRegularFile, UnreadableFileIsAReadFailure) {
     if (running_as_root())
         GTEST_SKIP() << "root reads any file";

@@ -1,10 +1,16 @@
 #include "files/file_write.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "common/system_error_text.h"
+#include "files/link_kinds.h"
 #include "files/scratch_folder.h"
+#include "files/unique_fd.h"
 
 namespace tarvex {
 namespace {
@@ -67,13 +73,94 @@ TEST(ReplaceFileContents, PermissionsFollowTheKindOfFile) {
     EXPECT_EQ(permissions_of(secret), 0600u);
 }
 
-TEST(ReplaceFileContents, WritesThroughASymbolicLink) {
+// The entry named is what a write replaces: never the file a link there leads to, nor
+// the file's other names.
+TEST(ReplaceFileContents, NeverWritesThroughALink) {
+    for (const LinkKind& link : kLinkKinds) {
+        SCOPED_TRACE(link.name);
+        ScratchFolder folder;
+        const auto notes = folder.write("elsewhere/notes.txt", "the user's notes");
+        std::filesystem::permissions(notes, static_cast<std::filesystem::perms>(0644));
+        std::filesystem::create_directory(folder / "own");
+        const auto entry = folder / "own" / "main-window-background";
+        link.make(notes, entry);
+        EXPECT_EQ(replace_file_contents(entry, "#0e0f12\n", FileAccess::owner_only), std::nullopt);
+        EXPECT_FALSE(std::filesystem::is_symlink(entry));
+        EXPECT_EQ(read_whole(entry), "#0e0f12\n");
+        EXPECT_EQ(read_whole(notes), "the user's notes");
+        EXPECT_EQ(permissions_of(notes), 0644u);
+        EXPECT_EQ(std::filesystem::hard_link_count(notes), 1u);
+        EXPECT_EQ(entries_in(folder / "own"), 1u);
+    }
+}
+
+// Appends continue the file a write made, and no other.
+TEST(AppendFileContents, GoesOnlyToTheFileItsWriteMadeAndNoFurtherThanTheLimit) {
     ScratchFolder folder;
-    const auto real = folder.write("real", "old");
-    std::filesystem::create_symlink(real, folder / "link");
-    EXPECT_EQ(replace_file_contents(folder / "link", "new", FileAccess::usual), std::nullopt);
-    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link"));
-    EXPECT_EQ(read_whole(real), "new");
+    const UniqueFd at(::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const auto write = [&](std::string_view bytes) {
+        auto made = write_new_file_at(at.get(), "f", bytes, FileAccess::owner_only);
+        EXPECT_TRUE(std::holds_alternative<FileIdentity>(made));
+        return std::get<FileIdentity>(made);
+    };
+    const FileIdentity began = write("abc");
+    EXPECT_EQ(append_file_contents_at(at.get(), "f", "de", began, 5), std::nullopt);
+    EXPECT_EQ(append_file_contents_at(at.get(), "f", "f", began, 5),
+              "the file would be larger than can be read back");
+    EXPECT_EQ(read_whole(folder / "f"), "abcde");
+
+    const auto outside = folder.write("outside", "secret");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"another file put in its place",
+         [&] { std::filesystem::rename(folder.write("other", "x"), folder / "f"); },
+         "it is not the file its write began"},
+        {"a hard link to a file elsewhere",
+         [&] {
+             std::filesystem::remove(folder / "f");
+             std::filesystem::create_hard_link(outside, folder / "f");
+         },
+         "it is a hard link"},
+        {"its write's file, linked from elsewhere too",
+         [&] {
+             std::filesystem::remove(folder / "f");
+             write("abc");
+             std::filesystem::create_hard_link(folder / "f", folder / "elsewhere");
+         },
+         "it is a hard link"},
+        {"a symbolic link to it",
+         [&] {
+             std::filesystem::remove(folder / "f");
+             std::filesystem::create_symlink(outside, folder / "f");
+         },
+         system_error_text(ELOOP)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        EXPECT_EQ(append_file_contents_at(at.get(), "f", "!", began, 100), c.refusal);
+    }
+    EXPECT_EQ(read_whole(outside), "secret");
+}
+
+TEST(TemporaryFileName, IsTheNameAReplacingWriteGivesItsTemporaryFile) {
+    const std::pair<const char*, bool> cases[] = {
+        {".library.json.tmp.0123456789abcdef.tmp", true},
+        {".a.ffffffffffffffff.tmp", true},
+        {"library.json.tmp", false},
+        {"..0123456789abcdef.tmp", false},
+        {".library.json.0123456789ABCDEF.tmp", false},
+        {".library.json.0123456789abcde.tmp", false},
+        {".library.json-0123456789abcdef.tmp", false},
+        {".library.json.0123456789abcdef.json", false},
+        {"library.json", false},
+    };
+    for (const auto& [name, temporary] : cases)
+        EXPECT_EQ(is_temporary_file_name(name), temporary) << name;
 }
 
 TEST(RemoveFileQuietly, IgnoresAMissingFile) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/link_kinds.h"
 #include "files/scratch_folder.h"
 #include "handoff/tag_fixture.h"
 
@@ -188,6 +189,24 @@ TEST_F(InstallHandoffTest, HandoffTokenFileIsTrimmedAndMustPassTheTokenRule) {
         root_.write("config/io.tarvex.desktop/handoff.token", c.contents);
         EXPECT_EQ(take(false), c.token) << c.contents;
         EXPECT_EQ(read_whole(token_file()), c.contents) << "left in place";
+    }
+}
+
+// "handoff.token" is the program's own file: a link in its place, to a file that reads
+// as a token or not, is neither read nor written through.
+TEST_F(InstallHandoffTest, TheTokenFileIsNeverReachedThroughALink) {
+    const auto elsewhere = root_.write("elsewhere/notes", "lookslikeatoken");
+    for (const LinkKind& link : kLinkKinds) {
+        SCOPED_TRACE(link.name);
+        std::filesystem::create_directories(app_folder());
+        link.make(elsewhere, token_file());
+        EXPECT_EQ(take(false), std::nullopt);
+        install(handoff_tag("Fresh-1"));
+        EXPECT_EQ(take(true), "Fresh-1");
+        EXPECT_FALSE(std::filesystem::is_symlink(token_file()));
+        EXPECT_EQ(read_whole(token_file()), "Fresh-1");
+        EXPECT_EQ(read_whole(elsewhere), "lookslikeatoken");
+        clear_install_handoff(places());
     }
 }
 

@@ -363,6 +363,11 @@ describe("the library file", () => {
       (d: FakeDesktop) => d.readErrors.set("library.json", "the file library.json is a symbolic link"),
       "it is a link to another file, and Tarvex keeps its library only in a file of its own",
     ],
+    [
+      "is another file's hard link",
+      (d: FakeDesktop) => d.readErrors.set("library.json", "the file library.json is a hard link"),
+      "it is a link to another file, and Tarvex keeps its library only in a file of its own",
+    ],
     ["is not JSON", (d: FakeDesktop) => d.files.set("library.json", '{"version":1,'), "it isn't valid JSON"],
     ["holds no object", (d: FakeDesktop) => d.files.set("library.json", "[1,2]"), "it doesn't hold a library"],
   ])("moves a file that %s aside at the start, intact, and says why and where", async (_name, damage, reason) => {

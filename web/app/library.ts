@@ -26,10 +26,10 @@ export const LIBRARY_FILE_LIMIT = 64 * 1024 * 1024;
 /** The host's answer to a read beyond that limit. */
 const HOST_TOO_LARGE = / is too large$/;
 /**
- * The host's answer to a read of a symbolic link: it follows none out of the data folder,
- * where the page could otherwise read or, saving, write whatever a link named.
+ * The host's answer to a read of a link, symbolic or hard: it follows none out of the data
+ * folder, where the page could otherwise read or, saving, write whatever a link named.
  */
-const HOST_LINK = / is a symbolic link$/;
+const HOST_LINK = / is a (symbolic|hard) link$/;
 
 export interface LibraryState {
   readonly loaded: boolean;

@@ -13,9 +13,11 @@
 #include "common/xdg_folder.h"
 #include "files/bounded_read.h"
 #include "files/file_write.h"
+#include "host/page_call_bound.h"
 #include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/elevation.h"
 #include "platform/gtk/main_thread.h"
+#include "platform/gtk/selection_bound.h"
 #include "platform/gtk/x_errors.h"
 
 namespace tarvex::gtk {
@@ -141,6 +143,37 @@ bool placed_on_top(GtkWindow* window, int x, int y) {
     return on_top;
 }
 
+// A call's length as its page counts it (UTF-16 code units of its strings together),
+// measured where the message already lies, without a copy; nothing for a message that
+// is not [name, arguments(, text)]. Measured in script, since the engine's strings are
+// read from outside only by copying them.
+std::optional<double> call_length(JSCValue* message) {
+    static constexpr const char* kMeasure = R"JS((message) => {
+  if (!Array.isArray(message) || message.length < 2 || message.length > 3) return -1;
+  let length = 0;
+  for (let index = 0; index < message.length; index++) {
+    const part = message[index];
+    if (typeof part !== "string") return -1;
+    length += part.length;
+  }
+  return length;
+})JS";
+    JSCContext* context = jsc_value_get_context(message);
+    JSCValue* measure = jsc_context_evaluate(context, kMeasure, -1);
+    std::optional<double> length;
+    if (measure && jsc_value_is_function(measure)) {
+        JSCValue* measured = jsc_value_function_call(measure, JSC_TYPE_VALUE, message, G_TYPE_NONE);
+        if (measured && jsc_value_is_number(measured) && jsc_value_to_double(measured) >= 0)
+            length = jsc_value_to_double(measured);
+        if (measured)
+            g_object_unref(measured);
+    }
+    if (measure)
+        g_object_unref(measure);
+    jsc_context_clear_exception(context);
+    return length;
+}
+
 // The string at `index` of a page's array, in UTF-8, whole (a NUL inside included).
 std::optional<std::string> string_at(JSCValue* array, unsigned index) {
     JSCValue* item = jsc_value_object_get_property_at_index(array, index);
@@ -181,8 +214,10 @@ GtkHost::GtkHost(const GtkHostOptions& options)
     Display* x_display = nullptr;
     if (GdkDisplay* display = gdk_display_get_default(); display && GDK_IS_X11_DISPLAY(display))
         x_display = GDK_DISPLAY_XDISPLAY(display);
-    if (x_display)
+    if (x_display) {
         survive_vanished_windows(x_display);
+        bound_selection_reads();
+    }
 
     // Software rendering costs far less memory per web process and suits the small pages.
     web_settings_ = new_web_settings(WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, options.tuning);
@@ -251,7 +286,7 @@ HostStatus GtkHost::create_main_window(const MainWindowConfig& config) {
     };
     // The page's theme lives in its storage, out of reach until the page runs: the colour
     // it named last time stands in for it.
-    const auto remembered = read_regular_file(page_background_file_, 64);
+    const auto remembered = read_regular_file(page_background_file_, 64, FinalLink::refuse);
     if (const auto* text = std::get_if<std::string>(&remembered)) {
         if (const auto colour = rgb_colour(trimmed(*text))) {
             settings.background = colour;
@@ -690,6 +725,17 @@ void GtkHost::on_page_message(std::string_view label, WebKitWebView* view, JSCVa
     const char* uri = webkit_web_view_get_uri(view);
     if (!uri || !is_app_uri(uri)) {
         channel->answer(CommandError{"calls are accepted only from Tarvex's own pages"});
+        return;
+    }
+    // Before anything else: a call the window may not send costs no copy, no parsing and
+    // no permission check.
+    const std::optional<double> length = call_length(message);
+    if (!length) {
+        channel->answer(CommandError{"a call needs a command name and its arguments"});
+        return;
+    }
+    if (*length > static_cast<double>(page_call_bound(label))) {
+        channel->answer(CommandError{page_call_too_large_message(label)});
         return;
     }
     std::optional<std::string> name;

@@ -1,8 +1,10 @@
 #include "platform/gtk/page_script.h"
 
+#include "common/json_document.h"
+
 namespace tarvex::gtk {
 
-std::string_view page_interface_script() {
+std::string page_interface_script(std::size_t call_bound, std::string_view too_large_message) {
     // Calls go out as [name, JSON text of the arguments], with a long text the call
     // hands over as it is after them; every answer comes back as the JSON text
     // {"ok": true, "value": ...} or {"ok": false, "error": "..."}.
@@ -17,6 +19,8 @@ std::string_view page_interface_script() {
   const parse = JSON.parse;
   const stringify = JSON.stringify;
   const listeners = new Map();
+  const callBound = CALL_BOUND;
+  const tooLarge = TOO_LARGE;
 
   const call = async (name, args, text) => {
     const argsText = stringify(args === undefined || args === null ? {} : args);
@@ -24,6 +28,10 @@ std::string_view page_interface_script() {
     // Neither written out as JSON here nor read as JSON by the host: a megabyte of it
     // would hold up both for a tenth of a second.
     if (text !== undefined) message.push(String(text));
+    // Handed over, a call costs the program its copy however soon the host refuses it.
+    let length = 0;
+    for (let index = 0; index < message.length; index++) length += message[index].length;
+    if (length > callBound) throw tooLarge;
     const reply = parse(await post(message));
     if (reply.ok) return reply.value;
     throw reply.error;
@@ -87,7 +95,13 @@ std::string_view page_interface_script() {
   });
 })();
 )JS";
-    return kScript;
+    std::string script(kScript);
+    const auto fill = [&script](std::string_view mark, const std::string& value) {
+        script.replace(script.find(mark), mark.size(), value);
+    };
+    fill("CALL_BOUND", std::to_string(call_bound));
+    fill("TOO_LARGE", Json(std::string(too_large_message)).dump());
+    return script;
 }
 
 }  // namespace tarvex::gtk

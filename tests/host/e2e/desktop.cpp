@@ -61,6 +61,9 @@ std::map<std::string, std::string> FreshHome::environment() const {
         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root / "no-session-bus").string()},
         // Without a bus the file dialogs' settings stay in memory, quietly.
         {"GSETTINGS_BACKEND", "memory"},
+        // Nor the session manager of the desktop the tests run in, if any: the program
+        // would join that session (an empty value takes the variable away).
+        {"SESSION_MANAGER", ""},
     };
 }
 

@@ -5,12 +5,14 @@
 #include <unistd.h>
 #include <algorithm>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
 
 #include "desktop.h"
 #include "e2e/main_window.h"
+#include "files/link_kinds.h"
 #include "session_bus.h"
 
 namespace tarvex::e2e {
@@ -423,17 +425,33 @@ TEST_F(Desktop, FileDialogsSayWhatTheyAreForAndLeaveTheLogClean) {
     EXPECT_EQ(text.find("Gtk-"), std::string::npos) << text;
 }
 
+// Opens the AI dialog at its reply step.
+bool open_ai_reply(Automation& automation) {
+    return click_in_main(automation, ".nav-rail button[aria-label='Library']") &&
+           click_in_main(automation, "button", "Create with AI") &&
+           click_in_main(automation, "button", "I already have an answer");
+}
+
+// The same, then presses "Paste from clipboard".
+bool paste_into_ai_reply(Automation& automation) {
+    return open_ai_reply(automation) && click_in_main(automation, "button", "Paste from clipboard");
+}
+
 // Another program's copy on the clipboard, as a plain X client offers it; it lets go when
 // destroyed.
 class ClipboardOwner {
   public:
-    explicit ClipboardOwner(const std::string& text, bool latin1_only = false) {
-        std::string quoted;
-        for (const char c : text)
-            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        const std::string command = std::string("exec '") + CLIPBOARD_OWNER_PATH + "' '" + quoted +
-                                    "'" + (latin1_only ? " --latin1-only" : "");
-        pipe_ = ::popen(command.c_str(), "we");
+    explicit ClipboardOwner(const std::string& text, bool latin1_only = false)
+        : ClipboardOwner(Arguments{quoted(text) + (latin1_only ? " --latin1-only" : "")}) {}
+
+    // A text of `size` bytes the owner makes up; `report` holds how much of it the owner
+    // has handed over. Beyond a few MiB it goes piece by piece, the owner announcing its
+    // size or, understated, a single byte.
+    ClipboardOwner(std::size_t size, const std::filesystem::path& report, bool understated)
+        : ClipboardOwner(Arguments{"--generated " + std::to_string(size) + " " +
+                                   quoted(report.string()) +
+                                   (understated ? " --understated" : "")}) {
+        report_ = report;
     }
     ~ClipboardOwner() {
         if (pipe_)
@@ -442,8 +460,31 @@ class ClipboardOwner {
     ClipboardOwner(const ClipboardOwner&) = delete;
     ClipboardOwner& operator=(const ClipboardOwner&) = delete;
 
+    // How many bytes of a made-up text the owner has handed over so far.
+    std::size_t handed_over() const {
+        std::ifstream in(report_);
+        std::size_t bytes = 0;
+        in >> bytes;
+        return bytes;
+    }
+
   private:
+    struct Arguments {
+        std::string line;  // quoted for the shell
+    };
+    explicit ClipboardOwner(const Arguments& arguments) {
+        pipe_ = ::popen(
+            ("exec '" + std::string(CLIPBOARD_OWNER_PATH) + "' " + arguments.line).c_str(), "we");
+    }
+    static std::string quoted(const std::string& text) {
+        std::string quoted = "'";
+        for (const char c : text)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted + "'";
+    }
+
     FILE* pipe_ = nullptr;
+    std::filesystem::path report_;
 };
 
 // The AI dialog's "Paste from clipboard" takes what another program copied, whichever
@@ -464,10 +505,7 @@ TEST_F(Desktop, TheAiDialogPastesWhatAnotherProgramCopied) {
         EXPECT_EQ(read("overlay")["error"],
                   "`host.clipboard.read_text` is not allowed in the window `overlay`");
 
-        ASSERT_TRUE(click_in_main(*automation, ".nav-rail button[aria-label='Library']"));
-        ASSERT_TRUE(click_in_main(*automation, "button", "Create with AI"));
-        ASSERT_TRUE(click_in_main(*automation, "button", "I already have an answer"));
-        ASSERT_TRUE(click_in_main(*automation, "button", "Paste from clipboard"));
+        ASSERT_TRUE(paste_into_ai_reply(*automation));
         EXPECT_TRUE(eventually([&] {
             return automation->eval("main",
                                     "return document.querySelector('.ai-modal textarea').value") ==
@@ -499,6 +537,164 @@ TEST_F(Desktop, TheAiDialogPastesWhatAnotherProgramCopied) {
               reply);
 }
 
+// The clipboard is read no further than the AI dialog's reply box holds: a longer text
+// is "too long" at once, whether its owner hands it over whole or piece by piece, and
+// what lies beyond the bound is never asked for.
+TEST_F(Desktop, TheClipboardIsReadNoFurtherThanTheAiReplyHolds) {
+    start();
+    ASSERT_TRUE(tour_closed(*automation));
+    const auto read = [&] { return invoke("main", "host.clipboard.read_text", Json::object()); };
+    const Json too_long = {{"value", {{"tooLong", true}}}};
+    const auto report = home.root / "handed-over";
+    constexpr std::size_t kLimit = 100'000;  // UTF-16 code units; the text is ASCII
+    constexpr std::size_t kHuge = 200 * 1024 * 1024;
+    {
+        const ClipboardOwner owner(kLimit, report, false);
+        ASSERT_TRUE(eventually([&] {
+            const Json answer = read();
+            return answer.contains("value") && answer["value"].is_string() &&
+                   answer["value"].get_ref<const std::string&>().size() == kLimit;
+        }));
+    }
+    struct Case {
+        const char* what;
+        std::size_t size;
+        bool understated;
+        std::size_t least_handed_over;
+        std::size_t most_handed_over;
+    };
+    const Case cases[] = {
+        {"one unit more, whole", kLimit + 1, false, kLimit + 1, kLimit + 1},
+        {"a mebibyte, whole", 1024 * 1024, false, 1024 * 1024, 1024 * 1024},
+        {"200 MiB announced", kHuge, false, 0, 0},
+        // Read piece by piece until it passes what a reply can hold in any script.
+        {"200 MiB understated", kHuge, true, 3 * kLimit, 3 * kLimit + 64 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(report);
+        const ClipboardOwner owner(c.size, report, c.understated);
+        EXPECT_TRUE(eventually([&] { return read() == too_long; })) << read().dump().substr(0, 200);
+        EXPECT_GE(owner.handed_over(), c.least_handed_over);
+        EXPECT_LE(owner.handed_over(), c.most_handed_over);
+    }
+
+    const ClipboardOwner owner(kHuge, report, true);
+    ASSERT_TRUE(eventually([&] { return read() == too_long; }));
+    ASSERT_TRUE(paste_into_ai_reply(*automation));
+    EXPECT_TRUE(eventually([&] {
+        return automation->eval("main",
+                                "return document.querySelector('.ai-modal .form-error')"
+                                "?.textContent ?? null") ==
+               "That answer is too long. Replies can be at most 100,000 characters.";
+    }));
+    EXPECT_EQ(automation->eval("main", "return document.querySelector('.ai-modal textarea').value"),
+              "");
+}
+
+// A paste into a page (Ctrl+V, which WebKit answers itself) reads the clipboard no
+// further either: a text longer than the longest box holds reaches the page cut just past
+// that, however its owner hands it over, the rest never asked for, and the AI dialog
+// says it is too long.
+TEST_F(Desktop, APasteReadsNoMoreThanTheLongestBoxHolds) {
+    start();
+    ASSERT_TRUE(tour_closed(*automation));
+    ASSERT_TRUE(open_ai_reply(*automation));
+    const auto report = home.root / "handed-over";
+    // Counts the pastes the page has seen through, so a test waits for each to be done.
+    automation->eval("main", R"JS(
+        window.__pastes = 0;
+        document.addEventListener("paste", () => setTimeout(() => window.__pastes++), true);)JS");
+    int pastes = 0;
+    const auto paste = [&] {
+        automation->eval("main", "document.querySelector('.ai-modal textarea').focus();");
+        EXPECT_EQ(std::system("xdotool key ctrl+v"), 0);
+        ++pastes;
+        EXPECT_TRUE(eventually(
+            [&] { return automation->eval("main", "return window.__pastes") == pastes; }));
+    };
+    const auto reply = [&](const std::string& what) {
+        return automation->eval("main",
+                                "return document.querySelector('.ai-modal " + what +
+                                    "')"
+                                    "?.value?.length ?? document.querySelector('.ai-modal " +
+                                    what + "')?.textContent ?? null");
+    };
+    constexpr std::size_t kLimit = 100'000;  // the reply box's, in UTF-16 code units
+    {
+        const ClipboardOwner owner(kLimit, report, false);
+        ASSERT_TRUE(eventually([&] {
+            paste();
+            return reply("textarea") == kLimit;
+        }));
+    }
+    constexpr std::size_t kHuge = 200 * 1024 * 1024;
+    constexpr std::size_t kPiece = 64 * 1024;
+    struct Case {
+        const char* what;
+        std::size_t size;
+        bool understated;
+        std::size_t most_handed_over;
+    };
+    const Case cases[] = {
+        // Handed to the X server whole, which lets go of all but what is read.
+        {"a mebibyte, whole", 1024 * 1024, false, SIZE_MAX},
+        // The piece that passes the bound is cut; the next, emptied, ends the transfer;
+        // its removal asks for one more, which is never read. WebKit reads the clipboard
+        // twice for a paste: for the page's paste event, then to insert the text.
+        {"200 MiB announced", kHuge, false, 2 * (3 * kLimit + 3 * kPiece)},
+        {"200 MiB understated", kHuge, true, 2 * (3 * kLimit + 3 * kPiece)},
+    };
+    const std::string too_long =
+        "That answer is too long. Replies can be at most 100,000 characters.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(report);
+        const ClipboardOwner owner(c.size, report, c.understated);
+        // Once it owns the clipboard, as the host's own read tells.
+        ASSERT_TRUE(eventually([&] {
+            return invoke("main", "host.clipboard.read_text", Json::object()) ==
+                   Json{{"value", {{"tooLong", true}}}};
+        }));
+        const std::size_t before = owner.handed_over();
+        paste();
+        EXPECT_EQ(reply(".form-error"), too_long);
+        EXPECT_EQ(reply("textarea"), kLimit);
+        EXPECT_LE(owner.handed_over() - before, c.most_handed_over);
+    }
+}
+
+// The colour the main window starts in is remembered in a file of the program's own: a
+// link in its place, to another of the user's files, is replaced, and that file keeps
+// what it held and its permissions.
+TEST_F(Desktop, TheRememberedStartColourIsNeverWrittenThroughALink) {
+    const auto remembered = home.root / "data" / "io.tarvex.desktop" / "main-window-background";
+    const std::string text(1100, 'n');
+    for (const LinkKind& link : kLinkKinds) {
+        SCOPED_TRACE(link.name);
+        const auto notes = home.root / "notes.txt";
+        std::ofstream(notes, std::ios::trunc) << text;
+        std::filesystem::permissions(notes, std::filesystem::perms(0644));
+        std::filesystem::create_directories(remembered.parent_path());
+        std::filesystem::remove(remembered);
+        link.make(notes, remembered);
+        start();
+        EXPECT_TRUE(eventually([&] {
+            std::ifstream in(remembered);
+            std::string colour;
+            return !std::filesystem::is_symlink(remembered) && std::getline(in, colour) &&
+                   colour.size() == 7 && colour[0] == '#';
+        }));
+        std::ifstream in(notes);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+        EXPECT_EQ(std::filesystem::status(notes).permissions(), std::filesystem::perms(0644));
+        automation->request({{"op", "eval"},
+                             {"window", "main"},
+                             {"script", "await window.__TARVEX__.invoke('quit_app', {});"}});
+        ASSERT_EQ(program->wait_exit(), 0);
+    }
+}
+
 TEST_F(Desktop, PageStorageIsSharedByTheWindowsAndOutlivesTheProcess) {
     start();
     automation->eval("main", "localStorage.setItem('tarvex.probe.v1', 'kept');");
@@ -518,13 +714,77 @@ TEST_F(Desktop, PageStorageIsSharedByTheWindowsAndOutlivesTheProcess) {
     EXPECT_EQ(automation->eval("main", "return localStorage.getItem('tarvex.probe.v1')"), "kept");
 }
 
+// A session manager of the test's own; it ends the session when told to.
+class SessionManager {
+  public:
+    explicit SessionManager(const std::filesystem::path& report) : report_(report) {
+        pipe_ = ::popen(
+            ("exec '" + std::string(STANDIN_SESSION_MANAGER) + "' '" + report.string() + "'")
+                .c_str(),
+            "we");
+    }
+    ~SessionManager() {
+        if (pipe_)
+            ::pclose(pipe_);
+    }
+    SessionManager(const SessionManager&) = delete;
+    SessionManager& operator=(const SessionManager&) = delete;
+
+    // What it has reported, a line each.
+    std::vector<std::string> said() const {
+        std::ifstream in(report_);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    // Where clients reach it: the value of SESSION_MANAGER.
+    std::string address() const {
+        std::string found;
+        EXPECT_TRUE(eventually([&] {
+            const auto lines = said();
+            if (lines.empty() || !lines[0].starts_with("listening "))
+                return false;
+            found = lines[0].substr(10);
+            return true;
+        }));
+        return found;
+    }
+    void end_session() {
+        std::fputs("end\n", pipe_);
+        std::fflush(pipe_);
+    }
+
+  private:
+    std::filesystem::path report_;
+    FILE* pipe_ = nullptr;
+};
+
 // A change the main window has not saved yet when the program is told to end is written
-// first, whether the tray's Quit ends it or closing the window does.
+// first, whether the tray's Quit ends it, closing the window does, logout or shutdown
+// (SIGTERM), or the session manager ending the session.
 TEST_F(Desktop, QuittingRightAfterAChangeKeepsIt) {
     const auto library = home.root / "config" / "io.tarvex.desktop" / "library.json";
-    for (const bool from_tray : {true, false}) {
-        SCOPED_TRACE(from_tray ? "the tray's Quit" : "closing the window");
+    enum class Ending { tray, close, terminate, session };
+    for (const Ending ending : {Ending::tray, Ending::close, Ending::terminate, Ending::session}) {
+        SCOPED_TRACE(ending == Ending::tray        ? "the tray's Quit"
+                     : ending == Ending::close     ? "closing the window"
+                     : ending == Ending::terminate ? "SIGTERM"
+                                                   : "the session's end");
+        std::optional<SessionManager> session;
+        if (ending == Ending::session) {
+            session.emplace(home.root / "session-manager.txt");
+            environment["SESSION_MANAGER"] = session->address();
+        }
         start();
+        if (session) {
+            // Told of it at once, as a new client, the program saved what it has to save
+            // for the session: nothing.
+            ASSERT_TRUE(eventually([&] {
+                const auto said = session->said();
+                return std::find(said.begin(), said.end(), "saved") != said.end();
+            }));
+        }
         ASSERT_TRUE(settle());
         const Json starred = automation->eval("main", R"JS(
             document.querySelector('.nav-rail button[aria-label="Library"]').click();
@@ -535,14 +795,30 @@ TEST_F(Desktop, QuittingRightAfterAChangeKeepsIt) {
             const before = star.getAttribute("aria-pressed") === "true";
             star.click();
             return [card.dataset.id, !before];)JS");
-        if (from_tray) {
-            automation->value({{"op", "tray-menu"}, {"id", "quit"}});
-        } else {
-            EXPECT_EQ(invoke("main", "set_close_to_tray", {{"enabled", false}}),
-                      (Json{{"value", nullptr}}));
-            automation->value({{"op", "close"}, {"window", "main"}});
+        switch (ending) {
+            case Ending::tray:
+                automation->value({{"op", "tray-menu"}, {"id", "quit"}});
+                break;
+            case Ending::close:
+                EXPECT_EQ(invoke("main", "set_close_to_tray", {{"enabled", false}}),
+                          (Json{{"value", nullptr}}));
+                automation->value({{"op", "close"}, {"window", "main"}});
+                break;
+            case Ending::terminate:
+                ASSERT_EQ(::kill(program->pid(), SIGTERM), 0);
+                break;
+            case Ending::session:
+                session->end_session();
+                break;
         }
         ASSERT_EQ(program->wait_exit(), 0);
+        if (session) {
+            // The client it waited for is gone: the session may end.
+            EXPECT_TRUE(eventually([&] { return session->said().back() == "closed"; }));
+            const auto said = session->said();
+            EXPECT_NE(std::find(said.begin(), said.end(), "property RestartStyleHint"), said.end());
+            environment["SESSION_MANAGER"] = "";
+        }
         std::ifstream in(library);
         const Json saved = Json::parse(in, nullptr, false);
         ASSERT_TRUE(saved.is_object());

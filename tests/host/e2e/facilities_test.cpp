@@ -15,6 +15,7 @@
 
 #include "desktop.h"
 #include "fakes/tiny_http_server.h"
+#include "host/page_call_bound.h"
 
 namespace tarvex::e2e {
 namespace {
@@ -121,6 +122,65 @@ TEST_F(Facilities, TheMainPageReadsAndWritesTheLibraryInsideTheDataFolderOnly) {
                                  {{"path", "library.json"}, {"contents", "{}"}})["error"],
               "`plugin:fs|write_text_file` is not allowed in the window `overlay`");
     EXPECT_EQ(read_file(folder / "library.json"), library);
+}
+
+// A call is measured before anything else of it is read: over its window's bound it is
+// refused as too large, ahead of the permission check, and nothing runs. The page
+// interface refuses it before it leaves the page; the host, one posted past it.
+TEST_F(Facilities, ACallOverItsWindowsBoundIsRefusedBeforeAnythingElse) {
+    struct Case {
+        std::string window;
+        std::size_t bound;
+        std::string refusal;  // within the bound
+        bool every_way;       // or only through the interface, beside the arguments
+    };
+    // The main window's bound is large: one way shows it is where the bound is.
+    const Case cases[] = {
+        {"overlay", kOtherWindowCallBound,
+         "`plugin:fs|write_text_file` is not allowed in the window `overlay`", true},
+        {"main", kMainWindowCallBound,
+         "invalid args `path` for command `plugin:fs|write_text_file`", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        // The name and the arguments count too: the text fills the call to the bound, or
+        // one unit past it, beside the arguments or inside them.
+        const Json answers = automation->eval(c.window, R"JS(
+            const name = "plugin:fs|write_text_file";
+            const invoke = async (args, text) => {
+              try { await window.__TARVEX__.invoke(name, args, text); return "written"; }
+              catch (error) { return String(error); }
+            };
+            const post = async (args, text) => {
+              const channel = window.webkit.messageHandlers.tarvex;
+              const reply = JSON.parse(await channel.postMessage([name, JSON.stringify(args), text]));
+              return reply.ok ? "written" : reply.error;
+            };
+            const bound = )JS" + std::to_string(c.bound) + R"JS(;
+            const args = {path: 42};
+            const room = bound - name.length - JSON.stringify(args).length;
+            const text = "x".repeat(room);
+            // {"path":42,"contents":"..."} is 14 units longer than {"path":42}.
+            const inside = {path: 42, contents: "x".repeat(room - 14 + 1)};
+            const answers = [await invoke(args, text), await invoke(args, text + "x")];
+            if (!)JS" + std::string(c.every_way ? "true" : "false") +
+                                                            R"JS() return answers;
+            return [...answers, await invoke(inside), await post(args, text),
+                    await post(args, text + "x")];)JS");
+        ASSERT_TRUE(answers.is_array()) << answers.dump().substr(0, 200);
+        const std::string too_large = page_call_too_large_message(c.window);
+        const auto begins = [](const Json& answer, const std::string& text) {
+            return answer.get<std::string>().starts_with(text);
+        };
+        EXPECT_TRUE(begins(answers[0], c.refusal)) << answers[0];
+        EXPECT_EQ(answers[1], too_large);
+        if (!c.every_way)
+            continue;
+        EXPECT_EQ(answers[2], too_large);
+        EXPECT_TRUE(begins(answers[3], c.refusal)) << answers[3];
+        EXPECT_EQ(answers[4], too_large);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "library.json"));
 }
 
 TEST_F(Facilities, TheMainPageReachesTheServiceApiOnly) {

@@ -114,6 +114,15 @@ describe("the AI dialog in the desktop host", () => {
     return { user, dialog, box, pasteButton, errors, desktop };
   }
 
+  it("says the answer is too long when the host finds more on the clipboard than the box holds, and keeps the box", async () => {
+    const { user, dialog, box, pasteButton, errors } = await desktopReplyStep(() => ({ tooLong: true }));
+    fireEvent.change(box, { target: { value: REPLY } });
+    await user.click(pasteButton);
+    expect(box.value).toBe(REPLY);
+    expect((await within(dialog).findByRole("alert")).textContent).toBe(aiReplyMessages.tooLong);
+    expect(errors()).toEqual([]);
+  });
+
   it("pastes what the host reads from the system clipboard, not the page's own clipboard", async () => {
     Object.defineProperty(navigator, "clipboard", {
       configurable: true,

@@ -3,7 +3,7 @@ import { AlertTriangle, Check, ClipboardCopy, ClipboardPaste, Sparkles } from "l
 import type { Crosshair } from "../../model/crosshair";
 import { BoundedTextArea, Button, classes, LivePreview, Modal, PillToggle, showToast, TextButton } from "../../ui";
 import { usePlatformText } from "../../app/platformTexts";
-import { readClipboardText } from "../../model/systemClipboard";
+import { ClipboardTextTooLong, readClipboardText } from "../../model/systemClipboard";
 import { AI_DESCRIPTION_LIMIT, AI_IDEAS, AI_REPLY_LIMIT, aiReplyMessages, buildAiPrompt, parseAiReply } from "./aiPrompt";
 import { plural, refusedPictureText } from "./libraryView";
 
@@ -60,8 +60,9 @@ export function AiCreateDialog({ onAdd, onClose }: AiCreateDialogProps) {
   const pasteReply = async () => {
     try {
       offerReply(await readClipboardText());
-    } catch {
-      showToast("Couldn't read the clipboard. Paste into the box with Ctrl+V.", "error");
+    } catch (error) {
+      if (error instanceof ClipboardTextTooLong) setTooLong(true);
+      else showToast("Couldn't read the clipboard. Paste into the box with Ctrl+V.", "error");
     }
   };
 
