@@ -127,7 +127,7 @@ void evaluate(Session& session, WebWindow& window, const std::string& script) {
 void preload(WebWindow& window, const std::string& script) {
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(window.view());
     webkit_user_content_manager_remove_all_scripts(manager);
-    for (const std::string& source : {script, std::string(page_interface_script())}) {
+    for (const std::string& source : {script, page_interface_script(window.label())}) {
         WebKitUserScript* user_script =
             webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

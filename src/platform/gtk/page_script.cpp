@@ -1,10 +1,11 @@
 #include "platform/gtk/page_script.h"
 
 #include "common/json_document.h"
+#include "host/page_call_bound.h"
 
 namespace tarvex::gtk {
 
-std::string page_interface_script(std::size_t call_bound, std::string_view too_large_message) {
+std::string page_interface_script(std::string_view window_label) {
     // Calls go out as [name, JSON text of the arguments], with a long text the call
     // hands over as it is after them; every answer comes back as the JSON text
     // {"ok": true, "value": ...} or {"ok": false, "error": "..."}.
@@ -99,8 +100,8 @@ std::string page_interface_script(std::size_t call_bound, std::string_view too_l
     const auto fill = [&script](std::string_view mark, const std::string& value) {
         script.replace(script.find(mark), mark.size(), value);
     };
-    fill("CALL_BOUND", std::to_string(call_bound));
-    fill("TOO_LARGE", Json(std::string(too_large_message)).dump());
+    fill("CALL_BOUND", std::to_string(page_call_bound(window_label)));
+    fill("TOO_LARGE", Json(page_call_too_large_message(window_label)).dump());
     return script;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,10 +10,10 @@ inline constexpr std::string_view kMessageChannel = "tarvex";
 
 // The user script injected at document start into every page of a window: the page
 // interface object `window.__TARVEX__` (invoke, listen, emitTo, version) and the
-// function events are delivered through. A call longer than `call_bound` (UTF-16 code
-// units over its name, arguments' JSON and text) is refused there with
-// `too_large_message`, before any of it leaves the page.
-std::string page_interface_script(std::size_t call_bound, std::string_view too_large_message);
+// function events are delivered through. A call longer than the window's bound (UTF-16
+// code units over its name, arguments' JSON and text) is refused there with the host's
+// own message, before any of it leaves the page.
+std::string page_interface_script(std::string_view window_label);
 
 // The body of the function call that hands one event to a page; the event name and
 // the payload's JSON text arrive as its arguments `event` and `payload`, never as

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "host/page_call_bound.h"
 #include "platform/gtk/dialog_theme.h"
 #include "platform/gtk/page_script.h"
 
@@ -62,8 +61,7 @@ WebWindow::WebWindow(const WindowSettings& settings, WebKitWebContext* context,
     const WindowSpec& spec = settings.spec;
 
     content_manager_ = webkit_user_content_manager_new();
-    const std::string interface_script =
-        page_interface_script(page_call_bound(label_), page_call_too_large_message(label_));
+    const std::string interface_script = page_interface_script(label_);
     WebKitUserScript* script =
         webkit_user_script_new(interface_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
