@@ -1,6 +1,6 @@
-// The real program on a Wayland desktop: sway with XWayland (scripts/with-wayland). The
-// program and the stand-in game are X11 clients of XWayland; a native Wayland window is
-// out of their sight. Observed through the compositor's screenshots and the X server,
+// The real program on a Wayland desktop: sway or KWin with XWayland (scripts/with-wayland).
+// The program and the stand-in game are X11 clients of XWayland; a native Wayland window
+// is out of their sight. Observed through the compositor's screenshots and the X server,
 // with clicks made by the compositor's own seat, as a mouse would.
 #include <gtest/gtest.h>
 
@@ -178,9 +178,25 @@ struct OnWayland : ::testing::Test {
     }
 };
 
-TEST_F(OnWayland, CrosshairOverAnXWaylandGameAndNeverInTheWayOfANativeWindow) {
-    // The game first, filling the screen as sway tiles it, and in front.
-    const std::uint32_t game = x.create_window(0, 0, kScreenWidth, kScreenHeight);
+// How the stand-in game covers the screen.
+enum class GameWindow {
+    // A window the size of the screen (sway tiles it so).
+    windowed,
+    // In the window manager's fullscreen state, as a game asks for it: KWin then draws
+    // only the frames the game asks for until another window is drawn above it.
+    fullscreen,
+};
+
+void PrintTo(GameWindow window, std::ostream* out) {
+    *out << (window == GameWindow::fullscreen ? "fullscreen" : "windowed");
+}
+
+struct OverAGame : OnWayland, ::testing::WithParamInterface<GameWindow> {};
+
+TEST_P(OverAGame, CrosshairOnTheScreenAndNeverInTheWayOfANativeWindow) {
+    // The game first, in front. A still one: the screen changes only when the overlay does.
+    const std::uint32_t game =
+        x.create_window(0, 0, kScreenWidth, kScreenHeight, GetParam() == GameWindow::fullscreen);
     ASSERT_TRUE(eventually([&] { return x.active_window() == game; }));
     start({"--minimized"});
 
@@ -219,6 +235,7 @@ TEST_F(OnWayland, CrosshairOverAnXWaylandGameAndNeverInTheWayOfANativeWindow) {
     for (const bool shown : {false, true}) {
         ASSERT_TRUE(compositor_input("keydown F7 sleep 0.1 keyup F7"));
         EXPECT_TRUE(eventually([&] { return x.facts(*overlay).mapped == shown; })) << shown;
+        wait_crosshair(shown ? "toggled-on" : "toggled-off", shown);
     }
     EXPECT_EQ(x.input_focus(), game);
     EXPECT_EQ(focused_title("stand-in game"), "stand-in game");
@@ -253,6 +270,13 @@ TEST_F(OnWayland, CrosshairOverAnXWaylandGameAndNeverInTheWayOfANativeWindow) {
     EXPECT_TRUE(eventually([&] { return overlay_status().value("visible", false) == true; }));
     wait_crosshair("back-over-the-game", true);
 }
+
+INSTANTIATE_TEST_SUITE_P(Games, OverAGame,
+                         ::testing::Values(GameWindow::windowed, GameWindow::fullscreen),
+                         [](const ::testing::TestParamInfo<GameWindow>& info) {
+                             return info.param == GameWindow::fullscreen ? "Fullscreen"
+                                                                         : "Windowed";
+                         });
 
 TEST_F(OnWayland, MainWindowTiledAsItMapsDrawsItsPage) {
     if (!std::getenv("SWAYSOCK"))

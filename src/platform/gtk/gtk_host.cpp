@@ -649,6 +649,13 @@ void GtkHost::place_topmost(WindowHandle handle, std::int32_t x, std::int32_t y)
         if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window->window()))) {
             gdk_window_raise(gdk_window);
         }
+        if (FramePrompt* prompt = window->frame_prompt()) {
+            int width = 0;
+            int height = 0;
+            gtk_window_get_size(window->window(), &width, &height);
+            // The window's centre is on the screen it is placed for.
+            prompt->follow(x / scale + width / 2, y / scale + height / 2);
+        }
     });
 }
 
@@ -661,6 +668,8 @@ void GtkHost::show_no_activate(WindowHandle handle) {
         gtk_window_set_focus_on_map(window->window(), FALSE);
         gtk_widget_show(GTK_WIDGET(window->window()));
         gtk_window_set_focus_on_map(window->window(), focus_on_map);
+        if (FramePrompt* prompt = window->frame_prompt())
+            prompt->window_shown();
     });
 }
 
@@ -668,6 +677,8 @@ void GtkHost::hide(WindowHandle handle) {
     post_to_main([this, handle] {
         if (WebWindow* window = find_window(handle)) {
             gtk_widget_hide(GTK_WIDGET(window->window()));
+            if (FramePrompt* prompt = window->frame_prompt())
+                prompt->window_hidden();
         }
     });
 }

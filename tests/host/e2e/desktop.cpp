@@ -278,6 +278,16 @@ struct XProbe::Impl {
         }
     }
 
+    xcb_atom_t intern(const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            connection,
+            xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : 0;
+        std::free(reply);
+        return atom;
+    }
+
     std::string atom_name(xcb_atom_t value) {
         auto* reply =
             xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, value), nullptr);
@@ -395,7 +405,7 @@ void XProbe::request_close(std::uint32_t window) {
     xcb_flush(impl_->connection);
 }
 
-std::uint32_t XProbe::create_window(int x, int y, int width, int height) {
+std::uint32_t XProbe::create_window(int x, int y, int width, int height, bool fullscreen) {
     xcb_connection_t* c = impl_->connection;
     const xcb_window_t window = xcb_generate_id(c);
     const std::uint32_t values[] = {0x404040, XCB_EVENT_MASK_BUTTON_PRESS};
@@ -406,6 +416,12 @@ std::uint32_t XProbe::create_window(int x, int y, int width, int height) {
     const std::string title = "stand-in game";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, impl_->net_wm_name, impl_->utf8_string, 8,
                         static_cast<uint32_t>(title.size()), title.data());
+    if (fullscreen) {
+        // As a game asks for fullscreen before it maps its window.
+        const xcb_atom_t state = impl_->intern("_NET_WM_STATE_FULLSCREEN");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, impl_->net_wm_state, XCB_ATOM_ATOM,
+                            32, 1, &state);
+    }
     xcb_map_window(c, window);
     xcb_flush(c);
     return window;

@@ -115,8 +115,8 @@ class XProbe {
     void request_close(std::uint32_t window);
 
     // A plain window of our own that records the mouse buttons pressed on it, standing
-    // in for a game.
-    std::uint32_t create_window(int x, int y, int width, int height);
+    // in for a game; a fullscreen one asks the window manager for it as it maps.
+    std::uint32_t create_window(int x, int y, int width, int height, bool fullscreen = false);
     int button_presses(std::uint32_t window);
 
   private:
