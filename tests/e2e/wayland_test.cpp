@@ -29,6 +29,8 @@ constexpr int kCentreY = kScreenHeight / 2;
 constexpr Box kCentre{kCentreX - 150, kCentreY - 150, kCentreX + 150, kCentreY + 150};
 // The fill colour of the first built-in crosshair, active on a first start.
 constexpr Rgb kGreen{0x38, 0xf2, 0x8b};
+// The stand-in game's colour (XProbe::create_window).
+constexpr Rgb kGameGrey{0x40, 0x40, 0x40};
 
 // What swaymsg prints for a command, nullopt when it fails.
 std::optional<std::string> swaymsg(const std::string& arguments) {
@@ -277,6 +279,38 @@ INSTANTIATE_TEST_SUITE_P(Games, OverAGame,
                              return info.param == GameWindow::fullscreen ? "Fullscreen"
                                                                          : "Windowed";
                          });
+
+TEST_F(OnWayland, ArcadeKeyOverAFullscreenGameOpensTheArcadeInFrontAndFocused) {
+    const std::uint32_t game = x.create_window(0, 0, kScreenWidth, kScreenHeight, true);
+    ASSERT_TRUE(eventually([&] { return x.active_window() == game; }));
+    start({"--minimized"});
+    ASSERT_TRUE(automation->settle());
+    // The hotkeys open the arcade over the window they see in front, as the overlay does.
+    ASSERT_TRUE(eventually([&] { return overlay_status().value("visible", false); }));
+    ASSERT_TRUE(compositor_input("keydown F8 sleep 0.1 keyup F8"));
+
+    std::optional<std::uint32_t> arcade;
+    ASSERT_TRUE(eventually([&] {
+        arcade = x.find("Tarvex Arcade");
+        return arcade && x.facts(*arcade).mapped;
+    }));
+    EXPECT_TRUE(eventually([&] { return x.input_focus() == *arcade; }));
+    EXPECT_EQ(focused_title("Tarvex Arcade"), "Tarvex Arcade");
+    // In the picture, over the game: the arcade's band across its top (above the
+    // crosshair) is no longer the game's grey.
+    constexpr Box kArcadeTop{kCentreX - 300, kCentreY - 340, kCentreX + 300, kCentreY - 200};
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<Screenshot> shot = Screenshot::capture(artifacts() / "arcade.png");
+        if (!shot)
+            return false;
+        const std::vector<Rgb> pixels = shot->pixels(kArcadeTop);
+        return std::count(pixels.begin(), pixels.end(), kGameGrey) < std::ssize(pixels) / 2;
+    }));
+    // The game stays fullscreen beneath it.
+    const std::vector<std::string> state = x.facts(game).net_wm_state;
+    EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_FULLSCREEN"), state.end())
+        << swaymsg("-t get_tree").value_or("");
+}
 
 TEST_F(OnWayland, MainWindowTiledAsItMapsDrawsItsPage) {
     if (!std::getenv("SWAYSOCK"))
