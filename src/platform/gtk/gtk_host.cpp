@@ -592,8 +592,11 @@ void GtkHost::activate_window(WindowHandle handle) {
 }
 
 HostStatus GtkHost::create_tray(TraySpec spec) {
-    auto created =
-        TrayIcon::create(std::move(spec), std::string(config_.identifier), cache_folder_ / "tray");
+    auto created = TrayIcon::create(
+        std::move(spec), std::string(config_.identifier), cache_folder_ / "tray",
+        [this](bool shown) {
+            deliver("main", std::string(kTrayShownEvent), json_text(Json{{"shown", shown}}));
+        });
     if (auto* error = std::get_if<HostError>(&created))
         return *error;
     tray_ = std::move(std::get<std::unique_ptr<TrayIcon>>(created));

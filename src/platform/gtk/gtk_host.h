@@ -26,6 +26,9 @@ namespace tarvex::gtk {
 // Sent to a window whose page listens when its size or maximised state changes:
 // {"maximized": bool}.
 inline constexpr std::string_view kResizedEvent = "host://window-resized";
+// Sent to the main window's page, where it listens, when the desktop starts or stops
+// showing the tray icon: {"shown": bool}.
+inline constexpr std::string_view kTrayShownEvent = "host://tray-shown";
 
 // Takes one page call (already read from its channel) and answers it.
 using PageCallHandler = std::function<void(Invocation, Respond)>;

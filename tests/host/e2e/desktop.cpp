@@ -344,6 +344,28 @@ std::optional<std::uint32_t> XProbe::find(const std::string& title) {
     return impl_->search(impl_->root, title);
 }
 
+std::optional<std::uint32_t> XProbe::find_shown_of_type(const std::string& window_type) {
+    xcb_connection_t* c = impl_->connection;
+    const xcb_atom_t wanted = impl_->intern(window_type.c_str());
+    const xcb_atom_t type_atom = impl_->intern("_NET_WM_WINDOW_TYPE");
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, impl_->root), nullptr);
+    if (!tree)
+        return std::nullopt;
+    std::optional<std::uint32_t> found;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+        const std::string types = impl_->property(children[i], type_atom, XCB_ATOM_ATOM);
+        for (std::size_t at = 0; at + 4 <= types.size(); at += 4) {
+            xcb_atom_t type = 0;
+            std::memcpy(&type, types.data() + at, 4);
+            if (type == wanted && facts(children[i]).mapped)
+                found = children[i];
+        }
+    }
+    std::free(tree);
+    return found;
+}
+
 XWindowFacts XProbe::facts(std::uint32_t window) {
     xcb_connection_t* c = impl_->connection;
     XWindowFacts facts;

@@ -101,6 +101,8 @@ class XProbe {
 
     // A client window with this exact _NET_WM_NAME anywhere in the tree.
     std::optional<std::uint32_t> find(const std::string& title);
+    // A mapped top-level window of this kind (_NET_WM_WINDOW_TYPE_POPUP_MENU, ...).
+    std::optional<std::uint32_t> find_shown_of_type(const std::string& window_type);
     XWindowFacts facts(std::uint32_t window);
     std::uint32_t active_window();
     // The window that has the X server's keyboard focus.

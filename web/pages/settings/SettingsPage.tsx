@@ -39,12 +39,14 @@ import type { Page } from "../../app/navigation";
 import { flushPendingSaves } from "../../app/publishing";
 import { settingsStore, updateSettings, type Settings } from "../../app/settings";
 import { usePlatformText } from "../../app/platformTexts";
+import { followTrayIcon, trayShownStore } from "../../app/trayIcon";
 import { PositionRows } from "../apps/PositionRows";
 import { OverlayInfoDialog } from "./OverlayInfoDialog";
 import {
   ACCENT_CHOICES,
   appsDescription,
   checkedUpdate,
+  closeToTrayDescription,
   readMonitors,
   screenOptions,
   updateDescription,
@@ -108,6 +110,7 @@ export function SettingsPage({ onNavigate, onShowTour }: SettingsPageProps) {
   const startWithSystem = usePlatformText("startWithSystem");
   const sameAsSystem = usePlatformText("themeSameAsSystem");
   const adminPrompt = usePlatformText("adminPrompt");
+  const trayShown = useStore(trayShownStore, (shown) => shown);
 
   useEffect(() => {
     let mounted = true;
@@ -127,9 +130,11 @@ export function SettingsPage({ onNavigate, onShowTour }: SettingsPageProps) {
     const stop = listenApp(UPDATE_AVAILABLE_EVENT, (payload) => {
       if (typeof payload === "string") setUpdate({ state: "available", version: payload });
     });
+    const stopFollowingTray = followTrayIcon();
     return () => {
       mounted = false;
       stop();
+      stopFollowingTray();
     };
   }, []);
 
@@ -238,7 +243,7 @@ export function SettingsPage({ onNavigate, onShowTour }: SettingsPageProps) {
             field="closeToTray"
             icon={Laptop}
             title="Keep running in the tray when closed"
-            desc="Closing the window keeps the crosshair on screen. Quit from the tray icon."
+            desc={closeToTrayDescription(trayShown)}
             label="Keep running in the tray"
           />
         </SettingsList>
