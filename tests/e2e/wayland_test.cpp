@@ -22,7 +22,7 @@
 namespace tarvex::e2e {
 namespace {
 
-constexpr const char* kOutOfSight = "The app in front isn't an X11 window Tarvex can see";
+constexpr const char* kOutOfSight = "No app Tarvex can see is in front";
 constexpr const char* kBelow = "This desktop can't show the crosshair above other windows";
 constexpr int kCentreX = kScreenWidth / 2;
 constexpr int kCentreY = kScreenHeight / 2;

@@ -601,7 +601,7 @@ TEST(DesktopWithoutDisplay, SaysThatItNeedsAnX11Display) {
     };
     const Case cases[] = {
         {"", "DISPLAY is not set"},
-        {":4242", "could not open \":4242\""},
+        {":4242", "\":4242\" could not be opened"},
     };
     for (const Case& c : cases) {
         FreshHome home;
@@ -615,7 +615,7 @@ TEST(DesktopWithoutDisplay, SaysThatItNeedsAnX11Display) {
         EXPECT_EQ(program.wait_exit(), 101);
         std::ifstream in(log);
         std::string text((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_EQ(text, "error while running Tarvex: Tarvex needs an X11 display and " + c.says +
+        EXPECT_EQ(text, "error while running Tarvex: it needs an X11 display, and " + c.says +
                             ". A Wayland desktop provides one through XWayland.\n");
     }
 }
