@@ -1,7 +1,6 @@
 // A small X client for the system tests: opens one top-level window, prints its id on
 // standard output and keeps it open until standard input closes.
 //   X11TestWindow [--title T] [--size WxH] [--at X,Y] [--transient-for ID] [--blank-cursor]
-//                 [--fullscreen]
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -19,7 +18,6 @@ int main(int argc, char** argv) {
     int y = 0;
     xcb_window_t transient_for = XCB_NONE;
     bool blank_cursor = false;
-    bool fullscreen = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool has_value = i + 1 < argc;
@@ -33,8 +31,6 @@ int main(int argc, char** argv) {
             transient_for = static_cast<xcb_window_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--blank-cursor") {
             blank_cursor = true;
-        } else if (arg == "--fullscreen") {
-            fullscreen = true;
         } else {
             std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
             return 2;
@@ -61,12 +57,6 @@ int main(int argc, char** argv) {
     if (transient_for != XCB_NONE) {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR,
                             XCB_ATOM_WINDOW, 32, 1, &transient_for);
-    }
-    if (fullscreen) {
-        // As a game asks for fullscreen: in its state before it maps.
-        const xcb_atom_t state = atom("_NET_WM_STATE_FULLSCREEN");
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM,
-                            32, 1, &state);
     }
     // Ask the window manager to keep the requested position.
     const std::uint32_t hints[18] = {1u | 4u /* USPosition | PPosition */, 0,
