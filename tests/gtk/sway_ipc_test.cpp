@@ -49,9 +49,13 @@ class StandInSway {
             const UniqueFd peer(::accept(listener_.get(), nullptr, nullptr));
             char buffer[4096];
             // The header tells how much follows it.
-            while (received_.size() < 14 ||
-                   received_.size() <
-                       14 + *reinterpret_cast<const std::uint32_t*>(received_.data() + 6)) {
+            const auto whole = [&] {
+                std::uint32_t length = 0;
+                if (received_.size() >= 14)
+                    std::memcpy(&length, received_.data() + 6, sizeof length);
+                return received_.size() >= 14 && received_.size() >= 14 + length;
+            };
+            while (!whole()) {
                 const ssize_t got = ::recv(peer.get(), buffer, sizeof buffer, 0);
                 if (got <= 0)
                     return;
