@@ -294,7 +294,8 @@ TEST_F(OnWayland, ArcadeKeyOverAFullscreenGameOpensTheArcadeInFrontAndFocused) {
         arcade = x.find("Tarvex Arcade");
         return arcade && x.facts(*arcade).mapped;
     }));
-    EXPECT_TRUE(eventually([&] { return x.input_focus() == *arcade; }));
+    // Focused: the window manager says it is in front, and the keys go to it.
+    EXPECT_TRUE(eventually([&] { return x.active_window() == *arcade; }));
     EXPECT_EQ(focused_title("Tarvex Arcade"), "Tarvex Arcade");
     // In the picture, over the game: the arcade's band across its top (above the
     // crosshair) is no longer the game's grey.
@@ -310,6 +311,12 @@ TEST_F(OnWayland, ArcadeKeyOverAFullscreenGameOpensTheArcadeInFrontAndFocused) {
     const std::vector<std::string> state = x.facts(game).net_wm_state;
     EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_FULLSCREEN"), state.end())
         << swaymsg("-t get_tree").value_or("");
+
+    // The keys reach the arcade: Escape closes it, and the game is in front again.
+    ASSERT_TRUE(compositor_input("key Escape"));
+    EXPECT_TRUE(eventually([&] { return !x.find("Tarvex Arcade"); }));
+    EXPECT_TRUE(eventually([&] { return x.active_window() == game; }));
+    EXPECT_EQ(focused_title("stand-in game"), "stand-in game");
 }
 
 TEST_F(OnWayland, MainWindowTiledAsItMapsDrawsItsPage) {
