@@ -224,7 +224,9 @@ TEST_F(Desktop, WithoutATrayCloseEndsTheProgram) {
     Program second({"--minimized"}, environment);
     EXPECT_EQ(second.wait_exit(), 0);
     const std::uint32_t main = window_titled("Tarvex");
-    EXPECT_TRUE(eventually([&] { return x.facts(main).mapped && x.active_window() == main; }));
+    EXPECT_TRUE(eventually([&] { return x.facts(main).mapped; }));
+    EXPECT_TRUE(eventually([&] { return x.active_window() == main; }))
+        << "active " << x.active_window() << ", main " << main;
 
     automation->value({{"op", "close"}, {"window", "main"}});
     EXPECT_EQ(program->wait_exit(), 0);
