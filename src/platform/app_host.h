@@ -99,7 +99,6 @@ class AppHost : public EventSink, public WindowOps {
     virtual HostStatus unminimize_window(std::string_view label) = 0;
     virtual HostStatus focus_window(std::string_view label) = 0;
     virtual HostStatus hide_window(std::string_view label) = 0;
-    virtual HostStatus minimize_window(std::string_view label) = 0;
     // Destroys the window at once, without a close request; its page goes with it.
     virtual HostStatus destroy_window(std::string_view label) = 0;
     // Gives the focus to a window of any program, as the system's own activation

@@ -121,9 +121,6 @@ class FakeAppHost : public AppHost {
     }
     HostStatus focus_window(std::string_view label) override { return record("focus", label); }
     HostStatus hide_window(std::string_view label) override { return record("hide", label); }
-    HostStatus minimize_window(std::string_view label) override {
-        return record("minimize", label);
-    }
     HostStatus destroy_window(std::string_view label) override {
         windows.erase(std::string(label));
         return record("destroy", label);

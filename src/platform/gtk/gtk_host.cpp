@@ -545,10 +545,6 @@ void GtkHost::focus_through_sway(const std::string& label, int tries) {
     post_after(kSwayFocusRetry, [this, label, tries] { focus_through_sway(label, tries - 1); });
 }
 
-HostStatus GtkHost::minimize_window(std::string_view label) {
-    return with_window(label, [](WebWindow& window) { gtk_window_iconify(window.window()); });
-}
-
 bool GtkHost::tray_shown() {
     return tray_ && tray_->shown();
 }

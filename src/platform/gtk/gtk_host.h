@@ -116,7 +116,6 @@ class GtkHost final : public AppHost {
     HostStatus unminimize_window(std::string_view label) override;
     HostStatus focus_window(std::string_view label) override;
     HostStatus hide_window(std::string_view label) override;
-    HostStatus minimize_window(std::string_view label) override;
     HostStatus destroy_window(std::string_view label) override;
     void activate_window(WindowHandle window) override;
     HostStatus create_tray(TraySpec spec) override;
