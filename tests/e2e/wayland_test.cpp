@@ -149,6 +149,12 @@ struct OnWayland : ::testing::Test {
         return move_pointer(20, 20) && move_pointer(at_x, at_y) && compositor_input("click 1");
     }
 
+    // Whether the window manager holds the window fullscreen.
+    bool fullscreen(std::uint32_t window) {
+        const std::vector<std::string> state = x.facts(window).net_wm_state;
+        return std::find(state.begin(), state.end(), "_NET_WM_STATE_FULLSCREEN") != state.end();
+    }
+
     Json overlay_status() {
         const Json answer = automation->invoke("main", "overlay_status", Json::object());
         return answer.contains("value") ? answer["value"] : Json();
@@ -200,6 +206,11 @@ TEST_P(OverAGame, CrosshairOnTheScreenAndNeverInTheWayOfANativeWindow) {
     const std::uint32_t game =
         x.create_window(0, 0, kScreenWidth, kScreenHeight, GetParam() == GameWindow::fullscreen);
     ASSERT_TRUE(eventually([&] { return x.active_window() == game; }));
+    ASSERT_TRUE(
+        eventually([&] { return fullscreen(game) == (GetParam() == GameWindow::fullscreen); }));
+    // A compositor that draws the pointer into its picture (mutter) would draw it over the
+    // crosshair where an earlier test clicked.
+    ASSERT_TRUE(move_pointer(20, 20));
     start({"--minimized"});
 
     const std::optional<std::uint32_t> overlay = x.find("Tarvex crosshair");
@@ -282,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Games, OverAGame,
 
 TEST_F(OnWayland, ArcadeKeyOverAFullscreenGameOpensTheArcadeInFrontAndFocused) {
     const std::uint32_t game = x.create_window(0, 0, kScreenWidth, kScreenHeight, true);
-    ASSERT_TRUE(eventually([&] { return x.active_window() == game; }));
+    ASSERT_TRUE(eventually([&] { return x.active_window() == game && fullscreen(game); }));
     start({"--minimized"});
     ASSERT_TRUE(automation->settle());
     // The hotkeys open the arcade over the window they see in front, as the overlay does.
@@ -315,9 +326,7 @@ TEST_F(OnWayland, ArcadeKeyOverAFullscreenGameOpensTheArcadeInFrontAndFocused) {
         return std::count(pixels.begin(), pixels.end(), kGameGrey) < std::ssize(pixels) / 2;
     }));
     // The game stays fullscreen beneath it.
-    const std::vector<std::string> state = x.facts(game).net_wm_state;
-    EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_FULLSCREEN"), state.end())
-        << swaymsg("-t get_tree").value_or("");
+    EXPECT_TRUE(fullscreen(game)) << swaymsg("-t get_tree").value_or("");
 
     // The keys reach the arcade: Escape closes it, and the game is in front again.
     ASSERT_TRUE(compositor_input("key Escape"));

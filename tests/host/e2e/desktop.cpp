@@ -438,13 +438,27 @@ std::uint32_t XProbe::create_window(int x, int y, int width, int height, bool fu
     const std::string title = "stand-in game";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, impl_->net_wm_name, impl_->utf8_string, 8,
                         static_cast<uint32_t>(title.size()), title.data());
+    const xcb_atom_t fullscreen_state = impl_->intern("_NET_WM_STATE_FULLSCREEN");
     if (fullscreen) {
-        // As a game asks for fullscreen before it maps its window.
-        const xcb_atom_t state = impl_->intern("_NET_WM_STATE_FULLSCREEN");
+        // As a game (SDL) asks for fullscreen: in its state before it maps the window, and
+        // of the window manager once it is mapped, which a busy sway may need.
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, impl_->net_wm_state, XCB_ATOM_ATOM,
-                            32, 1, &state);
+                            32, 1, &fullscreen_state);
     }
     xcb_map_window(c, window);
+    if (fullscreen) {
+        xcb_client_message_event_t request{};
+        request.response_type = XCB_CLIENT_MESSAGE;
+        request.format = 32;
+        request.window = window;
+        request.type = impl_->net_wm_state;
+        request.data.data32[0] = 1;  // add
+        request.data.data32[1] = fullscreen_state;
+        request.data.data32[3] = 1;  // from an application
+        xcb_send_event(c, 0, impl_->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&request));
+    }
     xcb_flush(c);
     return window;
 }
