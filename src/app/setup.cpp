@@ -107,13 +107,13 @@ void on_second_instance(App& app, const std::vector<std::string>&, const std::st
 bool on_main_window_event(App& app, std::string_view label, WindowEvent event) {
     if (label != kMainLabel || event != WindowEvent::close_requested)
         return false;
-    if (app.close_to_tray.load()) {
-        // Hidden without a tray icon to bring it back, the window would be out of reach.
-        if (app.host.tray_shown()) {
-            app.host.hide_window(kMainLabel);
-        } else {
-            app.host.minimize_window(kMainLabel);
-        }
+    // Without a tray icon on the desktop, a window hidden to the tray would leave the
+    // program running with no way back to it and none out; minimised, it would go to a
+    // taskbar the desktop may not have either (weston and sway have none). So the close
+    // button ends the program as it does everywhere else; whether the desktop shows the
+    // icon is asked at each close, as a panel may come or go meanwhile.
+    if (app.close_to_tray.load() && app.host.tray_shown()) {
+        app.host.hide_window(kMainLabel);
         return true;
     }
     quit_after_saves(app);

@@ -86,6 +86,8 @@ HostStatus ArcadeWindow::open_now(WindowHandle previous) {
         host_.move_window(kArcadeLabel, x, y);
     }
     host_.set_always_on_top(kArcadeLabel, true);
+    // Where the window in front is fullscreen, sway shows over it only a dialog of its own.
+    host_.set_owner(kArcadeLabel, previous);
     host_.show_window(kArcadeLabel);
     host_.focus_window(kArcadeLabel);
     host_.emit_to(kArcadeLabel, kArcadeOpenEvent, Json(nullptr));

@@ -64,9 +64,11 @@ std::optional<std::string> hidden_reason(const OverlayConfig& cfg, const Foregro
         return "This desktop can't show the crosshair above other windows";
     // What is in front may be a native Wayland window the X server cannot show us, and
     // the overlay would sit over it taking the clicks at its centre. The rules below
-    // would judge it by a name and a size it does not have.
+    // would judge it by a name and a size it does not have. The X server tells it from
+    // nothing in front (an empty workspace) no more than we can, so the words hold for
+    // both.
     if (fg.session == DesktopSession::wayland && fg.hwnd == 0)
-        return "The app in front isn't an X11 window Tarvex can see";
+        return "No app Tarvex can see is in front";
     const bool listed = on_list(fg.exe, cfg.filter);
     if (cfg.filter_mode == "whitelist") {
         if (!listed)

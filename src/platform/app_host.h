@@ -88,6 +88,10 @@ class AppHost : public EventSink, public WindowOps {
     // Puts the window's top-left corner at (x, y) in physical screen pixels.
     virtual HostStatus move_window(std::string_view label, std::int32_t x, std::int32_t y) = 0;
     virtual HostStatus set_always_on_top(std::string_view label, bool on_top) = 0;
+    // Makes the window a dialog of `owner`, a window of any program (0: of none), which
+    // desktops keep it above; a tiling one (sway) shows it over its owner even when that
+    // window is fullscreen.
+    virtual HostStatus set_owner(std::string_view label, WindowHandle owner) = 0;
     virtual HostStatus ignore_cursor_events(std::string_view label) = 0;
     virtual std::variant<WindowHandle, HostError> native_handle(std::string_view label) = 0;
     virtual bool has_window(std::string_view label) = 0;
@@ -95,7 +99,6 @@ class AppHost : public EventSink, public WindowOps {
     virtual HostStatus unminimize_window(std::string_view label) = 0;
     virtual HostStatus focus_window(std::string_view label) = 0;
     virtual HostStatus hide_window(std::string_view label) = 0;
-    virtual HostStatus minimize_window(std::string_view label) = 0;
     // Destroys the window at once, without a close request; its page goes with it.
     virtual HostStatus destroy_window(std::string_view label) = 0;
     // Gives the focus to a window of any program, as the system's own activation

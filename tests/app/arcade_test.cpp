@@ -69,10 +69,10 @@ TEST_F(Arcade, OpensCentredOnTheMonitorOfTheWindowInFrontAndTakesTheFocus) {
     std::future<HostStatus> opened = arcade.open(kGame);
     EXPECT_EQ(host.created.size(), 0u);  // nothing happens off the event loop
     EXPECT_EQ(run(),
-              (std::vector<std::string>{"create_window arcade", "native_handle arcade",
-                                        "set_inner_size arcade 720x720",
-                                        "outer_physical_size arcade", "move arcade 2520,180",
-                                        "always_on_top arcade on", "show arcade", "focus arcade"}));
+              (std::vector<std::string>{
+                  "create_window arcade", "native_handle arcade", "set_inner_size arcade 720x720",
+                  "outer_physical_size arcade", "move arcade 2520,180", "always_on_top arcade on",
+                  "owner arcade 6291457", "show arcade", "focus arcade"}));
     EXPECT_EQ(opened.get(), std::nullopt);
     EXPECT_EQ(arcade_events(), (std::vector<std::string>{"arcade tarvex://arcade-open null"}));
     EXPECT_EQ(arcade.arcade_window_handle(), kArcade);
@@ -156,10 +156,10 @@ TEST_F(Arcade, AnOpenArcadeIsReusedAndOnlyTheLatestPreviousWindowIsRefocused) {
     arcade.open(kGame);
     run();
     arcade.open(kOther);
-    EXPECT_EQ(run(),
-              (std::vector<std::string>{"set_inner_size arcade 720x720",
-                                        "outer_physical_size arcade", "move arcade 600,180",
-                                        "always_on_top arcade on", "show arcade", "focus arcade"}));
+    EXPECT_EQ(run(), (std::vector<std::string>{"set_inner_size arcade 720x720",
+                                               "outer_physical_size arcade", "move arcade 600,180",
+                                               "always_on_top arcade on", "owner arcade 7340033",
+                                               "show arcade", "focus arcade"}));
     EXPECT_EQ(host.created.size(), 1u);
     EXPECT_EQ(arcade.arcade_window_handle(), kArcade);
     EXPECT_EQ(arcade_events().size(), 2u);  // every completed open tells the page
@@ -213,16 +213,12 @@ TEST_F(Arcade, AWindowThatCannotBeBuiltLeavesEverythingAsItWas) {
 }
 
 TEST_F(Arcade, EachFailingStepIsSkippedAndTheOpenGoesOn) {
-    const std::vector<std::string> all = {"create_window arcade",
-                                          "native_handle arcade",
-                                          "set_inner_size arcade 720x720",
-                                          "outer_physical_size arcade",
-                                          "move arcade 2520,180",
-                                          "always_on_top arcade on",
-                                          "show arcade",
-                                          "focus arcade"};
+    const std::vector<std::string> all = {
+        "create_window arcade",       "native_handle arcade", "set_inner_size arcade 720x720",
+        "outer_physical_size arcade", "move arcade 2520,180", "always_on_top arcade on",
+        "owner arcade 6291457",       "show arcade",          "focus arcade"};
     for (const char* failing : {"native_handle", "set_inner_size", "outer_physical_size", "move",
-                                "always_on_top", "show", "focus"}) {
+                                "always_on_top", "owner", "show", "focus"}) {
         host.failing = {{failing, "failed"}};
         host.emitted.clear();
         std::future<HostStatus> opened = arcade.open(kGame);

@@ -109,6 +109,9 @@ class FakeAppHost : public AppHost {
     HostStatus set_always_on_top(std::string_view label, bool on_top) override {
         return record("always_on_top", std::string(label) + (on_top ? " on" : " off"));
     }
+    HostStatus set_owner(std::string_view label, WindowHandle owner) override {
+        return record("owner", std::string(label) + " " + std::to_string(owner));
+    }
     bool has_window(std::string_view label) override {
         return windows.contains(std::string(label));
     }
@@ -118,9 +121,6 @@ class FakeAppHost : public AppHost {
     }
     HostStatus focus_window(std::string_view label) override { return record("focus", label); }
     HostStatus hide_window(std::string_view label) override { return record("hide", label); }
-    HostStatus minimize_window(std::string_view label) override {
-        return record("minimize", label);
-    }
     HostStatus destroy_window(std::string_view label) override {
         windows.erase(std::string(label));
         return record("destroy", label);

@@ -224,17 +224,18 @@ TEST_F(Setup, QuittingWaitsForTheMainWindowToSave) {
     }
 }
 
-TEST_F(Setup, CloseWithoutAShownTrayIconMinimisesTheMainWindowInstead) {
-    for (const bool shown : {true, false}) {
-        host.calls.clear();
-        host.tray_is_shown = shown;
-        EXPECT_TRUE(on_main_window_event(app, "main", WindowEvent::close_requested));
-        EXPECT_EQ(host.calls, std::vector<std::string>{shown ? "hide main" : "minimize main"});
-        EXPECT_FALSE(host.exit_code);
-    }
-    show_main_window(app);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"minimize main", "show main", "unminimize main",
-                                                    "focus main"}));
+TEST_F(Setup, CloseWithoutAShownTrayIconEndsTheProgramAsWithTheSettingOff) {
+    host.tray_is_shown = false;
+    EXPECT_FALSE(on_main_window_event(app, "main", WindowEvent::close_requested));
+    EXPECT_EQ(host.exit_code, 0);
+
+    // The icon came back: the next close goes to the tray again.
+    host.exit_code.reset();
+    host.calls.clear();
+    host.tray_is_shown = true;
+    EXPECT_TRUE(on_main_window_event(app, "main", WindowEvent::close_requested));
+    EXPECT_EQ(host.calls, std::vector<std::string>{"hide main"});
+    EXPECT_FALSE(host.exit_code);
 }
 
 TEST_F(Setup, ASecondStartShowsTheMainWindowWhateverItsArguments) {

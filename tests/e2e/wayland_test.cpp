@@ -1,6 +1,6 @@
-// The real program on a Wayland desktop: sway with XWayland (scripts/with-wayland). The
-// program and the stand-in game are X11 clients of XWayland; a native Wayland window is
-// out of their sight. Observed through the compositor's screenshots and the X server,
+// The real program on a Wayland desktop: sway or KWin with XWayland (scripts/with-wayland).
+// The program and the stand-in game are X11 clients of XWayland; a native Wayland window
+// is out of their sight. Observed through the compositor's screenshots and the X server,
 // with clicks made by the compositor's own seat, as a mouse would.
 #include <gtest/gtest.h>
 
@@ -22,13 +22,15 @@
 namespace tarvex::e2e {
 namespace {
 
-constexpr const char* kOutOfSight = "The app in front isn't an X11 window Tarvex can see";
+constexpr const char* kOutOfSight = "No app Tarvex can see is in front";
 constexpr const char* kBelow = "This desktop can't show the crosshair above other windows";
 constexpr int kCentreX = kScreenWidth / 2;
 constexpr int kCentreY = kScreenHeight / 2;
 constexpr Box kCentre{kCentreX - 150, kCentreY - 150, kCentreX + 150, kCentreY + 150};
 // The fill colour of the first built-in crosshair, active on a first start.
 constexpr Rgb kGreen{0x38, 0xf2, 0x8b};
+// The stand-in game's colour (XProbe::create_window).
+constexpr Rgb kGameGrey{0x40, 0x40, 0x40};
 
 // What swaymsg prints for a command, nullopt when it fails.
 std::optional<std::string> swaymsg(const std::string& arguments) {
@@ -147,6 +149,12 @@ struct OnWayland : ::testing::Test {
         return move_pointer(20, 20) && move_pointer(at_x, at_y) && compositor_input("click 1");
     }
 
+    // Whether the window manager holds the window fullscreen.
+    bool fullscreen(std::uint32_t window) {
+        const std::vector<std::string> state = x.facts(window).net_wm_state;
+        return std::find(state.begin(), state.end(), "_NET_WM_STATE_FULLSCREEN") != state.end();
+    }
+
     Json overlay_status() {
         const Json answer = automation->invoke("main", "overlay_status", Json::object());
         return answer.contains("value") ? answer["value"] : Json();
@@ -178,10 +186,31 @@ struct OnWayland : ::testing::Test {
     }
 };
 
-TEST_F(OnWayland, CrosshairOverAnXWaylandGameAndNeverInTheWayOfANativeWindow) {
-    // The game first, filling the screen as sway tiles it, and in front.
-    const std::uint32_t game = x.create_window(0, 0, kScreenWidth, kScreenHeight);
+// How the stand-in game covers the screen.
+enum class GameWindow {
+    // A window the size of the screen (sway tiles it so).
+    windowed,
+    // In the window manager's fullscreen state, as a game asks for it: KWin then draws
+    // only the frames the game asks for until another window is drawn above it.
+    fullscreen,
+};
+
+void PrintTo(GameWindow window, std::ostream* out) {
+    *out << (window == GameWindow::fullscreen ? "fullscreen" : "windowed");
+}
+
+struct OverAGame : OnWayland, ::testing::WithParamInterface<GameWindow> {};
+
+TEST_P(OverAGame, CrosshairOnTheScreenAndNeverInTheWayOfANativeWindow) {
+    // The game first, in front. A still one: the screen changes only when the overlay does.
+    const std::uint32_t game =
+        x.create_window(0, 0, kScreenWidth, kScreenHeight, GetParam() == GameWindow::fullscreen);
     ASSERT_TRUE(eventually([&] { return x.active_window() == game; }));
+    ASSERT_TRUE(
+        eventually([&] { return fullscreen(game) == (GetParam() == GameWindow::fullscreen); }));
+    // A compositor that draws the pointer into its picture (mutter) would draw it over the
+    // crosshair where an earlier test clicked.
+    ASSERT_TRUE(move_pointer(20, 20));
     start({"--minimized"});
 
     const std::optional<std::uint32_t> overlay = x.find("Tarvex crosshair");
@@ -219,6 +248,7 @@ TEST_F(OnWayland, CrosshairOverAnXWaylandGameAndNeverInTheWayOfANativeWindow) {
     for (const bool shown : {false, true}) {
         ASSERT_TRUE(compositor_input("keydown F7 sleep 0.1 keyup F7"));
         EXPECT_TRUE(eventually([&] { return x.facts(*overlay).mapped == shown; })) << shown;
+        wait_crosshair(shown ? "toggled-on" : "toggled-off", shown);
     }
     EXPECT_EQ(x.input_focus(), game);
     EXPECT_EQ(focused_title("stand-in game"), "stand-in game");
@@ -252,6 +282,57 @@ TEST_F(OnWayland, CrosshairOverAnXWaylandGameAndNeverInTheWayOfANativeWindow) {
     EXPECT_TRUE(eventually([&] { return x.active_window() == game; }));
     EXPECT_TRUE(eventually([&] { return overlay_status().value("visible", false) == true; }));
     wait_crosshair("back-over-the-game", true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, OverAGame,
+                         ::testing::Values(GameWindow::windowed, GameWindow::fullscreen),
+                         [](const ::testing::TestParamInfo<GameWindow>& info) {
+                             return info.param == GameWindow::fullscreen ? "Fullscreen"
+                                                                         : "Windowed";
+                         });
+
+TEST_F(OnWayland, ArcadeKeyOverAFullscreenGameOpensTheArcadeInFrontAndFocused) {
+    const std::uint32_t game = x.create_window(0, 0, kScreenWidth, kScreenHeight, true);
+    ASSERT_TRUE(eventually([&] { return x.active_window() == game && fullscreen(game); }));
+    start({"--minimized"});
+    ASSERT_TRUE(automation->settle());
+    // The hotkeys open the arcade over the window they see in front, as the overlay does.
+    Json status;
+    ASSERT_TRUE(eventually([&] {
+        status = overlay_status();
+        return !status.value("foreground", "").empty();
+    }));
+    // weston puts every window it manages where it chooses, the arcade as well.
+    if (status.value("hiddenReason", Json()) == kBelow)
+        GTEST_SKIP() << kBelow;
+    ASSERT_TRUE(compositor_input("keydown F8 sleep 0.1 keyup F8"));
+
+    std::optional<std::uint32_t> arcade;
+    ASSERT_TRUE(eventually([&] {
+        arcade = x.find("Tarvex Arcade");
+        return arcade && x.facts(*arcade).mapped;
+    }));
+    // Focused: the window manager says it is in front, and the keys go to it.
+    EXPECT_TRUE(eventually([&] { return x.active_window() == *arcade; }));
+    EXPECT_EQ(focused_title("Tarvex Arcade"), "Tarvex Arcade");
+    // In the picture, over the game: the arcade's band across its top (above the
+    // crosshair) is no longer the game's grey.
+    constexpr Box kArcadeTop{kCentreX - 300, kCentreY - 340, kCentreX + 300, kCentreY - 200};
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<Screenshot> shot = Screenshot::capture(artifacts() / "arcade.png");
+        if (!shot)
+            return false;
+        const std::vector<Rgb> pixels = shot->pixels(kArcadeTop);
+        return std::count(pixels.begin(), pixels.end(), kGameGrey) < std::ssize(pixels) / 2;
+    }));
+    // The game stays fullscreen beneath it.
+    EXPECT_TRUE(fullscreen(game)) << swaymsg("-t get_tree").value_or("");
+
+    // The keys reach the arcade: Escape closes it, and the game is in front again.
+    ASSERT_TRUE(compositor_input("key Escape"));
+    EXPECT_TRUE(eventually([&] { return !x.find("Tarvex Arcade"); }));
+    EXPECT_TRUE(eventually([&] { return x.active_window() == game; }));
+    EXPECT_EQ(focused_title("stand-in game"), "stand-in game");
 }
 
 TEST_F(OnWayland, MainWindowTiledAsItMapsDrawsItsPage) {

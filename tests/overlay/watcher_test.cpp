@@ -24,7 +24,7 @@ constexpr std::uint32_t kGamePid = 2000;
 constexpr std::uint32_t kUnknownPid = 3000;  // a process whose program can't be read
 constexpr ScreenRect kPrimary{0, 0, 1920, 1080};
 constexpr ScreenRect kSecond{1920, 0, 3200, 1024};
-constexpr const char* kOutOfSight = "The app in front isn't an X11 window Tarvex can see";
+constexpr const char* kOutOfSight = "No app Tarvex can see is in front";
 
 class WatcherTest : public ::testing::Test {
   protected:
@@ -263,7 +263,7 @@ TEST_F(WatcherTest, OnAWaylandSessionHidesWhileNoXWindowIsInFrontAndShowsAtTheNe
     ASSERT_EQ(events.sent.size(), 1u);
     EXPECT_EQ(events.sent[0].payload.dump(),
               R"({"visible":false,"enabled":true,"foreground":"","monitor":0,)"
-              R"("hiddenReason":"The app in front isn't an X11 window Tarvex can see",)"
+              R"("hiddenReason":"No app Tarvex can see is in front",)"
               R"("elevated":false,"fullscreen":false})");
     tick(3);
     EXPECT_TRUE(windows.take().empty());

@@ -1,5 +1,6 @@
 #include "platform/gtk/gtk_host.h"
 
+#include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 
 #include <unistd.h>
@@ -18,12 +19,17 @@
 #include "platform/gtk/elevation.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/selection_bound.h"
+#include "platform/gtk/sway_ipc.h"
 #include "platform/gtk/x_errors.h"
 
 namespace tarvex::gtk {
 namespace {
 
 using Work = std::function<void()>;
+
+// sway maps a shown window within a frame or two; a busy machine may take longer.
+constexpr std::chrono::milliseconds kSwayFocusRetry{50};
+constexpr int kSwayFocusTries = 40;
 
 bool on_main_thread() {
     return g_main_context_is_owner(g_main_context_default());
@@ -197,6 +203,8 @@ GtkHost::GtkHost(const GtkHostOptions& options)
     : config_(options.config),
       web_processes_(options.web_processes),
       elevated_environment_(options.elevated_environment) {
+    if (const char* sway = std::getenv("SWAYSOCK"))
+        sway_socket_ = sway;
     const std::string data =
         (xdg_folder("XDG_DATA_HOME", ".local/share") / config_.identifier).string();
     cache_folder_ = xdg_folder("XDG_CACHE_HOME", ".cache") / config_.identifier;
@@ -479,6 +487,23 @@ HostStatus GtkHost::set_always_on_top(std::string_view label, bool on_top) {
         label, [&](WebWindow& window) { gtk_window_set_keep_above(window.window(), on_top); });
 }
 
+HostStatus GtkHost::set_owner(std::string_view label, WindowHandle owner) {
+    return with_window(label, [owner](WebWindow& window) {
+        window.realize();
+        GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window.window()));
+        if (!gdk_window || !GDK_IS_X11_WINDOW(gdk_window))
+            return;
+        // The owner may be another program's window, which GTK cannot name: the property
+        // is written as it is. One that is gone only draws an error, which is ignored.
+        Display* xdisplay = GDK_WINDOW_XDISPLAY(gdk_window);
+        if (owner == 0) {
+            XDeleteProperty(xdisplay, GDK_WINDOW_XID(gdk_window), XA_WM_TRANSIENT_FOR);
+        } else {
+            XSetTransientForHint(xdisplay, GDK_WINDOW_XID(gdk_window), static_cast<Window>(owner));
+        }
+    });
+}
+
 HostStatus GtkHost::ignore_cursor_events(std::string_view label) {
     return with_window(label, [](WebWindow& window) {
         // A reparenting window manager puts its own frame around a managed window, and
@@ -534,11 +559,25 @@ HostStatus GtkHost::focus_window(std::string_view label) {
         // A fresh server time lets the window manager accept the request although no
         // input event of ours caused it (a tray click arrives through another client).
         gtk_window_present_with_time(window.window(), server_time());
+        focus_through_sway(window.label(), kSwayFocusTries);
     });
 }
 
-HostStatus GtkHost::minimize_window(std::string_view label) {
-    return with_window(label, [](WebWindow& window) { gtk_window_iconify(window.window()); });
+void GtkHost::focus_through_sway(const std::string& label, int tries) {
+    // sway answers a window's own request for the focus by marking it urgent (its default
+    // for focus_on_window_activation), and gives none to a window that maps over a
+    // fullscreen one: the focus is asked of sway itself. It knows the window by its X
+    // window only once it has mapped it, a moment after it was shown.
+    if (sway_socket_.empty() || tries <= 0)
+        return;
+    WebWindow* window = find_window(label);
+    GdkWindow* gdk_window = window ? gtk_widget_get_window(GTK_WIDGET(window->window())) : nullptr;
+    if (!gdk_window || !GDK_IS_X11_WINDOW(gdk_window))
+        return;
+    const std::string command = "[id=" + std::to_string(GDK_WINDOW_XID(gdk_window)) + "] focus";
+    if (run_sway_command(sway_socket_, command))
+        return;
+    post_after(kSwayFocusRetry, [this, label, tries] { focus_through_sway(label, tries - 1); });
 }
 
 bool GtkHost::tray_shown() {
@@ -584,8 +623,11 @@ void GtkHost::activate_window(WindowHandle handle) {
 }
 
 HostStatus GtkHost::create_tray(TraySpec spec) {
-    auto created =
-        TrayIcon::create(std::move(spec), std::string(config_.identifier), cache_folder_ / "tray");
+    auto created = TrayIcon::create(
+        std::move(spec), std::string(config_.identifier), cache_folder_ / "tray",
+        [this](bool shown) {
+            deliver("main", std::string(kTrayShownEvent), json_text(Json{{"shown", shown}}));
+        });
     if (auto* error = std::get_if<HostError>(&created))
         return *error;
     tray_ = std::move(std::get<std::unique_ptr<TrayIcon>>(created));
@@ -684,6 +726,13 @@ void GtkHost::place_topmost(WindowHandle handle, std::int32_t x, std::int32_t y)
         if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window->window()))) {
             gdk_window_raise(gdk_window);
         }
+        if (FramePrompt* prompt = window->frame_prompt()) {
+            int width = 0;
+            int height = 0;
+            gtk_window_get_size(window->window(), &width, &height);
+            // The window's centre is on the screen it is placed for.
+            prompt->follow(x / scale + width / 2, y / scale + height / 2);
+        }
     });
 }
 
@@ -696,6 +745,8 @@ void GtkHost::show_no_activate(WindowHandle handle) {
         gtk_window_set_focus_on_map(window->window(), FALSE);
         gtk_widget_show(GTK_WIDGET(window->window()));
         gtk_window_set_focus_on_map(window->window(), focus_on_map);
+        if (FramePrompt* prompt = window->frame_prompt())
+            prompt->window_shown();
     });
 }
 
@@ -703,6 +754,8 @@ void GtkHost::hide(WindowHandle handle) {
     post_to_main([this, handle] {
         if (WebWindow* window = find_window(handle)) {
             gtk_widget_hide(GTK_WIDGET(window->window()));
+            if (FramePrompt* prompt = window->frame_prompt())
+                prompt->window_hidden();
         }
     });
 }

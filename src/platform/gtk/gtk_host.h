@@ -26,6 +26,9 @@ namespace tarvex::gtk {
 // Sent to a window whose page listens when its size or maximised state changes:
 // {"maximized": bool}.
 inline constexpr std::string_view kResizedEvent = "host://window-resized";
+// Sent to the main window's page, where it listens, when the desktop starts or stops
+// showing the tray icon: {"shown": bool}.
+inline constexpr std::string_view kTrayShownEvent = "host://tray-shown";
 
 // Takes one page call (already read from its channel) and answers it.
 using PageCallHandler = std::function<void(Invocation, Respond)>;
@@ -105,6 +108,7 @@ class GtkHost final : public AppHost {
     std::variant<PixelSize, HostError> outer_physical_size(std::string_view label) override;
     HostStatus move_window(std::string_view label, std::int32_t x, std::int32_t y) override;
     HostStatus set_always_on_top(std::string_view label, bool on_top) override;
+    HostStatus set_owner(std::string_view label, WindowHandle owner) override;
     HostStatus ignore_cursor_events(std::string_view label) override;
     std::variant<WindowHandle, HostError> native_handle(std::string_view label) override;
     bool has_window(std::string_view label) override;
@@ -112,7 +116,6 @@ class GtkHost final : public AppHost {
     HostStatus unminimize_window(std::string_view label) override;
     HostStatus focus_window(std::string_view label) override;
     HostStatus hide_window(std::string_view label) override;
-    HostStatus minimize_window(std::string_view label) override;
     HostStatus destroy_window(std::string_view label) override;
     void activate_window(WindowHandle window) override;
     HostStatus create_tray(TraySpec spec) override;
@@ -152,6 +155,9 @@ class GtkHost final : public AppHost {
     void on_destroyed_from_outside(std::string_view label);
     // A fresh X server time from one of the host's own windows, for focus requests.
     guint32 server_time();
+    // Asks sway, where it runs, to focus the labelled window, trying again a moment later
+    // while sway does not know the window yet, `tries` times in all.
+    void focus_through_sway(const std::string& label, int tries);
 
     const AppConfig& config_;
     WebProcesses web_processes_;
@@ -162,6 +168,8 @@ class GtkHost final : public AppHost {
     std::mutex page_background_write_mutex_;
     std::string page_background_to_write_;
     std::vector<std::string> elevated_environment_;
+    // sway's IPC socket where the program runs on sway, else empty.
+    std::string sway_socket_;
     std::filesystem::path cache_folder_;
     WebKitWebContext* context_ = nullptr;
     // Declared before windows_, so released after the views that use them.

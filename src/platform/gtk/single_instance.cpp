@@ -16,6 +16,7 @@
 #include "common/private_folder.h"
 #include "common/xdg_folder.h"
 #include "config/app_config.h"
+#include "platform/gtk/local_socket.h"
 
 namespace tarvex::gtk {
 namespace {
@@ -50,36 +51,6 @@ class Fd {
   private:
     int fd_;
 };
-
-std::optional<sockaddr_un> socket_address(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        return std::nullopt;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return address;
-}
-
-bool wait_for(int fd, short events, int timeout_ms) {
-    pollfd entry{fd, events, 0};
-    int ready;
-    do {
-        ready = ::poll(&entry, 1, timeout_ms);
-    } while (ready < 0 && errno == EINTR);
-    return ready > 0;
-}
-
-bool write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 // Reads until the peer closes its side, within a time and size limit.
 std::optional<std::string> read_all(int fd, int timeout_ms) {

@@ -50,7 +50,8 @@ GdkPixbuf* decode_png(std::span<const std::uint8_t> png, HostError& error) {
 }
 
 std::variant<std::unique_ptr<TrayIcon>, HostError> TrayIcon::create(
-    TraySpec spec, const std::string& identifier, const std::filesystem::path& picture_folder) {
+    TraySpec spec, const std::string& identifier, const std::filesystem::path& picture_folder,
+    std::function<void(bool shown)> on_shown_changed) {
     HostError error;
     GdkPixbuf* picture = decode_png(spec.png, error);
     if (!picture)
@@ -64,6 +65,7 @@ std::variant<std::unique_ptr<TrayIcon>, HostError> TrayIcon::create(
     }
 
     auto tray = std::make_unique<TrayIcon>(std::move(spec), picture);
+    tray->on_shown_changed_ = std::move(on_shown_changed);
     tray->build_menu();
     // Without a session bus there is no StatusNotifier host to ask.
     tray->session_bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
@@ -80,15 +82,35 @@ std::variant<std::unique_ptr<TrayIcon>, HostError> TrayIcon::create(
     g_object_set_data(G_OBJECT(tray->indicator_), kTrayKey, tray.get());
     g_signal_connect(tray->indicator_, APP_INDICATOR_SIGNAL_CONNECTION_CHANGED,
                      G_CALLBACK(+[](AppIndicator*, gboolean connected, gpointer self) {
-                         static_cast<TrayIcon*>(self)->connected_ = connected != FALSE;
+                         auto* me = static_cast<TrayIcon*>(self);
+                         me->connected_ = connected != FALSE;
+                         me->recheck_shown();
                      }),
                      tray.get());
+    // A watcher stays while the panels that show its items come and go.
+    tray->host_signals_ = g_dbus_connection_signal_subscribe(
+        tray->session_bus_, "org.kde.StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+        nullptr, "/StatusNotifierWatcher", nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        +[](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*,
+            gpointer self) { static_cast<TrayIcon*>(self)->recheck_shown(); },
+        tray.get(), nullptr);
     app_indicator_set_title(tray->indicator_, tray->spec_.tooltip.c_str());
     app_indicator_set_menu(tray->indicator_, GTK_MENU(tray->menu_));
-    // The library offers no primary activation: a StatusNotifier host opens the menu on
-    // a left click. Its secondary activation (often the middle button) shows the window.
+    // The library answers the host's secondary activation (often the middle button) by
+    // activating this item; its primary one and a host's request for the menu are ours.
     if (tray->open_item_)
         app_indicator_set_secondary_activate_target(tray->indicator_, tray->open_item_);
+    TrayIcon* me = tray.get();
+    tray->activation_ = std::make_unique<TrayActivation>(
+        tray->session_bus_,
+        TrayActivation::Handlers{
+            .activate =
+                [me] {
+                    if (me->spec_.on_icon)
+                        me->spec_.on_icon({TrayIconEvent::Kind::click, MouseButton::left, true});
+                },
+            .context_menu = [me](int x, int y) { me->pop_up_menu_at(x, y); },
+        });
     app_indicator_set_status(tray->indicator_, APP_INDICATOR_STATUS_ACTIVE);
     return tray;
 }
@@ -121,6 +143,9 @@ void TrayIcon::build_menu() {
 }
 
 TrayIcon::~TrayIcon() {
+    activation_.reset();
+    if (host_signals_)
+        g_dbus_connection_signal_unsubscribe(session_bus_, host_signals_);
     if (indicator_) {
         g_signal_handlers_disconnect_by_data(indicator_, this);
         g_object_unref(indicator_);  // releases a stand-in through unfallback
@@ -143,6 +168,24 @@ bool TrayIcon::shown() const {
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     return status_icon_ && gtk_status_icon_is_embedded(status_icon_);
     G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+void TrayIcon::recheck_shown() {
+    const bool now = shown();
+    if (now == told_shown_)
+        return;
+    told_shown_ = now;
+    if (on_shown_changed_)
+        on_shown_changed_(now);
+}
+
+void TrayIcon::pop_up_menu_at(int x, int y) {
+    GdkWindow* root = gdk_get_default_root_window();
+    if (!root)
+        return;
+    const GdkRectangle at{x, y, 1, 1};
+    gtk_menu_popup_at_rect(GTK_MENU(menu_), root, &at, GDK_GRAVITY_NORTH_WEST,
+                           GDK_GRAVITY_NORTH_WEST, nullptr);
 }
 
 void TrayIcon::send_pending_answers() const {
@@ -186,6 +229,11 @@ GtkStatusIcon* TrayIcon::new_status_icon() {
     gtk_status_icon_set_tooltip_text(icon, spec_.tooltip.c_str());
     g_signal_connect(icon, "button-press-event", G_CALLBACK(on_button), this);
     g_signal_connect(icon, "button-release-event", G_CALLBACK(on_button), this);
+    g_signal_connect(icon, "notify::embedded",
+                     G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                         static_cast<TrayIcon*>(self)->recheck_shown();
+                     }),
+                     this);
     gtk_status_icon_set_visible(icon, TRUE);
     return icon;
 }
@@ -202,9 +250,8 @@ void TrayIcon::unfallback(AppIndicator* indicator, GtkStatusIcon* icon) {
     if (auto* me = static_cast<TrayIcon*>(g_object_get_data(G_OBJECT(indicator), kTrayKey))) {
         if (me->status_icon_ == icon)
             me->status_icon_ = nullptr;
+        g_signal_handlers_disconnect_by_data(icon, me);
     }
-    g_signal_handlers_disconnect_matched(icon, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
-                                         reinterpret_cast<gpointer>(on_button), nullptr);
     gtk_status_icon_set_visible(icon, FALSE);
     g_object_unref(icon);
 }

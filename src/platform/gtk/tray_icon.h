@@ -3,11 +3,13 @@
 #include <gtk/gtk.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <variant>
 
 #include "platform/app_host.h"
+#include "platform/gtk/tray_activation.h"
 
 typedef struct _AppIndicator AppIndicator;
 
@@ -16,13 +18,20 @@ namespace tarvex::gtk {
 // The tray icon. Today's desktops show a StatusNotifierItem (through libayatana-
 // appindicator), whose menu is exported over D-Bus; where no StatusNotifier host is on
 // the session bus, a GtkStatusIcon stands in for it, which an XEmbed system tray shows.
-// Both carry the same menu and report to the same callbacks.
+// Both carry the same menu and report to the same callbacks: a left click shows the
+// window (the item's Activate), the right button opens the menu (the host's own, or ours
+// where the host asks the item for it), and the middle one (SecondaryActivate) shows the
+// window too.
 class TrayIcon {
   public:
     // `identifier` names the item on the bus; the picture is written into
-    // `picture_folder`, from where the StatusNotifier host loads it.
+    // `picture_folder`, from where the StatusNotifier host loads it. `on_shown_changed`
+    // hears whether the desktop shows the icon each time that changes: a panel that
+    // starts or ends, a watcher that comes or goes, a system tray that embeds the
+    // stand-in or lets it go.
     static std::variant<std::unique_ptr<TrayIcon>, HostError> create(
-        TraySpec spec, const std::string& identifier, const std::filesystem::path& picture_folder);
+        TraySpec spec, const std::string& identifier, const std::filesystem::path& picture_folder,
+        std::function<void(bool shown)> on_shown_changed = {});
     TrayIcon(TraySpec spec, GdkPixbuf* picture);
     ~TrayIcon();
     TrayIcon(const TrayIcon&) = delete;
@@ -44,6 +53,9 @@ class TrayIcon {
   private:
     static gboolean on_button(GtkStatusIcon*, GdkEventButton* event, gpointer self);
     void build_menu();
+    void pop_up_menu_at(int x, int y);
+    // Tells on_shown_changed when shown() is no longer what it last told.
+    void recheck_shown();
     GtkStatusIcon* new_status_icon();
     static bool status_notifier_host_registered();
 
@@ -61,6 +73,10 @@ class TrayIcon {
     // can answer them in the wrong order under load, and the item never registers; a
     // bus already connected answers both at once.
     GDBusConnection* session_bus_ = nullptr;
+    std::unique_ptr<TrayActivation> activation_;
+    std::function<void(bool)> on_shown_changed_;
+    bool told_shown_ = false;
+    guint host_signals_ = 0;
 };
 
 // Decodes a compiled-in PNG; nullptr with the error when it is not a picture.

@@ -206,6 +206,8 @@ void WebWindow::yield_minimum_to(int width, int height) {
 }
 
 void WebWindow::make_unmanaged() {
+    if (!frame_prompt_)
+        frame_prompt_.emplace();
     if (gtk_widget_get_realized(window_)) {
         if (GdkWindow* gdk_window = gtk_widget_get_window(window_))
             gdk_window_set_override_redirect(gdk_window, TRUE);

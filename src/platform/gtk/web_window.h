@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/app_host.h"
+#include "platform/gtk/frame_prompt.h"
 #include "platform/gtk/gobject_ptr.h"
 
 namespace tarvex::gtk {
@@ -62,6 +63,9 @@ class WebWindow {
     // Makes the window one that no window manager handles: never framed, never focused,
     // placed and stacked by the program alone.
     void make_unmanaged();
+    // An unmanaged window's prompt for the compositor, which the program moves, shows and
+    // hides with it; none for other windows.
+    FramePrompt* frame_prompt() { return frame_prompt_ ? &*frame_prompt_ : nullptr; }
 
     // Hands one event to the page; its name and payload travel as call arguments.
     void deliver(const std::string& event, const std::string& payload_json);
@@ -97,6 +101,7 @@ class WebWindow {
     GObjectPtr<GtkCssProvider> background_style_;
     std::pair<int, int> size_{0, 0};     // as last configured
     std::pair<int, int> minimum_{0, 0};  // as last given to the window manager
+    std::optional<FramePrompt> frame_prompt_;
 };
 
 // The page address of a window: "tarvex://localhost/" followed by the page.

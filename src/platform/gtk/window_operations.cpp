@@ -68,6 +68,9 @@ void register_window_operations(HostOperations& operations, GtkHost& host) {
                 return CommandError{*error};
             return done();
         });
+    operations.add_at_once(
+        "host.tray.shown", OperationGroup::windows,
+        [&host](const Invocation&) -> CommandResult { return Json(host.tray_shown()); });
     operations.add_at_once("host.window.start_dragging", OperationGroup::windows,
                            on_own_window(host, [](WebWindow& window) {
                                start_move_drag(window);

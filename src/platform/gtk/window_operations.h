@@ -12,6 +12,8 @@ namespace tarvex::gtk {
 // "host.window.set_background" {color: "#rrggbb"} (what the window shows before its page
 // paints, from now on and at the main window's next start) -> null.
 // The resize notice is the event kResizedEvent.
+// "host.tray.shown" -> bool: whether the desktop shows the tray icon now; the notice of
+// its changes is the event kTrayShownEvent.
 void register_window_operations(HostOperations& operations, GtkHost& host);
 
 }  // namespace tarvex::gtk

@@ -18,9 +18,11 @@ std::optional<std::string> open_x11_display(int& argc, char**& argv) {
     if (opened)
         return std::nullopt;
     const char* display = g_getenv("DISPLAY");
-    const std::string why = display && *display ? std::string("could not open \"") + display + "\""
-                                                : std::string("DISPLAY is not set");
-    return "Tarvex needs an X11 display and " + why +
+    // Read after "error while running Tarvex: ".
+    const std::string why = display && *display
+                                ? std::string("\"") + display + "\" could not be opened"
+                                : std::string("DISPLAY is not set");
+    return "it needs an X11 display, and " + why +
            ". A Wayland desktop provides one through XWayland.";
 }
 

@@ -281,6 +281,16 @@ struct XProbe::Impl {
         }
     }
 
+    xcb_atom_t intern(const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            connection,
+            xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : 0;
+        std::free(reply);
+        return atom;
+    }
+
     std::string atom_name(xcb_atom_t value) {
         auto* reply =
             xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, value), nullptr);
@@ -335,6 +345,28 @@ XProbe::~XProbe() {
 
 std::optional<std::uint32_t> XProbe::find(const std::string& title) {
     return impl_->search(impl_->root, title);
+}
+
+std::optional<std::uint32_t> XProbe::find_shown_of_type(const std::string& window_type) {
+    xcb_connection_t* c = impl_->connection;
+    const xcb_atom_t wanted = impl_->intern(window_type.c_str());
+    const xcb_atom_t type_atom = impl_->intern("_NET_WM_WINDOW_TYPE");
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, impl_->root), nullptr);
+    if (!tree)
+        return std::nullopt;
+    std::optional<std::uint32_t> found;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+        const std::string types = impl_->property(children[i], type_atom, XCB_ATOM_ATOM);
+        for (std::size_t at = 0; at + 4 <= types.size(); at += 4) {
+            xcb_atom_t type = 0;
+            std::memcpy(&type, types.data() + at, 4);
+            if (type == wanted && facts(children[i]).mapped)
+                found = children[i];
+        }
+    }
+    std::free(tree);
+    return found;
 }
 
 XWindowFacts XProbe::facts(std::uint32_t window) {
@@ -398,7 +430,7 @@ void XProbe::request_close(std::uint32_t window) {
     xcb_flush(impl_->connection);
 }
 
-std::uint32_t XProbe::create_window(int x, int y, int width, int height) {
+std::uint32_t XProbe::create_window(int x, int y, int width, int height, bool fullscreen) {
     xcb_connection_t* c = impl_->connection;
     const xcb_window_t window = xcb_generate_id(c);
     const std::uint32_t values[] = {0x404040, XCB_EVENT_MASK_BUTTON_PRESS};
@@ -409,7 +441,27 @@ std::uint32_t XProbe::create_window(int x, int y, int width, int height) {
     const std::string title = "stand-in game";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, impl_->net_wm_name, impl_->utf8_string, 8,
                         static_cast<uint32_t>(title.size()), title.data());
+    const xcb_atom_t fullscreen_state = impl_->intern("_NET_WM_STATE_FULLSCREEN");
+    if (fullscreen) {
+        // As a game (SDL) asks for fullscreen: in its state before it maps the window, and
+        // of the window manager once it is mapped, which a busy sway may need.
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, impl_->net_wm_state, XCB_ATOM_ATOM,
+                            32, 1, &fullscreen_state);
+    }
     xcb_map_window(c, window);
+    if (fullscreen) {
+        xcb_client_message_event_t request{};
+        request.response_type = XCB_CLIENT_MESSAGE;
+        request.format = 32;
+        request.window = window;
+        request.type = impl_->net_wm_state;
+        request.data.data32[0] = 1;  // add
+        request.data.data32[1] = fullscreen_state;
+        request.data.data32[3] = 1;  // from an application
+        xcb_send_event(c, 0, impl_->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&request));
+    }
     xcb_flush(c);
     return window;
 }

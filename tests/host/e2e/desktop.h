@@ -101,6 +101,8 @@ class XProbe {
 
     // A client window with this exact _NET_WM_NAME anywhere in the tree.
     std::optional<std::uint32_t> find(const std::string& title);
+    // A mapped top-level window of this kind (_NET_WM_WINDOW_TYPE_POPUP_MENU, ...).
+    std::optional<std::uint32_t> find_shown_of_type(const std::string& window_type);
     XWindowFacts facts(std::uint32_t window);
     std::uint32_t active_window();
     // The window that has the X server's keyboard focus.
@@ -115,8 +117,8 @@ class XProbe {
     void request_close(std::uint32_t window);
 
     // A plain window of our own that records the mouse buttons pressed on it, standing
-    // in for a game.
-    std::uint32_t create_window(int x, int y, int width, int height);
+    // in for a game; a fullscreen one asks the window manager for it as it maps.
+    std::uint32_t create_window(int x, int y, int width, int height, bool fullscreen = false);
     int button_presses(std::uint32_t window);
 
   private:

@@ -209,26 +209,27 @@ TEST_F(Desktop, TrayToggleFlipsEnabledAndTellsTheMainWindow) {
     EXPECT_EQ(program->wait_exit(), 0);
 }
 
-// Plain openbox has neither a system tray nor a StatusNotifier host: a window hidden
-// to the tray could be reached only by a second start, so closing minimises it.
-TEST_F(Desktop, CloseMinimisesWithoutATrayUntilTheMainWindowSwitchesItOff) {
-    start();
-    ASSERT_TRUE(eventually([&] { return main_shown(); }));
+// Plain openbox has neither a system tray nor a StatusNotifier host: a window hidden to
+// the tray would be out of reach, and minimised it would go to a taskbar that is not
+// there either. So closing ends the program, as with the setting off; a second start
+// brings the window of a program started minimised forward.
+TEST_F(Desktop, WithoutATrayCloseEndsTheProgram) {
+    start({"--minimized"});
     ASSERT_TRUE(settle());
     EXPECT_EQ(state()["trayShown"], false);
-    automation->value({{"op", "close"}, {"window", "main"}});
-    EXPECT_TRUE(eventually([&] { return main_minimised(); }));
-    EXPECT_TRUE(program->running());
+    EXPECT_EQ(state()["closeToTray"], true);
+    EXPECT_EQ(
+        automation->eval("main", "return await window.__TARVEX__.invoke('host.tray.shown', {})"),
+        false);
 
     // A second start brings the window forward and ends with 0, whatever its flags.
     Program second({"--minimized"}, environment);
     EXPECT_EQ(second.wait_exit(), 0);
     const std::uint32_t main = window_titled("Tarvex");
-    EXPECT_TRUE(eventually(
-        [&] { return x.facts(main).mapped && !main_minimised() && x.active_window() == main; }));
+    EXPECT_TRUE(eventually([&] { return x.facts(main).mapped; }));
+    EXPECT_TRUE(eventually([&] { return x.active_window() == main; }))
+        << "active " << x.active_window() << ", main " << main;
 
-    EXPECT_EQ(invoke("main", "set_close_to_tray", {{"enabled", false}}),
-              (Json{{"value", nullptr}}));
     automation->value({{"op", "close"}, {"window", "main"}});
     EXPECT_EQ(program->wait_exit(), 0);
 }
@@ -291,27 +292,68 @@ TEST_F(Desktop, TheTrayItemRegistersOnTheSessionBusAndItsMenuDrivesTheProgram) {
         return done != nullptr;
     };
 
+    const auto call_item = [&](const char* method, GVariant* arguments) {
+        GError* failure = nullptr;
+        GVariant* answer = g_dbus_connection_call_sync(
+            bus.connection(), item->bus_name.c_str(), item->object_path.c_str(),
+            "org.kde.StatusNotifierItem", method, arguments, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+            nullptr, &failure);
+        if (answer)
+            g_variant_unref(answer);
+        if (failure) {
+            ADD_FAILURE() << method << ": " << failure->message;
+            g_error_free(failure);
+        }
+        return answer != nullptr;
+    };
     const auto close_main = [&](const std::function<bool()>& until) {
         automation->value({{"op", "close"}, {"window", "main"}});
         return eventually(until);
     };
-    // Without a host the item is nowhere to be seen: closing minimises.
     ASSERT_TRUE(eventually([&] { return main_shown(); }));
     ASSERT_TRUE(settle());
-    watcher.set_host(false);
-    EXPECT_TRUE(close_main([&] { return main_minimised(); }));
-    watcher.set_host(true);
-    GVariant* activated = g_dbus_connection_call_sync(
-        bus.connection(), item->bus_name.c_str(), item->object_path.c_str(),
-        "org.kde.StatusNotifierItem", "SecondaryActivate", g_variant_new("(ii)", 0, 0), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    ASSERT_TRUE(activated);
-    g_variant_unref(activated);
-    EXPECT_TRUE(eventually([&] { return main_shown() && !main_minimised(); }));
+    // With the item shown, closing hides the window to the tray. A host's left click
+    // (Activate, as most hosts send it) brings it back, its middle one
+    // (SecondaryActivate) and the menu's first entry too.
+    const std::vector<std::pair<std::string, std::function<bool()>>> ways_back = {
+        {"Activate", [&] { return call_item("Activate", g_variant_new("(ii)", 10, 10)); }},
+        {"SecondaryActivate",
+         [&] { return call_item("SecondaryActivate", g_variant_new("(ii)", 10, 10)); }},
+        {entries[0].label, [&] { return click(entries[0]); }},
+    };
+    for (const auto& [way, back] : ways_back) {
+        EXPECT_TRUE(close_main([&] { return !main_shown(); })) << way;
+        EXPECT_FALSE(main_minimised()) << way;
+        ASSERT_TRUE(back()) << way;
+        EXPECT_TRUE(eventually([&] { return main_shown(); })) << way;
+    }
 
-    // With the item shown, closing hides the window to the tray; the menu brings it back.
+    // A host that draws no menu of its own (swaybar) asks the item for it, where it was
+    // clicked: the menu opens there.
+    ASSERT_TRUE(call_item("ContextMenu", g_variant_new("(ii)", 600, 400)));
+    std::optional<std::uint32_t> popup;
+    ASSERT_TRUE(eventually([&] {
+        return (popup = x.find_shown_of_type("_NET_WM_WINDOW_TYPE_POPUP_MENU")).has_value();
+    }));
+    EXPECT_EQ(x.position(*popup), std::make_pair(600, 400));
+    std::system("xdotool key Escape");
+    EXPECT_TRUE(eventually([&] { return !x.facts(*popup).mapped; }));
+
+    // The main window hears the host come and go, and closing follows it: without a host
+    // the item is nowhere to be seen.
+    automation->eval("main",
+                     "window.trayShown = [];"
+                     "await window.__TARVEX__.listen('host://tray-shown', "
+                     "(payload) => window.trayShown.push(payload.shown));");
+    watcher.set_host(false);
+    EXPECT_TRUE(eventually(
+        [&] { return automation->eval("main", "return trayShown") == Json::array({false}); }));
+    EXPECT_EQ(state()["trayShown"], false);
+    watcher.set_host(true);
+    EXPECT_TRUE(eventually([&] {
+        return automation->eval("main", "return trayShown") == Json::array({false, true});
+    }));
     EXPECT_TRUE(close_main([&] { return !main_shown(); }));
-    EXPECT_FALSE(main_minimised());
     ASSERT_TRUE(click(entries[0]));
     EXPECT_TRUE(eventually([&] { return main_shown(); }));
 
@@ -837,7 +879,7 @@ TEST(DesktopWithoutDisplay, SaysThatItNeedsAnX11Display) {
     };
     const Case cases[] = {
         {"", "DISPLAY is not set"},
-        {":4242", "could not open \":4242\""},
+        {":4242", "\":4242\" could not be opened"},
     };
     for (const Case& c : cases) {
         FreshHome home;
@@ -851,7 +893,7 @@ TEST(DesktopWithoutDisplay, SaysThatItNeedsAnX11Display) {
         EXPECT_EQ(program.wait_exit(), 101);
         std::ifstream in(log);
         std::string text((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_EQ(text, "error while running Tarvex: Tarvex needs an X11 display and " + c.says +
+        EXPECT_EQ(text, "error while running Tarvex: it needs an X11 display, and " + c.says +
                             ". A Wayland desktop provides one through XWayland.\n");
     }
 }

@@ -25,6 +25,7 @@ constexpr const char* kWatcherXml = R"(
     <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
     <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
     <signal name="StatusNotifierHostRegistered"/>
+    <signal name="StatusNotifierHostUnregistered"/>
   </interface>
 </node>)";
 
@@ -146,6 +147,17 @@ StandInTrayWatcher::~StandInTrayWatcher() {
 bool StandInTrayWatcher::ready() {
     std::lock_guard lock(mutex_);
     return owned_;
+}
+
+void StandInTrayWatcher::set_host(bool registered) {
+    {
+        std::lock_guard lock(mutex_);
+        host_ = registered;
+    }
+    g_dbus_connection_emit_signal(
+        bus_.connection(), nullptr, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+        registered ? "StatusNotifierHostRegistered" : "StatusNotifierHostUnregistered", nullptr,
+        nullptr);
 }
 
 std::optional<StandInTrayWatcher::Item> StandInTrayWatcher::item() {

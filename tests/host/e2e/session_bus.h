@@ -53,11 +53,9 @@ class StandInTrayWatcher {
 
     // True once the bus has given the watcher its well-known name.
     bool ready();
-    // Whether a host (a panel that shows the items) is there; it is at first.
-    void set_host(bool registered) {
-        std::lock_guard lock(mutex_);
-        host_ = registered;
-    }
+    // Whether a host (a panel that shows the items) is there; it is at first. Said on
+    // the bus as a watcher does, with the signal of the change.
+    void set_host(bool registered);
     std::optional<Item> item();
 
   private:

@@ -182,6 +182,18 @@ describe("settings page", () => {
     expect(shown.map(([what]) => what)).toContain(someCase);
   });
 
+  it("says when the desktop shows no tray icon, and follows the icon as panels come and go", async () => {
+    const m = await openSettings({ answers: { "host.tray.shown": false } });
+    const description = () => row("Keep running in the tray when closed").querySelector(".settings-row-desc")?.textContent;
+    expect(description()).toBe("This desktop shows no tray icon, so closing the window quits Tarvex.");
+    // The setting stays as it was, for when a tray shows again.
+    expect(screen.getByRole("switch", { name: "Keep running in the tray" }).getAttribute("aria-checked")).toBe("true");
+    act(() => m.desktop.deliver("host://tray-shown", { shown: true }));
+    expect(description()).toBe("Closing the window keeps the crosshair on screen. Quit from the tray icon.");
+    act(() => m.desktop.deliver("host://tray-shown", { shown: false }));
+    expect(description()).toBe("This desktop shows no tray icon, so closing the window quits Tarvex.");
+  });
+
   it("disables what needs the desktop app in a plain browser", async () => {
     await openSettings({ browser: true });
     expect(screen.getByRole("switch", { name: "Start with Windows" }).hasAttribute("disabled")).toBe(true);

@@ -40,12 +40,14 @@ import type { Page } from "../../app/navigation";
 import { flushPendingSaves } from "../../app/publishing";
 import { settingsStore, updateSettings, type Settings } from "../../app/settings";
 import { usePlatformText } from "../../app/platformTexts";
+import { followTrayIcon, trayShownStore } from "../../app/trayIcon";
 import { PositionRows } from "../apps/PositionRows";
 import { OverlayInfoDialog } from "./OverlayInfoDialog";
 import {
   ACCENT_CHOICES,
   appsDescription,
   checkedUpdate,
+  closeToTrayDescription,
   readMonitors,
   screenOptions,
   updateDescription,
@@ -111,6 +113,7 @@ export function SettingsPage({ onNavigate, onShowTour }: SettingsPageProps) {
   const adminPrompt = usePlatformText("adminPrompt");
   const overlayModeDescription = usePlatformText("overlayModeDescription");
   const hideFromCaptureDescription = usePlatformText("hideFromCaptureDescription");
+  const trayShown = useStore(trayShownStore, (shown) => shown);
 
   useEffect(() => {
     let mounted = true;
@@ -130,9 +133,11 @@ export function SettingsPage({ onNavigate, onShowTour }: SettingsPageProps) {
     const stop = listenApp(UPDATE_AVAILABLE_EVENT, (payload) => {
       if (typeof payload === "string") setUpdate({ state: "available", version: payload });
     });
+    const stopFollowingTray = followTrayIcon();
     return () => {
       mounted = false;
       stop();
+      stopFollowingTray();
     };
   }, []);
 
@@ -241,7 +246,7 @@ export function SettingsPage({ onNavigate, onShowTour }: SettingsPageProps) {
             field="closeToTray"
             icon={Laptop}
             title="Keep running in the tray when closed"
-            desc="Closing the window keeps the crosshair on screen. Quit from the tray icon."
+            desc={closeToTrayDescription(trayShown)}
             label="Keep running in the tray"
           />
         </SettingsList>

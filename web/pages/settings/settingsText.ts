@@ -58,6 +58,17 @@ export function appsDescription(settings: Pick<Settings, "filterMode" | "filter"
   return own > 0 ? `${list} · own crosshair in ${own}` : list;
 }
 
+/**
+ * What the "Keep running in the tray" row says: where the desktop shows no tray icon,
+ * closing the window quits instead, and the row says so; the setting is kept for when
+ * a tray shows again.
+ */
+export function closeToTrayDescription(trayShown: boolean | null): string {
+  return trayShown === false
+    ? "This desktop shows no tray icon, so closing the window quits Tarvex."
+    : "Closing the window keeps the crosshair on screen. Quit from the tray icon.";
+}
+
 export type UpdateState =
   | { readonly state: "idle" | "checking" | "none" }
   | { readonly state: "available" | "installing"; readonly version: string }
