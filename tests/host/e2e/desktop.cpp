@@ -315,8 +315,11 @@ struct XProbe::Impl {
         return bytes;
     }
 
+    // A tray icon waiting for a system tray to embed it carries the program's title too,
+    // but it is no window of the desktop's.
     std::optional<xcb_window_t> search(xcb_window_t window, const std::string& title) {
-        if (property(window, net_wm_name, utf8_string) == title)
+        if (property(window, net_wm_name, utf8_string) == title &&
+            property(window, intern("_XEMBED_INFO"), XCB_GET_PROPERTY_TYPE_ANY).empty())
             return window;
         auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
         if (!tree)

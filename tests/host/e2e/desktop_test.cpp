@@ -63,7 +63,11 @@ struct Desktop : ::testing::Test {
         return found.value_or(0);
     }
 
-    bool main_shown() { return x.facts(window_titled("Tarvex")).mapped; }
+    // A main window never shown yet may have no X window at all.
+    bool main_shown() {
+        const std::optional<std::uint32_t> main = x.find("Tarvex");
+        return main && x.facts(*main).mapped;
+    }
     bool main_minimised() {
         return has(x.facts(window_titled("Tarvex")).net_wm_state, "_NET_WM_STATE_HIDDEN");
     }
