@@ -146,7 +146,7 @@ export function Tour({ onNavigate, onClose }: TourProps) {
   useLayoutEffect(() => {
     const element = card.current;
     if (!element) return;
-    const next = placeCard(rect, element.offsetWidth, element.offsetHeight, window.innerWidth, window.innerHeight);
+    const next = placeCard(rect, element.offsetWidth, element.offsetHeight, window.innerWidth, window.innerHeight, step.neighbourSide);
     if (next.side === "inside" && rect && step.target && !roomSought.current) {
       roomSought.current = true;
       const found = makeRoomBelow(step.target, rect, element.offsetHeight) ? measure(step.target, false) : null;

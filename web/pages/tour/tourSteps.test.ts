@@ -30,6 +30,17 @@ describe("card placement", () => {
     expect(placeCard(target, CARD_W, CARD_H, W, H)).toEqual(placement);
   });
 
+  // A stage between a column on each side, with no room beside, below or above it for the card.
+  const stage = { left: 300, top: 90, width: 700, height: 650 };
+  it.each([
+    ["no room, over the left neighbour", stage, "left", { left: 12, top: 315, side: "left" }],
+    ["no room, over the right neighbour", stage, "right", { left: 972, top: 315, side: "right" }],
+    ["no room and no neighbour named", stage, undefined, { left: 684, top: 520, side: "inside" }],
+    ["room on the right before any neighbour", { left: 100, top: 300, width: 200, height: 100 }, "left", { left: 322, top: 250, side: "right" }],
+  ] as const)("%s", (_name, target, neighbourSide, placement) => {
+    expect(placeCard(target, CARD_W, CARD_H, W, H, neighbourSide)).toEqual(placement);
+  });
+
   it("places the arrow on the edge facing the target and keeps it off the corners", () => {
     const target = { left: 100, top: 300, width: 200, height: 100 };
     const right = placeCard(target, CARD_W, CARD_H, W, H);

@@ -10,6 +10,11 @@ export interface TourStep {
   readonly action?: string;
   /** The step ends by itself when the active crosshair changes. */
   readonly waitFor?: "active-change";
+  /**
+   * The neighbour the card stands over, pushed into the window, where it has no room beside,
+   * below or above the target: inside the target it would hide what the step is about.
+   */
+  readonly neighbourSide?: "left" | "right";
 }
 
 export const TOUR_STEPS: readonly TourStep[] = [
@@ -62,6 +67,10 @@ export const TOUR_STEPS: readonly TourStep[] = [
     target: "canvas",
     title: "Drag to shape it",
     body: "Drag the white handles on a ray to change its length and gap. Drag anywhere else to move the layer. The mouse wheel zooms; the small box at the top right shows the real, in-game size.",
+    // The stage holds its tools in its corners, the crosshair in its middle and the small
+    // box at its top right; the layer list, the step before's, may be covered, while the
+    // properties on the right show the values a drag changes.
+    neighbourSide: "left",
   },
   {
     page: "editor",
@@ -130,8 +139,19 @@ export function rectMoved(stored: Rect | null, measured: Rect): boolean {
   );
 }
 
-/** Where the card of size w × h goes in a W × H window beside the target, or centred without one. */
-export function placeCard(target: Rect | null, w: number, h: number, W: number, H: number): CardPlacement {
+/**
+ * Where the card of size w × h goes in a W × H window beside the target, or centred without
+ * one; where no side has room, over the target's neighbour on `neighbourSide` when given,
+ * else inside the target's lower right corner.
+ */
+export function placeCard(
+  target: Rect | null,
+  w: number,
+  h: number,
+  W: number,
+  H: number,
+  neighbourSide?: "left" | "right",
+): CardPlacement {
   if (!target) return { left: (W - w) / 2, top: (H - h) / 2, side: "center" };
   const right = target.left + target.width;
   const bottom = target.top + target.height;
@@ -143,6 +163,8 @@ export function placeCard(target: Rect | null, w: number, h: number, W: number, 
   if (target.left >= w + CARD_GAP) return { left: target.left - w - CARD_GAP, top: besideTop, side: "left" };
   if (H - bottom >= h + CARD_GAP) return { left: aboveOrBelowLeft, top: bottom + CARD_GAP, side: "bottom" };
   if (target.top >= h + CARD_GAP) return { left: aboveOrBelowLeft, top: target.top - h - CARD_GAP, side: "top" };
+  if (neighbourSide === "right") return { left: clampX(right + CARD_GAP), top: besideTop, side: "right" };
+  if (neighbourSide === "left") return { left: clampX(target.left - w - CARD_GAP), top: besideTop, side: "left" };
   return { left: clampX(right - w - 20), top: clampY(bottom - h - 20), side: "inside" };
 }
 
