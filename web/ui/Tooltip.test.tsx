@@ -123,6 +123,31 @@ describe("Tooltip", () => {
     expect(screen.getAllByRole("tooltip", { hidden: true }).map((tip) => tip.textContent)).toEqual(["Hide layer"]);
   });
 
+  it("goes with a scroll and comes back for the control resting under the pointer, unless it was pressed", async () => {
+    const u = user();
+    render(<Page />);
+    const button = screen.getByRole("button", { name: "New layer" });
+    document.elementFromPoint = () => button;
+    try {
+      const scroll = () => act(() => void window.dispatchEvent(new Event("scroll")));
+      // A scroll while the tooltip still waits (scrolling the control into view) does not lose it.
+      await u.hover(button);
+      await scroll();
+      await rest();
+      expect(shown()).toBe("New layer");
+      await scroll();
+      expect(shown()).toBeNull();
+      await rest();
+      expect(shown()).toBe("New layer");
+      fireEvent.pointerDown(button);
+      await scroll();
+      await rest();
+      expect(shown()).toBeNull();
+    } finally {
+      Reflect.deleteProperty(document, "elementFromPoint");
+    }
+  });
+
   it("shows nothing for the focus a click gives", async () => {
     const u = user();
     render(<Page />);

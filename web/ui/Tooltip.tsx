@@ -89,6 +89,9 @@ export function TooltipProvider({ children }: { readonly children: ReactNode }) 
     let currentText: string | null = null;
     let timer: ReturnType<typeof setTimeout> | undefined;
     let closedAt = -Infinity;
+    // Where the pointer was last seen in the window, and whether it pressed `candidate`.
+    let pointer: { x: number; y: number } | null = null;
+    let pressed = false;
     let watching: MutationObserver | undefined;
 
     const close = () => {
@@ -119,20 +122,31 @@ export function TooltipProvider({ children }: { readonly children: ReactNode }) 
       setShown({ control, text, box: control.getBoundingClientRect(), ...placement(control) });
     };
     // The pointer is now over `control` (none: over nothing with a tooltip).
-    const reach = (control: HTMLElement | null) => {
+    const reach = (control: HTMLElement | null, delay = DELAY_MS) => {
       if (control === candidate) return;
       close();
       candidate = control;
-      if (control) timer = setTimeout(() => open(control), performance.now() - closedAt < SKIP_DELAY_MS ? 0 : DELAY_MS);
+      pressed = false;
+      if (control) timer = setTimeout(() => open(control), performance.now() - closedAt < SKIP_DELAY_MS ? 0 : delay);
     };
     const onOver = (event: PointerEvent) => {
-      if (event.pointerType !== "touch") reach(owner(event.target));
+      if (event.pointerType === "touch") return;
+      pointer = { x: event.clientX, y: event.clientY };
+      reach(owner(event.target));
+    };
+    const onMove = (event: PointerEvent) => {
+      if (event.pointerType !== "touch") pointer = { x: event.clientX, y: event.clientY };
     };
     const onOut = (event: PointerEvent) => {
-      if (!event.relatedTarget) reach(null);
+      if (event.relatedTarget) return;
+      pointer = null;
+      reach(null);
     };
     // Pressed, the control keeps its tooltip away until the pointer has left it.
-    const onPress = () => close();
+    const onPress = () => {
+      pressed = true;
+      close();
+    };
     // The keyboard's focus shows the tooltip at once; the pointer's stays where it was.
     const onFocus = (event: FocusEvent) => {
       const control = owner(event.target);
@@ -147,7 +161,23 @@ export function TooltipProvider({ children }: { readonly children: ReactNode }) 
     const onKey = (event: KeyboardEvent) => {
       if (event.key === "Escape") close();
     };
-    const onScroll = () => close();
+    // A scroll takes the tooltip away, shown or still waiting, and moves the page under the
+    // pointer: whatever control then rests under it shows its own after the usual wait.
+    const onScroll = () => {
+      const wasPressed = pressed;
+      const under = pointer ? owner(document.elementFromPoint?.(pointer.x, pointer.y) ?? null) : null;
+      const same = under === candidate;
+      close();
+      // Not the quick hand-over along a row: while the page moves nothing shows.
+      closedAt = -Infinity;
+      candidate = null;
+      if (same && wasPressed) {
+        candidate = under;
+        pressed = true;
+      } else {
+        reach(under);
+      }
+    };
     const onWindowBlur = () => {
       candidate = null;
       close();
@@ -158,6 +188,7 @@ export function TooltipProvider({ children }: { readonly children: ReactNode }) 
     hide.current = close;
 
     document.addEventListener("pointerover", onOver, true);
+    document.addEventListener("pointermove", onMove, { capture: true, passive: true });
     document.addEventListener("pointerout", onOut, true);
     document.addEventListener("pointerdown", onPress, true);
     document.addEventListener("focusin", onFocus, true);
@@ -169,6 +200,7 @@ export function TooltipProvider({ children }: { readonly children: ReactNode }) 
       close();
       stopWatchingLayers();
       document.removeEventListener("pointerover", onOver, true);
+      document.removeEventListener("pointermove", onMove, { capture: true });
       document.removeEventListener("pointerout", onOut, true);
       document.removeEventListener("pointerdown", onPress, true);
       document.removeEventListener("focusin", onFocus, true);
