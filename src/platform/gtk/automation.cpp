@@ -1,5 +1,6 @@
 #include "platform/gtk/automation.h"
 
+#include "host/page_call_bound.h"
 #include "platform/gtk/page_script.h"
 
 #include <gio/gio.h>
@@ -127,7 +128,9 @@ void evaluate(Session& session, WebWindow& window, const std::string& script) {
 void preload(WebWindow& window, const std::string& script) {
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(window.view());
     webkit_user_content_manager_remove_all_scripts(manager);
-    for (const std::string& source : {script, std::string(page_interface_script())}) {
+    const std::string interface_script = page_interface_script(
+        page_call_bound(window.label()), page_call_too_large_message(window.label()));
+    for (const std::string& source : {script, interface_script}) {
         WebKitUserScript* user_script =
             webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
