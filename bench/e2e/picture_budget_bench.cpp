@@ -14,7 +14,8 @@
 // Cases: floor (the built-ins alone), apng-library (a crosshair with an animated PNG of
 // 120 frames of 4096 x 4096, about 2 MB, active), apng-dropped (that picture dropped on
 // the library page), library-300 (300 crosshairs with a 4096 x 4096 PNG each, the grid
-// scrolled top to bottom and back during the watch), layers-24 (a crosshair of 24 picture
+// scrolled top to bottom and back during the watch), library-1000 (1000 crosshairs of 24
+// animated layers without pictures, about 22 MB of file), layers-24 (a crosshair of 24 picture
 // layers, each its own 4096 x 4096 PNG, active: at a picture layer's scale, then at layer
 // scale 8 and crosshair scale 4, each also after the main and overlay pages load again),
 // picture-96 (one 4096 x 4096 PNG drawn at 96 px, against the floor), backdrop-gif-8192
@@ -183,6 +184,7 @@ class PictureBudget {
             {"apng-library", [](PictureBudget& b) { b.apng_library(); }},
             {"apng-dropped", [](PictureBudget& b) { b.apng_dropped(); }},
             {"library-300", [](PictureBudget& b) { b.library_300(); }},
+            {"library-1000", [](PictureBudget& b) { b.library_1000(); }},
             {"layers-24", [](PictureBudget& b) { b.layers_24(); }},
             {"picture-96", [](PictureBudget& b) { b.picture_96(); }},
             {"backdrop-gif-8192",
@@ -289,6 +291,40 @@ class PictureBudget {
                         .c_str());
         restart();
         watch("library-300", "start again");
+    }
+
+    // A large library without pictures: its file's text alone is what the start reads and
+    // hands to the page. Three starts, as for the floor.
+    void library_1000() {
+        write_large_library(desktop(), 1000);
+        // Each crosshair of 24 layers with outlines, blur and a fire animation, as a
+        // library of a thousand of a user's own grows to.
+        const Json size = desktop().automation->eval("main", R"JS(
+            const host = window.__TARVEX__;
+            const file = JSON.parse(await host.invoke("plugin:fs|read_text_file", {path: "library.json"}));
+            const keys = Array.from({length: 11}, (_, i) => ({t: i * 25, v: 6 + i, ease: "linear"}));
+            const anim = {trigger: "fire", activation: "press", onRelease: "reset", loop: false, duration: 400,
+                          tracks: [{param: "gap", keys}]};
+            const layers = file.crosshairs.find((crosshair) => crosshair.id === "layers-24").layers
+                .map((layer) => ({...layer, anim}));
+            const text = JSON.stringify({...file, crosshairs: file.crosshairs.map((crosshair) => ({...crosshair, layers}))});
+            await host.invoke("plugin:fs|write_text_file", {path: "library.json"}, text);
+            return text.length;)JS");
+        std::printf(
+            "library-1000: every crosshair of 24 animated layers, library.json of %.1f MB\n",
+            size.get<double>() / 1e6);
+        for (int run = 1; run <= 3; ++run) {
+            restart();
+            watch("library-1000", ("start " + std::to_string(run)).c_str());
+            const Json read = desktop().automation->eval(
+                "main",
+                "const mark = performance.getEntriesByName('tarvex:library-read')[0];"
+                "return mark ? performance.timeOrigin + mark.startTime : null;");
+            if (read.is_number()) {
+                std::printf("  the library was read %.0f ms after the launch\n",
+                            read.get<double>() - launched_at_ms_);
+            }
+        }
     }
 
     // One crosshair of 24 picture layers, each its own 4096 x 4096 picture, active: at
@@ -415,6 +451,9 @@ class PictureBudget {
                 ::kill(pid, SIGKILL);
         }
         const auto launched = Clock::now();
+        launched_at_ms_ = std::chrono::duration<double, std::milli>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
         desktop().program.emplace(std::vector<std::string>{}, desktop().home.environment());
         desktop().automation.emplace(desktop().home.root / "automation.sock");
         if (!desktop().automation->wait_ready("main", 90s)) {
@@ -510,6 +549,8 @@ class PictureBudget {
     }
 
     ProgramOverGame* desktop_ = nullptr;
+    // The last launch, on the clock the page's performance.timeOrigin counts from.
+    double launched_at_ms_ = 0;
 };
 
 }  // namespace

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
+
+#include "files/file_write.h"
 
 namespace tarvex {
 
@@ -13,7 +16,8 @@ enum class ReadFailure {
     too_large,   // more than the limit, by its metadata or by what was read
     unreadable,  // opening or reading failed, or it is not a regular file
     link,        // a symbolic link where none is followed
-    hard_link    // a file with more than one name, where only a file of one's own is read
+    hard_link,   // a file with more than one name, where only a file of one's own is read
+    changed      // the file changed while a piece of it was read
 };
 
 // Whether the file itself may be reached through a link: a symbolic link read through,
@@ -39,6 +43,30 @@ std::variant<std::string, ReadError> read_regular_file(const std::filesystem::pa
 std::variant<std::string, ReadError> read_regular_file_at(int folder, const char* name,
                                                           std::size_t limit,
                                                           FinalLink link = FinalLink::follow);
+
+// Which file was read, and as it was then: another file put in its place, or the file
+// written to since, has another version (as far as its size and modification time tell).
+struct FileVersion {
+    FileIdentity file;
+    std::uint64_t size = 0;
+    std::int64_t modified_ns = 0;
+
+    bool operator==(const FileVersion&) const = default;
+};
+
+struct FilePiece {
+    std::string bytes;
+    FileVersion version;
+};
+
+// Up to `length` bytes of the entry `name` from `offset` on (fewer at its end, none past
+// it), the file judged as read_regular_file_at judges it whole (links, and its size
+// against `limit`), with the version they were read from. A file that changed while the
+// piece was read is refused as changed, so that the piece holds one version's bytes.
+std::variant<FilePiece, ReadError> read_regular_file_piece_at(int folder, const char* name,
+                                                              std::size_t offset,
+                                                              std::size_t length, std::size_t limit,
+                                                              FinalLink link = FinalLink::follow);
 
 // The last `window` bytes of a regular file (all of it when it is smaller), read in one
 // pass from the offset computed from the open file's size. nullopt on any failure.

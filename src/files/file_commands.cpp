@@ -44,6 +44,7 @@ std::variant<std::string, CommandError> read_chosen(const std::filesystem::path&
         case ReadFailure::unreadable:
         case ReadFailure::link:  // never: a chosen file is read through its links
         case ReadFailure::hard_link:
+        case ReadFailure::changed:  // never: read whole
             break;
     }
     return CommandError{std::string(texts.read_failed) + error.description};

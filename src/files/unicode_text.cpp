@@ -46,6 +46,19 @@ bool is_valid_utf8(std::string_view bytes) {
     return valid;
 }
 
+std::size_t whole_characters_length(std::string_view utf8) {
+    const std::size_t length = utf8.size();
+    // A character is at most four bytes long: its lead is among the last four.
+    for (std::size_t back = 1; back <= std::min<std::size_t>(length, 4); ++back) {
+        const auto byte = static_cast<std::uint8_t>(utf8[length - back]);
+        if (U8_IS_TRAIL(byte))
+            continue;
+        const auto bytes = static_cast<std::size_t>(U8_COUNT_TRAIL_BYTES(byte)) + 1;
+        return bytes > back ? length - back : length;
+    }
+    return length;
+}
+
 std::string_view trim_white_space(std::string_view utf8, bool nul_too) {
     std::size_t begin = utf8.size();
     std::size_t end = 0;

@@ -78,6 +78,111 @@ CommandBody refusing(std::function<CommandResult(const Invocation&)> body) {
 
 constexpr std::string_view kTooLarge = "the file would be larger than can be read back";
 
+// The answer to a read the file's reader refused.
+CommandError read_refusal(const PageEntry& located, const ReadError& failure) {
+    const std::string file = "the file " + located.requested;
+    switch (failure.failure) {
+        case ReadFailure::too_large:
+            return {file + " is too large"};
+        case ReadFailure::link:
+            return {file + " is a symbolic link"};
+        case ReadFailure::hard_link:
+            return {file + " is a hard link"};
+        case ReadFailure::changed:
+            return {file + " changed while it was read"};
+        case ReadFailure::metadata:
+        case ReadFailure::unreadable:
+            break;
+    }
+    return {"failed to read " + located.requested + ": " + failure.description};
+}
+
+CommandError not_text(const PageEntry& located) {
+    return {"failed to read " + located.requested + ": the file is not valid UTF-8 text"};
+}
+
+// A version as the page hands it back with the next piece it asks for.
+std::string version_text(const FileVersion& version) {
+    return std::to_string(version.file.device) + ":" + std::to_string(version.file.inode) + ":" +
+           std::to_string(version.size) + ":" + std::to_string(version.modified_ns);
+}
+
+// The least a piece may ask for: room for any one character, so every piece moves on.
+constexpr std::int32_t kLeastPiece = 4;
+
+struct PieceRequest {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    std::optional<std::string> version;  // the version the pieces before were read from
+};
+
+// The piece a read asks for, or nothing for the whole file.
+std::optional<PieceRequest> piece_request(const Invocation& call) {
+    if (!arg_value(call, "offset"))
+        return std::nullopt;
+    const std::int32_t offset = arg_i32(call, "offset");
+    if (offset < 0)
+        throw InvalidArgument{"offset", "invalid value: " + std::to_string(offset) +
+                                            ", expected a byte offset of at least 0"};
+    const std::int32_t length = arg_i32(call, "length");
+    if (length < kLeastPiece) {
+        throw InvalidArgument{"length", "invalid value: " + std::to_string(length) +
+                                            ", expected a length of at least " +
+                                            std::to_string(kLeastPiece) + " bytes"};
+    }
+    const Json* version = arg_value(call, "version");
+    return PieceRequest{static_cast<std::size_t>(offset), static_cast<std::size_t>(length),
+                        version && !version->is_null()
+                            ? std::optional<std::string>(arg_string(call, "version"))
+                            : std::nullopt};
+}
+
+CommandResult read_piece(const PageEntry& located, const PieceRequest& request) {
+    auto read = read_regular_file_piece_at(located.entry->folder.get(), located.entry->name.c_str(),
+                                           request.offset, request.length, kPageTextFileLimit,
+                                           FinalLink::refuse);
+    if (auto* failure = std::get_if<ReadError>(&read))
+        return read_refusal(located, *failure);
+    FilePiece& piece = std::get<FilePiece>(read);
+    const std::string version = version_text(piece.version);
+    if (request.version && *request.version != version)
+        return read_refusal(located, {ReadFailure::changed, {}});
+    if (request.offset > piece.version.size) {
+        throw InvalidArgument{"offset", "invalid value: " + std::to_string(request.offset) +
+                                            ", past the end of the file's " +
+                                            std::to_string(piece.version.size) + " bytes"};
+    }
+    // The next piece begins with the character this one would cut.
+    if (request.offset + piece.bytes.size() < piece.version.size)
+        piece.bytes.resize(whole_characters_length(piece.bytes));
+    if (!is_valid_utf8(piece.bytes))
+        return not_text(located);
+    const std::size_t end = request.offset + piece.bytes.size();
+    return Json{{"text", std::move(piece.bytes)},
+                {"end", end},
+                {"size", piece.version.size},
+                {"version", version}};
+}
+
+CommandResult read_text_file(const std::filesystem::path& folder, const Invocation& call) {
+    const std::optional<PieceRequest> request = piece_request(call);
+    const PageEntry located = locate(call, "path", folder);
+    if (!located.entry)
+        return CommandError{"failed to read " + located.requested + ": " +
+                            system_error_text(located.error)};
+    if (request)
+        return read_piece(located, *request);
+    auto read = read_regular_file_at(located.entry->folder.get(), located.entry->name.c_str(),
+                                     kPageTextFileLimit, FinalLink::refuse);
+    if (auto* failure = std::get_if<ReadError>(&read))
+        return read_refusal(located, *failure);
+    std::string& text = std::get<std::string>(read);
+    // Text that is not UTF-8 would reach the page with its bad bytes replaced.
+    if (!is_valid_utf8(text))
+        return not_text(located);
+    return Json(std::move(text));
+}
+
 // The files the page is writing: which file each write made, so the pieces appended
 // after it go to that file alone, never to one renamed, finished or put in its place.
 // Touched only by the ordered tasks, one at a time.
@@ -164,37 +269,10 @@ void register_file_operations(HostOperations& operations, AppHost& host,
                         ::fstatat(located.entry->folder.get(), located.entry->name.c_str(), &info,
                                   AT_SYMLINK_NOFOLLOW) == 0);
         }));
-    operations.add_task(
-        "plugin:fs|read_text_file", OperationGroup::files, host,
-        refusing([folder](const Invocation& call) -> CommandResult {
-            const PageEntry located = locate(call, "path", folder);
-            const std::string failed = "failed to read " + located.requested + ": ";
-            if (!located.entry)
-                return CommandError{failed + system_error_text(located.error)};
-            auto read =
-                read_regular_file_at(located.entry->folder.get(), located.entry->name.c_str(),
-                                     kPageTextFileLimit, FinalLink::refuse);
-            if (auto* failure = std::get_if<ReadError>(&read)) {
-                switch (failure->failure) {
-                    case ReadFailure::too_large:
-                        return CommandError{"the file " + located.requested + " is too large"};
-                    case ReadFailure::link:
-                        return CommandError{"the file " + located.requested +
-                                            " is a symbolic link"};
-                    case ReadFailure::hard_link:
-                        return CommandError{"the file " + located.requested + " is a hard link"};
-                    case ReadFailure::metadata:
-                    case ReadFailure::unreadable:
-                        break;
-                }
-                return CommandError{failed + failure->description};
-            }
-            std::string& text = std::get<std::string>(read);
-            // Text that is not UTF-8 would reach the page with its bad bytes replaced.
-            if (!is_valid_utf8(text))
-                return CommandError{failed + "the file is not valid UTF-8 text"};
-            return Json(std::move(text));
-        }));
+    operations.add_task("plugin:fs|read_text_file", OperationGroup::files, host,
+                        refusing([folder](const Invocation& call) -> CommandResult {
+                            return read_text_file(folder, call);
+                        }));
 
     // Writes, appends and renames keep the order the page gave them: an append goes to
     // the file its write made, and a rename moves it only once every piece is in.

@@ -25,6 +25,15 @@ inline constexpr std::string_view kPageTemporaryLibrary = "library.json.tmp";
 //   "plugin:fs|exists" {path} -> bool
 //   "plugin:fs|read_text_file" {path} -> the text; refused when it is not UTF-8 or
 //       larger than kPageTextFileLimit
+//   "plugin:fs|read_text_file" {path, offset, length, version?} -> {text, end, size,
+//       version}: a piece of the file from the byte `offset` on, at most `length` (at
+//       least 4) bytes ending on a whole character, so that a large file reaches the page
+//       without holding up the windows while one answer the size of the file is handed
+//       over. `end` is where the next piece begins, `size` the file's; `version` names
+//       the file as it was read, and a piece asked for with the version of the pieces
+//       before is refused ("the file <path> changed while it was read") when the file
+//       has been replaced or written to since, so pieces of two versions are never put
+//       together. Each piece is judged as the whole file is, links and bounds alike
 //   "plugin:fs|write_text_file" {path, contents, append?} -> null; the file is the
 //       user's alone, and no larger than a read takes. The contents may come as the
 //       text handed over beside the arguments instead. With `append` true they go at

@@ -2,6 +2,9 @@
 // pages call them: through the permission check, on the fake host's workers.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
 #include "app_fixture.h"
 #include "common/system_error_text.h"
 #include "fakes/tiny_http_server.h"
@@ -363,6 +366,159 @@ TEST_F(FileAccess, IsRefusedToTheOtherPagesBeforeAnythingRuns) {
     }
     EXPECT_EQ(host.pending(), 0u);
     EXPECT_FALSE(std::filesystem::exists(folder / "library.json"));
+}
+
+// Text of characters of every length (one to four bytes), so that a piece of any
+// length ends inside one somewhere.
+std::string mixed_text(std::size_t characters) {
+    const std::string_view kinds[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "{"};
+    std::string text;
+    for (std::size_t i = 0; i < characters; ++i)
+        text += kinds[(i * 7 + i / 5) % std::size(kinds)];
+    return text;
+}
+
+struct PieceRead : FileAccess {
+    CommandResult piece(std::size_t offset, std::size_t length,
+                        std::optional<std::string> version = std::nullopt) {
+        Json args = {{"path", "library.json"}, {"offset", offset}, {"length", length}};
+        if (version)
+            args["version"] = *version;
+        return page_call("plugin:fs|read_text_file", args);
+    }
+};
+
+// Read in pieces, the file comes back whole and unchanged, each piece ending on a
+// whole character however the characters fall, and all read from one version.
+TEST_F(PieceRead, ReadsTheFileInPiecesEndingOnWholeCharacters) {
+    const std::string text = mixed_text(400);
+    scratch.write("config/io.tarvex.desktop/library.json", text);
+    for (const std::size_t length : {4u, 5u, 6u, 7u, 64u, 100000u}) {
+        SCOPED_TRACE(length);
+        std::string read;
+        std::size_t offset = 0;
+        std::optional<std::string> version;
+        do {
+            const Json answer = value_of(piece(offset, length, version));
+            ASSERT_TRUE(answer.is_object()) << answer;
+            const auto& bytes = answer["text"].get_ref<const std::string&>();
+            EXPECT_LE(bytes.size(), length);
+            // Never more than the rest of a character short.
+            const std::size_t end = answer["end"].get<std::size_t>();
+            if (end < text.size()) {
+                EXPECT_GE(bytes.size() + 3, length);
+            }
+            EXPECT_EQ(end, offset + bytes.size());
+            EXPECT_EQ(answer["size"], text.size());
+            EXPECT_EQ(answer["version"], version.value_or(answer["version"]));
+            version = answer["version"].get<std::string>();
+            read += bytes;
+            offset = end;
+        } while (offset < text.size());
+        EXPECT_EQ(read, text);
+    }
+
+    scratch.write("config/io.tarvex.desktop/library.json", "");
+    EXPECT_EQ(value_of(piece(0, 4)).value("end", -1), 0);
+}
+
+// A piece asked for after the file changed is refused, however it changed, so no text
+// is put together from two versions; read again from the start, the file is whole.
+TEST_F(PieceRead, RefusesAPieceOfAFileChangedSinceThePiecesBefore) {
+    const std::string text = mixed_text(300);
+    const auto file = folder / "library.json";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string refusal;
+        bool readable_again;
+    };
+    const std::string changed = "the file library.json changed while it was read";
+    const Case cases[] = {
+        {"replaced by a file of the same bytes",
+         [&] {
+             std::filesystem::rename(scratch.write("config/io.tarvex.desktop/new", text), file);
+         },
+         changed, true},
+        {"written to in place",
+         [&] {
+             std::fstream(file, std::ios::in | std::ios::out | std::ios::binary).write("b", 1);
+             // Two writes within a clock tick of the file system keep one time.
+             std::filesystem::last_write_time(
+                 file, std::filesystem::last_write_time(file) + std::chrono::seconds(1));
+         },
+         changed, true},
+        {"grown", [&] { std::ofstream(file, std::ios::app) << "more"; }, changed, true},
+        {"emptied", [&] { std::filesystem::resize_file(file, 0); }, changed, true},
+        {"grown past the limit",
+         [&] { std::filesystem::resize_file(file, kPageTextFileLimit + 1); },
+         "the file library.json is too large", false},
+        {"given another name",
+         [&] { std::filesystem::create_hard_link(file, scratch / "outside"); },
+         "the file library.json is a hard link", false},
+        {"swapped for a link",
+         [&] {
+             std::filesystem::rename(file, scratch / "outside");
+             std::filesystem::create_symlink(scratch / "outside", file);
+         },
+         "the file library.json is a symbolic link", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(scratch / "outside");
+        std::filesystem::remove(file);
+        scratch.write("config/io.tarvex.desktop/library.json", text);
+        const Json first = value_of(piece(0, 100));
+        ASSERT_TRUE(first.is_object()) << first;
+        c.change();
+        EXPECT_EQ(error_of(piece(first["end"], 100, first["version"].get<std::string>())),
+                  c.refusal);
+        if (c.readable_again) {
+            EXPECT_TRUE(value_of(piece(0, 100)).is_object());
+        }
+    }
+}
+
+// Each piece is bounded and checked as the whole file is.
+TEST_F(PieceRead, RefusesPiecesOutOfBounds) {
+    const std::string text = "caf\xC3\xA9 au lait";
+    scratch.write("config/io.tarvex.desktop/library.json", text);
+    const std::string version = value_of(piece(0, 4))["version"];
+    const std::string invalid = "invalid args `";
+    const std::string command = "` for command `plugin:fs|read_text_file`: ";
+    struct Case {
+        Json args;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {{{"offset", 0}, {"length", 3}},
+         invalid + "length" + command + "invalid value: 3, expected a length of at least 4 bytes"},
+        {{{"offset", -1}, {"length", 4}},
+         invalid + "offset" + command + "invalid value: -1, expected a byte offset of at least 0"},
+        {{{"offset", 0}}, invalid + "length" + command + "missing required key length"},
+        {{{"offset", "0"}, {"length", 4}},
+         invalid + "offset" + command + "invalid type: string \"0\", expected i32"},
+        {{{"offset", 15}, {"length", 4}, {"version", version}},
+         invalid + "offset" + command + "invalid value: 15, past the end of the file's 13 bytes"},
+        // Inside the é: no page begins there, and no text does.
+        {{{"offset", 4}, {"length", 4}, {"version", version}},
+         "failed to read library.json: the file is not valid UTF-8 text"},
+        {{{"offset", 0}, {"length", 4}, {"version", "0:0:13:0"}},
+         "the file library.json changed while it was read"},
+    };
+    for (const Case& c : cases) {
+        Json args = c.args;
+        args["path"] = "library.json";
+        EXPECT_EQ(error_of(page_call("plugin:fs|read_text_file", args)), c.refusal) << c.args;
+    }
+
+    scratch.write("config/io.tarvex.desktop/library.json", "{\"name\": \"caf\xE9\"}");
+    EXPECT_EQ(error_of(piece(0, 4096)),
+              "failed to read library.json: the file is not valid UTF-8 text");
+    EXPECT_EQ(error_of(page_call("plugin:fs|read_text_file",
+                                 {{"path", "../library.json"}, {"offset", 0}, {"length", 4}}))
+                  .find("forbidden path"),
+              0u);
 }
 
 TEST_F(FileAccess, ReportsAMissingFileAsAnError) {

@@ -1,5 +1,6 @@
 #include "files/bounded_read.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -9,7 +10,8 @@
 namespace tarvex {
 namespace {
 
-ReadFailure failure_of(const std::variant<std::string, ReadError>& result) {
+template <typename Read>
+ReadFailure failure_of(const std::variant<Read, ReadError>& result) {
     const auto* error = std::get_if<ReadError>(&result);
     return error ? error->failure : static_cast<ReadFailure>(-1);
 }
@@ -100,6 +102,42 @@ TEST(ReadRegularFile, UnreadableFileIsAReadFailure) {
     const auto result = read_regular_file(locked, 10);
     EXPECT_EQ(failure_of(result), ReadFailure::unreadable);
     EXPECT_EQ(std::get<ReadError>(result).description, "Permission denied");
+}
+
+TEST(ReadRegularFilePiece, ReadsFromTheOffsetWithTheVersionItWasReadFrom) {
+    ScratchFolder folder;
+    const auto file = folder.write("f", "0123456789");
+    const auto piece = [&](std::size_t offset, std::size_t length) {
+        return read_regular_file_piece_at(AT_FDCWD, file.c_str(), offset, length, 100,
+                                          FinalLink::refuse);
+    };
+    struct Case {
+        std::size_t offset;
+        std::size_t length;
+        std::string bytes;
+    };
+    const Case cases[] = {{0, 4, "0123"}, {4, 4, "4567"}, {8, 4, "89"}, {10, 4, ""}, {12, 4, ""}};
+    std::optional<FileVersion> first;
+    for (const Case& c : cases) {
+        const auto read = piece(c.offset, c.length);
+        ASSERT_TRUE(std::holds_alternative<FilePiece>(read)) << c.offset;
+        EXPECT_EQ(std::get<FilePiece>(read).bytes, c.bytes) << c.offset;
+        const FileVersion& version = std::get<FilePiece>(read).version;
+        EXPECT_EQ(version.size, 10u);
+        EXPECT_EQ(version, first.value_or(version));
+        first = version;
+    }
+
+    // Another file in its place is another version, even with the same bytes.
+    std::filesystem::rename(folder.write("g", "0123456789"), file);
+    EXPECT_NE(std::get<FilePiece>(piece(0, 4)).version, first);
+
+    // Judged as a whole read: links refused, the size against the limit.
+    std::filesystem::create_hard_link(file, folder / "other name");
+    EXPECT_EQ(failure_of(piece(0, 4)), ReadFailure::hard_link);
+    std::filesystem::remove(folder / "other name");
+    std::filesystem::resize_file(file, 101);
+    EXPECT_EQ(failure_of(piece(0, 4)), ReadFailure::too_large);
 }
 
 TEST(ReadRegularFileTail, ReadsTheLastBytesOrTheWholeSmallerFile) {

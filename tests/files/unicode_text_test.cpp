@@ -54,6 +54,30 @@ TEST(Utf8, StrictValidation) {
     }
 }
 
+TEST(Utf8, WholeCharactersLengthLeavesOutACharacterCutShortAtTheEnd) {
+    struct Case {
+        std::string_view bytes;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"a\xC3\xA9", 3},          // é whole
+        {"a\xC3", 1},              // é cut after its lead
+        {"a\xE2\x82\xAC", 4},      // € whole
+        {"a\xE2\x82", 1},          // € cut after two of three
+        {"a\xE2", 1},              // € cut after its lead
+        {"a\xF0\x9F\x98\x80", 5},  // an emoji whole
+        {"a\xF0\x9F\x98", 1},      // an emoji cut after three of four
+        {"\xF0\x9F", 0},           // nothing whole at all
+        {"a\x80\x80\x80\x80", 5},  // no lead: not text, left for validation
+        {"a\xFF", 2},              // never a lead
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(whole_characters_length(c.bytes), c.length) << c.bytes;
+    }
+}
+
 TEST(TrimWhiteSpace, TrimsUnicodeWhiteSpaceAndOptionallyNul) {
     EXPECT_EQ(trim_white_space(" \t\r\n x y \xC2\xA0\xE3\x80\x80"), "x y");
     EXPECT_EQ(trim_white_space(std::string_view("\0x\0", 3)), std::string_view("\0x\0", 3));

@@ -51,6 +51,10 @@ export class FakeDesktop {
   readLimit = Number.POSITIVE_INFINITY;
   /** What a read of the file at a path fails with, as the host's answer. */
   readonly readErrors = new Map<string, string>();
+  /** The most characters a read of a piece answers, however many the page asks for. */
+  pieceLimit = Number.POSITIVE_INFINITY;
+  /** Runs before each read of a piece, with where it begins: a test changes the file there. */
+  beforePiece: ((path: string, offset: number) => void) | undefined;
   private readonly handlers = new Map<string, Set<(payload: unknown) => void>>();
 
   readonly host: HostInterface = {
@@ -85,6 +89,10 @@ export class FakeDesktop {
       throw `the file ${path} is too large`;
     }
     if (op === "read_text_file" && this.readErrors.has(path)) throw this.readErrors.get(path);
+    if (op === "read_text_file" && args.offset !== undefined) {
+      this.beforePiece?.(path, Number(args.offset));
+      return applyFileOperation(this.files, command, { ...args, length: Math.min(Number(args.length), this.pieceLimit) });
+    }
     return applyFileOperation(this.files, command, args);
   }
 
@@ -146,6 +154,25 @@ export function usePageTestHooks(now?: number): void {
   });
 }
 
+/** A name for a text as the host names a version of a file: another text, another name. */
+function versionOf(text: string): string {
+  let hash = 0x811c9dc5;
+  for (let i = 0; i < text.length; i += 1) hash = Math.imul(hash ^ text.charCodeAt(i), 0x01000193);
+  return `${text.length}:${hash >>> 0}`;
+}
+
+/**
+ * A piece of a file's text as the host answers a read from an offset, counted here in
+ * characters (UTF-16 code units) where the host counts bytes.
+ */
+function filePiece(path: string, text: string, args: Record<string, unknown>): unknown {
+  const version = versionOf(text);
+  if (args.version !== undefined && args.version !== version) throw `the file ${path} changed while it was read`;
+  const offset = Number(args.offset);
+  const end = Math.min(text.length, offset + Number(args.length));
+  return { text: text.slice(offset, end), end, size: text.length, version };
+}
+
 /** One page file operation ("exists", "rename", ...) on an in-memory folder. */
 export function applyFileOperation(
   files: Map<string, string>,
@@ -158,7 +185,7 @@ export function applyFileOperation(
       return files.has(path);
     case "read_text_file":
       if (!files.has(path)) throw "No such file or directory";
-      return files.get(path);
+      return args.offset === undefined ? files.get(path) : filePiece(path, files.get(path)!, args);
     case "write_text_file":
       if (args.append === true) {
         if (!files.has(path)) throw "No such file or directory";

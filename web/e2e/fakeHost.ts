@@ -61,7 +61,10 @@ const defineFakeHost = ({ answers, settings, stored }: FakeHostSetup) => {
     if (op === "exists") return files.has(path);
     if (op === "read_text_file") {
       if (!files.has(path)) throw "No such file or directory";
-      return files.get(path);
+      const text = files.get(path) ?? "";
+      if (args.offset === undefined) return text;
+      // Asked for a piece: the rest of the file, in one.
+      return { text: text.slice(Number(args.offset)), end: text.length, size: text.length, version: "" };
     }
     if (op === "write_text_file") {
       const before = args.append === true ? (files.get(path) ?? "") : "";
