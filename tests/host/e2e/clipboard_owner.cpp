@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
     const std::string text = made_up ? generated(0, std::min(size, kAtOnce)) : argv[1];
     const bool latin1_only = argc > 2 && std::strcmp(argv[2], "--latin1-only") == 0;
     std::size_t handed_over = 0;
+    // Called before the bytes are sent: a large property reaches the server at once, and
+    // the reader may answer from it before this program would get to the count.
     const auto count = [&](std::size_t bytes) {
         handed_over += bytes;
         // Whole at every moment: a reader never finds it emptied for the rewrite.
@@ -141,11 +143,11 @@ int main(int argc, char** argv) {
                 return true;
             const std::size_t piece = std::min(kPiece, size - transfer->sent);
             const std::string bytes = generated(transfer->sent, piece);
+            count(piece);
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, transfer->requestor, transfer->property,
                                 utf8, 8, static_cast<uint32_t>(piece), bytes.data());
             xcb_flush(c);
             transfer->sent += piece;
-            count(piece);
             if (piece == 0)
                 transfers.erase(transfer);
             return true;
@@ -169,9 +171,9 @@ int main(int argc, char** argv) {
                                 &announced);
             transfers.push_back({request.requestor, property});
         } else if (request.target == utf8 && !latin1_only) {
+            count(text.size());
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, utf8, 8,
                                 static_cast<uint32_t>(text.size()), text.data());
-            count(text.size());
         } else if (request.target == string) {
             const std::string latin1 = to_latin1(text);
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, string, 8,
