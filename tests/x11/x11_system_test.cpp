@@ -349,6 +349,9 @@ TEST_F(X11SystemTest, DesktopChangesEndAWait) {
     TestWindow first({"--title", "First", "--size", "300x200", "--at", "50,60"});
     TestWindow blank(
         {"--title", "Blank", "--blank-cursor", "--size", "300x300", "--at", "700,100"});
+    // Both managed first: the window manager activates a window as it takes it in, which
+    // under load could come late enough to be the change a step below waits for.
+    activate(blank);
     activate(first);
     const std::unique_ptr<ChangeWaiter> changes = system.watch(SystemChange::desktop);
     ASSERT_TRUE(changes->reporting());
@@ -364,7 +367,11 @@ TEST_F(X11SystemTest, DesktopChangesEndAWait) {
     EXPECT_FALSE(changes_within(*changes, 300ms));
 
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
-        {"another window activated", [&] { desktop.activate(blank.id()); }},
+        {"another window activated",
+         [&] {
+             desktop.activate(blank.id());
+             desktop.wake_window_manager();
+         }},
         {"the window in front moved",
          [&] {
              std::system(("xdotool windowmove " + std::to_string(blank.id()) + " 600 150").c_str());
