@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/unicode_text.h"
 #include "platform/gtk/clipboard_operations.h"
 
 namespace tarvex::gtk {
@@ -40,21 +41,6 @@ struct Look {
     unsigned long bytes = 0;
     unsigned long first = 0;  // the first 32-bit item, for INCR's announced size
 };
-
-// The length of `bytes` without an incomplete UTF-8 sequence at its end.
-std::size_t whole_characters(std::string_view bytes) {
-    std::size_t end = bytes.size();
-    for (std::size_t back = 1; back <= std::min<std::size_t>(3, bytes.size()); ++back) {
-        const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
-        if ((byte & 0xc0) == 0x80)
-            continue;  // a continuation byte: its lead lies further back
-        const std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 1;
-        if (length > back)
-            end = bytes.size() - back;
-        break;
-    }
-    return end;
-}
 
 struct SelectionWatch {
     Display* display = nullptr;
@@ -116,7 +102,7 @@ struct SelectionWatch {
         }
         std::string_view bytes(reinterpret_cast<const char*>(value), std::min(items, keep));
         if (type == utf8 || type == utf8_plain)
-            bytes = bytes.substr(0, whole_characters(bytes));
+            bytes = bytes.substr(0, whole_characters_length(bytes));
         XChangeProperty(display, window, property, type, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(bytes.data()),
                         static_cast<int>(bytes.size()));
