@@ -84,6 +84,15 @@ struct Desktop : ::testing::Test {
         ASSERT_TRUE(eventually([&] { return state()["trayShown"] == true; }));
     }
 
+    // The Settings page's "Keep running in the tray" switch: [checked, disabled].
+    Json tray_switch() {
+        return automation->eval("main",
+                                "const toggle = document.querySelector("
+                                "'[role=switch][aria-label=\"Keep running in the tray\"]');"
+                                "return toggle && [toggle.getAttribute('aria-checked'), "
+                                "toggle.disabled];");
+    }
+
     Json state() { return automation->state(); }
     bool settle() { return automation->settle(); }
 
@@ -268,6 +277,14 @@ TEST_F(Desktop, WithoutATrayCloseEndsTheProgram) {
     EXPECT_TRUE(eventually([&] { return x.active_window() == main; }))
         << "active " << x.active_window() << ", main " << main;
 
+    // The Settings page holds the switch off and still, the setting kept as it was.
+    ASSERT_TRUE(tour_closed(*automation));
+    ASSERT_TRUE(click_in_main(*automation, ".nav-rail button[aria-label='Settings']"));
+    EXPECT_TRUE(eventually([&] {
+        return tray_switch() == Json::array({"false", true});
+    })) << tray_switch();
+    EXPECT_EQ(state()["closeToTray"], true);
+
     automation->value({{"op", "close"}, {"window", "main"}});
     EXPECT_EQ(program->wait_exit(), 0);
 }
@@ -368,14 +385,22 @@ TEST_F(Desktop, TheTrayItemRegistersOnTheSessionBusAndItsMenuDrivesTheProgram) {
                      "window.trayShown = [];"
                      "await window.__TARVEX__.listen('host://tray-shown', "
                      "(payload) => window.trayShown.push(payload.shown));");
+    // So does the Settings page's switch, off and still while no tray shows.
+    ASSERT_TRUE(tour_closed(*automation));
+    ASSERT_TRUE(click_in_main(*automation, ".nav-rail button[aria-label='Settings']"));
+    ASSERT_TRUE(eventually([&] {
+        return tray_switch() == Json::array({"true", false});
+    })) << tray_switch();
     watcher.set_host(false);
     EXPECT_TRUE(eventually(
         [&] { return automation->eval("main", "return trayShown") == Json::array({false}); }));
     EXPECT_EQ(state()["trayShown"], false);
+    EXPECT_TRUE(eventually([&] { return tray_switch() == Json::array({"false", true}); }));
     watcher.set_host(true);
     EXPECT_TRUE(eventually([&] {
         return automation->eval("main", "return trayShown") == Json::array({false, true});
     }));
+    EXPECT_TRUE(eventually([&] { return tray_switch() == Json::array({"true", false}); }));
     EXPECT_TRUE(close_main([&] { return !main_shown(); }));
     ASSERT_TRUE(click(entries[0]));
     EXPECT_TRUE(eventually([&] { return main_shown(); }));
