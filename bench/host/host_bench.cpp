@@ -179,13 +179,23 @@ MemoryFigures trivial_pages_memory() {
     return figures;
 }
 
-void print_memory(const char* title, int samples, const MemoryFigures& figures) {
+// The target stands on the floor measured in the same run, and on the PSS the processes
+// would have alone: their PSS itself swings by tens of MiB with what else the machine runs
+// (each shared page is split among every process that maps it), so that the program's
+// and the floor's, taken a minute apart, may differ either way.
+constexpr double kTargetOverFloor = 1.5;
+
+void print_memory(const char* title, int samples, const MemoryFigures& figures,
+                  const MemoryFigures* floor = nullptr) {
     std::printf("memory with main, overlay and arcade open, at rest (median of %d samples):\n",
                 samples);
-    std::printf(
-        "  %s: total PSS %.0f MiB (target under 230 MiB), at most %.0f MiB alone, private "
-        "%.0f MiB, %d processes\n",
-        title, figures.pss, figures.pss_alone, figures.private_memory, figures.processes);
+    std::printf("  %s: total PSS %.0f MiB, at most %.0f MiB alone", title, figures.pss,
+                figures.pss_alone);
+    if (floor && floor->pss_alone > 0) {
+        std::printf(" (target within %.1f x the floor's %.0f MiB: %.2f x)", kTargetOverFloor,
+                    floor->pss_alone, figures.pss_alone / floor->pss_alone);
+    }
+    std::printf(", private %.0f MiB, %d processes\n", figures.private_memory, figures.processes);
 }
 
 // One run as the program runs (with whatever the environment adds, to try a setting
@@ -213,11 +223,11 @@ void memory_detail(int samples) {
 void memory_by_setting() {
     const MemoryFigures floor = trivial_pages_memory();
     std::printf(
-        "three trivial pages in one web process, WebKit's defaults: PSS %.0f MiB, at most "
-        "%.0f MiB alone, private %.0f MiB\n",
+        "the floor, three trivial pages in one web process, WebKit's defaults: PSS %.0f MiB, "
+        "at most %.0f MiB alone, private %.0f MiB\n",
         floor.pss, floor.pss_alone, floor.private_memory);
     const MemoryFigures program = memory(bench::kOnePerWindow);
-    print_memory("as the program runs", 30, program);
+    print_memory("as the program runs", 30, program, &floor);
     const auto without = [&](const char* what, const MemoryFigures& figures) {
         std::printf("  %-44s PSS %+5.0f MiB, alone %+5.0f MiB, private %+5.0f MiB\n", what,
                     figures.pss - program.pss, figures.pss_alone - program.pss_alone,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -54,8 +55,10 @@ class ReadmeInstall : public testing::Test {
     // A line as the user types it at the top of the clone, in their own home. They have
     // built before: the compiler cache and npm's downloads are the ones this machine's
     // builds use, so that only what differs is built or fetched.
-    Outcome typed(const std::string& line) const {
+    Outcome typed(const std::string& line, const std::string& path = "") const {
         std::string environment = "HOME=" + quoted(home());
+        if (!path.empty())
+            environment += " PATH=" + shell_word(path);
         if (!std::getenv("CCACHE_DIR")) {
             environment +=
                 " CCACHE_DIR=" + quoted(std::filesystem::path(TARVEX_SOURCE_DIR) / "build/ccache");
@@ -113,6 +116,36 @@ TEST_F(ReadmeInstall, TheLinesWithoutRootInstallTarvexIntoTheHomeFolderAndRemove
         ASSERT_EQ(outcome.code, 0) << *line << "\n" << outcome.output;
     }
     EXPECT_EQ(files_below(prefix), std::set<std::string>());
+}
+
+// The build's tools need a newer Node.js than Debian 12 has, which scripts/bootstrap
+// cannot install: a user with an older one is told what to install, not sent to it.
+TEST_F(ReadmeInstall, WithAnOlderNodeTheBuildSaysWhichToInstall) {
+    const Outcome real_node = run("command -v node");
+    ASSERT_EQ(real_node.code, 0) << real_node.output;
+    // The machine's own node, taking itself for 18.19.
+    const auto old_node = scratch.root / "old-node";
+    std::filesystem::create_directory(old_node);
+    std::ofstream(old_node / "as-18.cjs")
+        << "Object.defineProperty(process.versions, 'node', { value: '18.19.0' });\n"
+           "Object.defineProperty(process, 'version', { value: 'v18.19.0' });\n";
+    std::ofstream(old_node / "node")
+        << "#!/bin/sh\nexec " << shell_word(real_node.output.substr(0, real_node.output.find('\n')))
+        << " --require " << quoted(old_node / "as-18.cjs") << " \"$@\"\n";
+    std::filesystem::permissions(old_node / "node", std::filesystem::perms::owner_all);
+    const std::string path = old_node.string() + ":" + std::getenv("PATH");
+
+    for (const std::string line : {"scripts/build release", "scripts/bootstrap"}) {
+        const Outcome outcome = typed(line, path);
+        EXPECT_NE(outcome.code, 0) << line;
+        EXPECT_EQ(std::ranges::count(outcome.output, '\n'), 1) << outcome.output;
+        EXPECT_NE(outcome.output.find("Node.js 20.19 or newer and node is v18.19.0: install a "
+                                      "newer Node.js (Debian 13's, or NodeSource's on Debian 12)"),
+                  std::string::npos)
+            << outcome.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(clone() / "build"));
+    EXPECT_FALSE(std::filesystem::exists(clone() / "web/node_modules"));
 }
 
 }  // namespace

@@ -96,6 +96,42 @@ describe("main window frame in Chromium", () => {
     await page.close();
   }, 120_000);
 
+  it("holds the tray switch off and still while the host says no tray icon shows, and keeps the setting", async () => {
+    const page = await open({ answers: { "host.tray.shown": false } });
+    await page.getByRole("button", { name: "Settings", exact: true }).click();
+    const toggle = page.getByRole("switch", { name: "Keep running in the tray" });
+    const row = page.locator(".settings-row", { has: toggle });
+    const shown = async () => [await toggle.getAttribute("aria-checked"), await toggle.isDisabled()];
+    const stored = () => page.evaluate(() => JSON.parse(localStorage.getItem("tarvex.settings.v1") ?? "{}").closeToTray);
+    const tray = (shown: boolean) =>
+      page.evaluate(
+        (shown) =>
+          (window as unknown as { fakeHost: { deliver(event: string, payload: unknown): void } }).fakeHost.deliver(
+            "host://tray-shown",
+            { shown },
+          ),
+        shown,
+      );
+
+    await expect.poll(shown).toEqual(["false", true]);
+    expect(await row.textContent()).toContain("This desktop shows no tray icon, so closing the window quits Tarvex.");
+    await toggle.click({ force: true });
+    expect(await shown()).toEqual(["false", true]);
+
+    await tray(true);
+    await expect.poll(shown).toEqual(["true", false]);
+    expect(await row.textContent()).toContain("Quit from the tray icon.");
+    await toggle.click();
+    await expect.poll(stored).toBe(false);
+
+    await tray(false);
+    await expect.poll(shown).toEqual(["false", true]);
+    await tray(true);
+    await expect.poll(shown).toEqual(["false", false]);
+    expect(await stored()).toBe(false);
+    await page.close();
+  });
+
   it("gives the notice of an unreadable library a room of its own, clear of every control of the page", async () => {
     const page = await open({ files: { "library.json": '{"crosshairs":[' } });
     // The controls whose middle is not theirs to click: something else lies over it there.

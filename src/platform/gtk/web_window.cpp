@@ -84,6 +84,7 @@ WebWindow::WebWindow(const WindowSettings& settings, WebKitWebContext* context,
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+    g_signal_connect(view_, "leave-notify-event", G_CALLBACK(on_pointer_leave), nullptr);
 
     build_window(GTK_WINDOW_TOPLEVEL);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -314,6 +315,28 @@ void WebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessT
                                           gpointer) {
     // A crashed page would leave the window empty; the overlay above all must come back.
     webkit_web_view_reload(view);
+}
+
+gboolean WebWindow::on_pointer_leave(GtkWidget* view, GdkEventCrossing* event, gpointer) {
+    // WebKit takes a leave for a move to where it happened. A window hidden or minimised
+    // under the pointer hears of a leave at the pointer, which has not moved and is
+    // still over the control it pressed: that control would stay hovered, and a window
+    // brought back from the tray would show its Close button lit. Such a leave goes on
+    // as one just outside the view, as the pointer is outside the window by then.
+    GtkAllocation area{};
+    gtk_widget_get_allocation(view, &area);
+    const bool still_inside =
+        event->x >= 0 && event->y >= 0 && event->x < area.width && event->y < area.height;
+    if (!still_inside || event->detail == GDK_NOTIFY_INFERIOR)
+        return FALSE;
+    GdkEvent* outside = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
+    outside->crossing.x_root -= event->x + 1;
+    outside->crossing.y_root -= event->y + 1;
+    outside->crossing.x = -1;
+    outside->crossing.y = -1;
+    gtk_widget_event(view, outside);
+    gdk_event_free(outside);
+    return TRUE;
 }
 
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

@@ -89,6 +89,7 @@ class WebWindow {
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
                                           gpointer);
+    static gboolean on_pointer_leave(GtkWidget* view, GdkEventCrossing* event, gpointer);
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_destroyed(GtkWidget*, GdkEvent*, gpointer self);
 

@@ -12,6 +12,7 @@
 
 #include "desktop.h"
 #include "e2e/main_window.h"
+#include "e2e/screenshot.h"
 #include "files/link_kinds.h"
 #include "session_bus.h"
 
@@ -25,6 +26,23 @@ nlohmann::json unordered(const Json& value) {
 
 bool has(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// Calls a method of the tray item as the desktop's tray host does.
+bool call_tray_item(SessionBus& bus, const StandInTrayWatcher::Item& item, const char* method,
+                    GVariant* arguments) {
+    GError* failure = nullptr;
+    GVariant* answer = g_dbus_connection_call_sync(
+        bus.connection(), item.bus_name.c_str(), item.object_path.c_str(),
+        "org.kde.StatusNotifierItem", method, arguments, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+        nullptr, &failure);
+    if (answer)
+        g_variant_unref(answer);
+    if (failure) {
+        ADD_FAILURE() << method << ": " << failure->message;
+        g_error_free(failure);
+    }
+    return answer != nullptr;
 }
 
 struct Desktop : ::testing::Test {
@@ -48,6 +66,31 @@ struct Desktop : ::testing::Test {
         // Once the library is read the main window publishes its saved settings, which
         // would undo a nudge or a toggle a test made before.
         ASSERT_TRUE(main_window_started(*automation));
+    }
+
+    // Where a screenshot of the running test is kept.
+    static std::filesystem::path artifacts(const std::string& name) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        return std::filesystem::path(ARTIFACTS_DIR) / info->name() / (name + ".png");
+    }
+
+    // Starts the program on a desktop whose tray host shows the item it registers.
+    void start_with_tray(SessionBus& bus, StandInTrayWatcher& watcher,
+                         std::optional<StandInTrayWatcher::Item>& item) {
+        ASSERT_TRUE(eventually([&] { return watcher.ready(); }));
+        environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+        start();
+        ASSERT_TRUE(eventually([&] { return (item = watcher.item()).has_value(); }));
+        ASSERT_TRUE(eventually([&] { return state()["trayShown"] == true; }));
+    }
+
+    // The Settings page's "Keep running in the tray" switch: [checked, disabled].
+    Json tray_switch() {
+        return automation->eval("main",
+                                "const toggle = document.querySelector("
+                                "'[role=switch][aria-label=\"Keep running in the tray\"]');"
+                                "return toggle && [toggle.getAttribute('aria-checked'), "
+                                "toggle.disabled];");
     }
 
     Json state() { return automation->state(); }
@@ -234,6 +277,14 @@ TEST_F(Desktop, WithoutATrayCloseEndsTheProgram) {
     EXPECT_TRUE(eventually([&] { return x.active_window() == main; }))
         << "active " << x.active_window() << ", main " << main;
 
+    // The Settings page holds the switch off and still, the setting kept as it was.
+    ASSERT_TRUE(tour_closed(*automation));
+    ASSERT_TRUE(click_in_main(*automation, ".nav-rail button[aria-label='Settings']"));
+    EXPECT_TRUE(eventually([&] {
+        return tray_switch() == Json::array({"false", true});
+    })) << tray_switch();
+    EXPECT_EQ(state()["closeToTray"], true);
+
     automation->value({{"op", "close"}, {"window", "main"}});
     EXPECT_EQ(program->wait_exit(), 0);
 }
@@ -243,12 +294,8 @@ TEST_F(Desktop, WithoutATrayCloseEndsTheProgram) {
 TEST_F(Desktop, TheTrayItemRegistersOnTheSessionBusAndItsMenuDrivesTheProgram) {
     SessionBus bus;
     StandInTrayWatcher watcher(bus);
-    ASSERT_TRUE(eventually([&] { return watcher.ready(); }));
-    environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
-    start();
     std::optional<StandInTrayWatcher::Item> item;
-    ASSERT_TRUE(eventually([&] { return (item = watcher.item()).has_value(); }));
-    EXPECT_TRUE(eventually([&] { return state()["trayShown"] == true; }));
+    ASSERT_NO_FATAL_FAILURE(start_with_tray(bus, watcher, item));
 
     // The item's title, and the picture it names in the folder it gives.
     GVariant* reply =
@@ -297,18 +344,7 @@ TEST_F(Desktop, TheTrayItemRegistersOnTheSessionBusAndItsMenuDrivesTheProgram) {
     };
 
     const auto call_item = [&](const char* method, GVariant* arguments) {
-        GError* failure = nullptr;
-        GVariant* answer = g_dbus_connection_call_sync(
-            bus.connection(), item->bus_name.c_str(), item->object_path.c_str(),
-            "org.kde.StatusNotifierItem", method, arguments, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
-            nullptr, &failure);
-        if (answer)
-            g_variant_unref(answer);
-        if (failure) {
-            ADD_FAILURE() << method << ": " << failure->message;
-            g_error_free(failure);
-        }
-        return answer != nullptr;
+        return call_tray_item(bus, *item, method, arguments);
     };
     const auto close_main = [&](const std::function<bool()>& until) {
         automation->value({{"op", "close"}, {"window", "main"}});
@@ -349,14 +385,22 @@ TEST_F(Desktop, TheTrayItemRegistersOnTheSessionBusAndItsMenuDrivesTheProgram) {
                      "window.trayShown = [];"
                      "await window.__TARVEX__.listen('host://tray-shown', "
                      "(payload) => window.trayShown.push(payload.shown));");
+    // So does the Settings page's switch, off and still while no tray shows.
+    ASSERT_TRUE(tour_closed(*automation));
+    ASSERT_TRUE(click_in_main(*automation, ".nav-rail button[aria-label='Settings']"));
+    ASSERT_TRUE(eventually([&] {
+        return tray_switch() == Json::array({"true", false});
+    })) << tray_switch();
     watcher.set_host(false);
     EXPECT_TRUE(eventually(
         [&] { return automation->eval("main", "return trayShown") == Json::array({false}); }));
     EXPECT_EQ(state()["trayShown"], false);
+    EXPECT_TRUE(eventually([&] { return tray_switch() == Json::array({"false", true}); }));
     watcher.set_host(true);
     EXPECT_TRUE(eventually([&] {
         return automation->eval("main", "return trayShown") == Json::array({false, true});
     }));
+    EXPECT_TRUE(eventually([&] { return tray_switch() == Json::array({"true", false}); }));
     EXPECT_TRUE(close_main([&] { return !main_shown(); }));
     ASSERT_TRUE(click(entries[0]));
     EXPECT_TRUE(eventually([&] { return main_shown(); }));
@@ -367,6 +411,67 @@ TEST_F(Desktop, TheTrayItemRegistersOnTheSessionBusAndItsMenuDrivesTheProgram) {
     EXPECT_TRUE(eventually([&] { return state()["enabled"] == !enabled; }));
     ASSERT_TRUE(click(entries[3]));
     EXPECT_EQ(program->wait_exit(), 0);
+}
+
+// A window hidden to the tray or minimised while the pointer rests on one of its buttons
+// comes back with no control hovered: the pointer went to the tray meanwhile, and nothing
+// of that reached the page.
+TEST_F(Desktop, AWindowShownAgainShowsNoControlHovered) {
+    SessionBus bus;
+    StandInTrayWatcher watcher(bus);
+    std::optional<StandInTrayWatcher::Item> item;
+    ASSERT_NO_FATAL_FAILURE(start_with_tray(bus, watcher, item));
+    ASSERT_TRUE(eventually([&] { return main_shown(); }));
+    ASSERT_TRUE(tour_closed(*automation));
+    const auto [left, top] = x.position(window_titled("Tarvex"));
+    // The top left corner of an element of the page, on the screen.
+    const auto corner = [&](const std::string& selector) {
+        const Json at = automation->eval(
+            "main",
+            "const r = document.querySelector(" + Json(selector).dump() +
+                ").getBoundingClientRect(); return [Math.round(r.left), Math.round(r.top)];");
+        return std::pair(left + at[0].get<int>(), top + at[1].get<int>());
+    };
+    const auto move_pointer = [](std::pair<int, int> to) {
+        return std::system(("xdotool mousemove " + std::to_string(to.first) + " " +
+                            std::to_string(to.second))
+                               .c_str()) == 0;
+    };
+
+    for (const std::string button : {"Close", "Minimize"}) {
+        SCOPED_TRACE(button);
+        // Inside the button clear of its glyph, and the bar just left of the buttons.
+        const auto [button_x, button_y] = corner(".window-button[aria-label='" + button + "']");
+        const std::pair on_button(button_x + 4, button_y + 4);
+        const std::pair on_bar(corner(".title-bar-buttons").first - 4, on_button.second);
+        ASSERT_TRUE(move_pointer(on_button));
+        Rgb bar;
+        ASSERT_TRUE(eventually([&] {
+            const std::optional<Screenshot> shot =
+                Screenshot::capture(artifacts(button + "-hovered"));
+            if (!shot)
+                return false;
+            bar = shot->at(on_bar.first, on_bar.second);
+            return shot->at(on_button.first, on_button.second) != bar;
+        }));
+        ASSERT_EQ(std::system("xdotool click 1"), 0);
+        ASSERT_TRUE(eventually([&] { return !main_shown(); }));
+        ASSERT_TRUE(move_pointer({5, 5}));
+
+        ASSERT_TRUE(call_tray_item(bus, *item, "Activate", g_variant_new("(ii)", 5, 5)));
+        ASSERT_TRUE(eventually([&] { return main_shown() && !main_minimised(); }));
+        // WebKit shows the frame the window had when hidden until the page draws anew.
+        const auto drawn_again = [&](const std::string& name) {
+            const std::optional<Screenshot> shot = Screenshot::capture(artifacts(button + name));
+            return shot ? std::pair(shot->at(on_button.first, on_button.second),
+                                    shot->at(on_bar.first, on_bar.second))
+                        : std::pair(Rgb{}, Rgb{});
+        };
+        EXPECT_TRUE(eventually([&] { return drawn_again("-back") == std::pair(bar, bar); }))
+            << "the button stayed hovered";
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(drawn_again("-settled"), std::pair(bar, bar));
+    }
 }
 
 // Programs in the picker whatever the letter case of their name: a user who opens the

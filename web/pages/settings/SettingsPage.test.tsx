@@ -182,16 +182,30 @@ describe("settings page", () => {
     expect(shown.map(([what]) => what)).toContain(someCase);
   });
 
-  it("says when the desktop shows no tray icon, and follows the icon as panels come and go", async () => {
+  it("turns the tray switch off while the desktop shows no tray icon, says why, and keeps the setting", async () => {
     const m = await openSettings({ answers: { "host.tray.shown": false } });
     const description = () => row("Keep running in the tray when closed").querySelector(".settings-row-desc")?.textContent;
+    const toggle = screen.getByRole("switch", { name: "Keep running in the tray" });
+    const shown = () => [toggle.getAttribute("aria-checked"), toggle.hasAttribute("disabled")];
+    const stored = () => m.settings.settingsStore.get().closeToTray;
     expect(description()).toBe("This desktop shows no tray icon, so closing the window quits Tarvex.");
-    // The setting stays as it was, for when a tray shows again.
-    expect(screen.getByRole("switch", { name: "Keep running in the tray" }).getAttribute("aria-checked")).toBe("true");
+    expect(shown()).toEqual(["false", true]);
+    await m.user.click(toggle);
+    expect(stored()).toBe(true);
+
+    // A panel starts: the stored setting shows, and the switch changes it.
     act(() => m.desktop.deliver("host://tray-shown", { shown: true }));
     expect(description()).toBe("Closing the window keeps the crosshair on screen. Quit from the tray icon.");
+    expect(shown()).toEqual(["true", false]);
+    await m.user.click(toggle);
+    expect([shown(), stored()]).toEqual([["false", false], false]);
+    await m.user.click(toggle);
+    expect([shown(), stored()]).toEqual([["true", false], true]);
+
+    // It ends: off and still again, with the setting as the user left it.
     act(() => m.desktop.deliver("host://tray-shown", { shown: false }));
     expect(description()).toBe("This desktop shows no tray icon, so closing the window quits Tarvex.");
+    expect([shown(), stored()]).toEqual([["false", true], true]);
   });
 
   it("disables what needs the desktop app in a plain browser", async () => {

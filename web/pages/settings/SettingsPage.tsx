@@ -47,7 +47,7 @@ import {
   ACCENT_CHOICES,
   appsDescription,
   checkedUpdate,
-  closeToTrayDescription,
+  closeToTrayRow,
   readMonitors,
   screenOptions,
   updateDescription,
@@ -76,7 +76,7 @@ const CENTER_OPTIONS = [
 
 const selectSettings = (settings: Settings) => settings;
 
-type SwitchField = "closeToTray" | "fullscreenOnly" | "hideWithCursor" | "hideFromCapture";
+type SwitchField = "fullscreenOnly" | "hideWithCursor" | "hideFromCapture";
 
 /** A row whose switch turns one stored setting on and off. */
 function SettingSwitchRow({
@@ -114,6 +114,7 @@ export function SettingsPage({ onNavigate, onShowTour }: SettingsPageProps) {
   const overlayModeDescription = usePlatformText("overlayModeDescription");
   const hideFromCaptureDescription = usePlatformText("hideFromCaptureDescription");
   const trayShown = useStore(trayShownStore, (shown) => shown);
+  const closeToTray = closeToTrayRow(trayShown, settings.closeToTray);
 
   useEffect(() => {
     let mounted = true;
@@ -242,13 +243,14 @@ export function SettingsPage({ onNavigate, onShowTour }: SettingsPageProps) {
               onChange={(on) => void changeStartWithSession(on)}
             />
           </SettingsRow>
-          <SettingSwitchRow
-            field="closeToTray"
-            icon={Laptop}
-            title="Keep running in the tray when closed"
-            desc={closeToTrayDescription(trayShown)}
-            label="Keep running in the tray"
-          />
+          <SettingsRow icon={Laptop} title="Keep running in the tray when closed" desc={closeToTray.desc}>
+            <ToggleSwitch
+              label="Keep running in the tray"
+              checked={closeToTray.checked}
+              disabled={closeToTray.disabled}
+              onChange={(on) => updateSettings({ closeToTray: on })}
+            />
+          </SettingsRow>
         </SettingsList>
 
         <h2 className="section-title">Overlay</h2>

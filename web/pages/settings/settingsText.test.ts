@@ -1,5 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { appsDescription, checkedUpdate, readMonitors, screenOptions, updateDescription } from "./settingsText";
+import {
+  appsDescription,
+  checkedUpdate,
+  closeToTrayRow,
+  readMonitors,
+  screenOptions,
+  updateDescription,
+} from "./settingsText";
 
 const rect = (left: number, top: number, width: number, height: number) => ({
   left,
@@ -45,6 +52,21 @@ describe("apps and games row", () => {
     ["blacklist", [], [app("a.exe")], "Shown in every app · own crosshair in 1"],
   ] as const)("%s %j with %j per-app crosshairs: %s", (filterMode, filter, appCrosshairs, text) => {
     expect(appsDescription({ filterMode, filter, appCrosshairs })).toBe(text);
+  });
+});
+
+describe("keep running in the tray row", () => {
+  const withTray = "Closing the window keeps the crosshair on screen. Quit from the tray icon.";
+  const noTray = "This desktop shows no tray icon, so closing the window quits Tarvex.";
+  // Unknown (outside the desktop host, or before the host answers) counts as a tray.
+  it.each([
+    [true, true, { desc: withTray, checked: true, disabled: false }],
+    [true, false, { desc: withTray, checked: false, disabled: false }],
+    [null, true, { desc: withTray, checked: true, disabled: false }],
+    [false, true, { desc: noTray, checked: false, disabled: true }],
+    [false, false, { desc: noTray, checked: false, disabled: true }],
+  ] as const)("tray shown %s, setting %s", (trayShown, closeToTray, row) => {
+    expect(closeToTrayRow(trayShown, closeToTray)).toEqual(row);
   });
 });
 

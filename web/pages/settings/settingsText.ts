@@ -59,14 +59,21 @@ export function appsDescription(settings: Pick<Settings, "filterMode" | "filter"
 }
 
 /**
- * What the "Keep running in the tray" row says: where the desktop shows no tray icon,
- * closing the window quits instead, and the row says so; the setting is kept for when
- * a tray shows again.
+ * The "Keep running in the tray" row. Where the desktop shows no tray icon closing the
+ * window quits whatever the setting says: the switch shows off and takes no change, and
+ * the row says why. The stored setting is kept for when a tray shows again.
  */
-export function closeToTrayDescription(trayShown: boolean | null): string {
+export function closeToTrayRow(
+  trayShown: boolean | null,
+  closeToTray: boolean,
+): { readonly desc: string; readonly checked: boolean; readonly disabled: boolean } {
   return trayShown === false
-    ? "This desktop shows no tray icon, so closing the window quits Tarvex."
-    : "Closing the window keeps the crosshair on screen. Quit from the tray icon.";
+    ? { desc: "This desktop shows no tray icon, so closing the window quits Tarvex.", checked: false, disabled: true }
+    : {
+        desc: "Closing the window keeps the crosshair on screen. Quit from the tray icon.",
+        checked: closeToTray,
+        disabled: false,
+      };
 }
 
 export type UpdateState =
