@@ -9,12 +9,13 @@ import { findLayoutFaults, type LayoutRules } from "./layoutCheck";
  */
 
 const STYLE = `
-  :root { --font-text: "Segoe UI", sans-serif; --font-mono: "Cascadia Mono", monospace; }
+  :root { --font-text: "Segoe UI", sans-serif; --font-mono: "Cascadia Mono", monospace; --panel: #16171b; --raised: #202127; }
   * { box-sizing: border-box; }
   body { margin: 0; font: 13px var(--font-text); }
   button { font: inherit; }
   :focus-visible { outline: 2px solid red; outline-offset: 2px; }
   .quiet:focus-visible { outline: none; }
+  .inset:focus-visible { outline-offset: -4px; }
   .at { position: absolute; }
   .ellipsis { overflow: hidden; white-space: nowrap; text-overflow: ellipsis; }
 `;
@@ -42,6 +43,31 @@ const THUMBNAIL = `<div class="thumb at" style="left: 0; top: 0; width: 60px; he
 const select = (buttonStyle: string, label: string) =>
   `<div style="width: 120px; overflow: auto"><button aria-haspopup="menu" style="display: flex; ${buttonStyle}">${label}<svg style="flex: none" width="14" height="14"></svg></button></div>`;
 const ELLIPSIS_LABEL = `<span class="ellipsis" style="min-width: 0">Tournament nights with friends</span>`;
+
+const MENUS = { selector: "[role=menu]", narrowest: 190, widest: 360 };
+const menu = (width: number, item: string) =>
+  `<div role="menu" style="width: ${width}px"><button style="display: block; width: 100%"><div class="ellipsis">${item}</div></button></div>`;
+
+/** A window's frame that clips, with a button in its upper right corner as high as its bar. */
+const frame = (ring: string) =>
+  `<div style="position: fixed; inset: 0; overflow: hidden; border: 1px solid #333"><div style="display: flex; justify-content: flex-end; height: 36px"><button class="${ring}" style="width: 46px">X</button></div></div>`;
+
+/**
+ * A step's element at 100..250 x 20..120 with a button in its upper left corner, its
+ * spotlight 8 px around it, and a card of 100 x 40 px at (left, top).
+ */
+const tour = (left: number, top: number, arrowLeft?: number) =>
+  `<div class="step at" style="left: 100px; top: 20px; width: 150px; height: 100px">${button("left: 10px; top: 10px; width: 60px; height: 28px")}</div>` +
+  `<div class="tour-spot at" style="left: 92px; top: 12px; width: 166px; height: 116px"></div>` +
+  `<div class="tour-card at" style="left: ${left}px; top: ${top}px; width: 100px; height: 40px; background: #222">` +
+  (arrowLeft === undefined ? "" : `<span class="arrow at" style="left: ${arrowLeft}px; top: 13px; width: 14px; height: 14px; transform: rotate(45deg)"></span>`) +
+  `</div>`;
+const TOUR = { card: ".tour-card", spotlight: ".tour-spot", gap: 14, arrow: ".arrow", step: ".step" };
+const tourCase = (name: string, html: string, flag: string, fires: boolean): Case => ({ name, html, rules: { tour: TOUR }, flag, fires });
+
+const DRAG_CURSORS = [{ elements: ".slider", cursors: ["ew-resize"] }];
+
+const rows = (...heights: number[]) => `<ul style="margin: 0">${heights.map((height) => `<li class="row" style="height: ${height}px">cs2.exe</li>`).join("")}</ul>`;
 
 const CASES: readonly Case[] = [
   {
@@ -101,6 +127,24 @@ const CASES: readonly Case[] = [
     fires: false,
   },
   {
+    name: "a frame that clips cuts the rings of the buttons in its corner",
+    html: frame(""),
+    flag: "cuts the focus rings of its controls at its top, right edge",
+    fires: true,
+  },
+  {
+    name: "a ring drawn inside the button stays whole in the frame's corner",
+    html: frame("inset"),
+    flag: "cuts the focus rings",
+    fires: false,
+  },
+  {
+    name: "a box that clips cuts no ring of a control placed in a box around it",
+    html: `<div style="position: relative; padding: 10px"><div style="height: 30px; overflow: hidden"><button class="at" style="left: 0; top: 0; height: 30px">All</button></div></div>`,
+    flag: "cuts the focus rings",
+    fires: false,
+  },
+  {
     name: "a list that can scroll on shows the ring at its edge, whatever the box around it clips",
     html: `<div style="height: 50px; overflow: auto"><div style="height: 50px; overflow: auto; padding: 4px 4px 0"><button style="display: block; width: 100%; height: 46px">A</button><button style="display: block; width: 100%; height: 46px; margin-top: 4px">B</button></div></div>`,
     flag: "cuts the focus rings",
@@ -108,16 +152,30 @@ const CASES: readonly Case[] = [
   },
   {
     name: "a menu narrower than its longest item",
-    html: `<div role="menu" style="width: 90px"><button style="display: block; width: 100%"><div class="ellipsis">Chevrons and arrows</div></button></div>`,
-    rules: { menus: { selector: "[role=menu]", widest: 360 } },
-    flag: 'narrower than its item "Chevrons and arrows"',
+    html: menu(200, "Chevrons, arrows and circles with a gap"),
+    rules: { menus: MENUS },
+    flag: 'narrower than its item "Chevrons, arrows and circles with a gap"',
     fires: true,
   },
   {
     name: "a menu at its widest may cut an item",
-    html: `<div role="menu" style="width: 360px"><button style="display: block; width: 100%"><div class="ellipsis">${"Chevrons and arrows ".repeat(5)}</div></button></div>`,
-    rules: { menus: { selector: "[role=menu]", widest: 360 } },
+    html: menu(360, "Chevrons and arrows ".repeat(5)),
+    rules: { menus: MENUS },
     flag: "narrower than its item",
+    fires: false,
+  },
+  {
+    name: "a menu narrower than a menu may be, though its items fit",
+    html: menu(120, "Name"),
+    rules: { menus: MENUS },
+    flag: "narrower than a menu's 190px",
+    fires: true,
+  },
+  {
+    name: "a menu as narrow as a menu may be, its items whole",
+    html: menu(190, "Name"),
+    rules: { menus: MENUS },
+    flag: "narrower than",
     fires: false,
   },
   {
@@ -181,6 +239,73 @@ const CASES: readonly Case[] = [
     rules: { crosshairInk: ".thumb canvas" },
     ink: [29, 20, 2, 20],
     flag: "lies over the crosshair",
+    fires: false,
+  },
+  {
+    name: "a title that the webview shows in a tooltip window of its own",
+    html: `<button title="Move the crosshair here">Sniper</button>`,
+    flag: 'carries the title "Move the crosshair here"',
+    fires: true,
+  },
+  {
+    name: "a tooltip of the page's own",
+    html: `<button data-tooltip="Move the crosshair here">Sniper</button>`,
+    flag: "carries the title",
+    fires: false,
+  },
+  tourCase("a tour card over its spotlight", tour(220, 40), "covers 38 x 40px of its spotlight", true),
+  tourCase("a tour card nearer its spotlight than the design keeps it", tour(268, 40), "stands 10px from its spotlight, closer than 14px", true),
+  tourCase("a tour card beside its spotlight, clear of it, its arrow on the edge facing it", tour(272, 40, -7), "spotlight", false),
+  tourCase("a tour card's arrow off its edge, where the card was wider", tour(170, 150, 130), "stands at 137, 20 in its card, off its edge facing the spotlight", true),
+  tourCase("a tour card inside its spotlight over a control of its step", tour(110, 30), 'button.at "Save", which its step points at', true),
+  tourCase("a tour card inside its spotlight, clear of its step's controls", tour(110, 76), "lies over", false),
+  {
+    name: "a card on another token than the design's",
+    html: `<div class="tour-card" style="background: var(--raised)">Layers</div>`,
+    rules: { colours: [{ elements: ".tour-card", background: "--panel" }] },
+    flag: "its background is rgb(32, 33, 39), not --panel",
+    fires: true,
+  },
+  {
+    name: "a card on the design's token",
+    html: `<div class="tour-card" style="background: var(--panel)">Layers</div>`,
+    rules: { colours: [{ elements: ".tour-card", background: "--panel" }] },
+    flag: "its background",
+    fires: false,
+  },
+  {
+    name: "a card that shows a pointing hand",
+    html: `<div class="card" style="cursor: pointer"><span>My cross</span></div><div class="card" style="cursor: pointer">Dot</div>`,
+    rules: { cursors: DRAG_CURSORS },
+    flag: 'shows the pointer cursor, not the default, as 1 more like it do',
+    fires: true,
+  },
+  {
+    name: "the default cursor, and a slider's own",
+    html: `<div class="card">My cross</div><div class="slider" style="cursor: ew-resize"><span>12</span></div>`,
+    rules: { cursors: DRAG_CURSORS },
+    flag: "cursor",
+    fires: false,
+  },
+  {
+    name: "rows higher than the design's",
+    html: rows(52, 52, 48),
+    rules: { rows: [{ rows: ".row", height: 48 }] },
+    flag: "is a row 52px high, not 48px, as 1 more rows are",
+    fires: true,
+  },
+  {
+    name: "rows lower than the design's least",
+    html: rows(60, 60),
+    rules: { rows: [{ rows: ".row", least: 64 }] },
+    flag: "is a row 60px high, not at least 64px",
+    fires: true,
+  },
+  {
+    name: "rows at the design's heights",
+    html: rows(48, 48),
+    rules: { rows: [{ rows: ".row", height: 48 }, { rows: ".row", least: 40 }] },
+    flag: "is a row",
     fires: false,
   },
   {

@@ -14,12 +14,19 @@ import type { UiDriver } from "./uiDriver";
  *   it does not show the user's chosen backdrop;
  * - a control whose middle something else covers, or where a click there would go to
  *   something else (a notice, a tooltip, a tour card), but for a panel opened over the page;
- * - a control whose focus ring, when it has the keyboard focus, a scrolling box would cut
- *   where it cannot scroll further;
- * - a menu narrower than its longest item, where it may still grow;
+ * - a control whose focus ring, when it has the keyboard focus, a box around it would cut:
+ *   one that clips (the window's frame too), or one that scrolls where it cannot scroll further;
+ * - a menu narrower than the design's narrowest, or than its longest item where it may still grow;
  * - a select whose label is cut without an ellipsis, or whose chevron is out of sight;
  * - a control family drawn in another type than the design's (size, weight, family);
- * - a text over the lines of a crosshair drawn on nothing (a label in a thumbnail's corner).
+ * - a surface drawn in other colours than the design's tokens;
+ * - a cursor other than the default, but where the design gives a drag its own;
+ * - a row of a list at another height than the design's;
+ * - the tour's card closer to its spotlight than the design keeps it, or over a control of
+ *   the element its step points at, or its arrow off the card's edge facing the spotlight;
+ * - a text over the lines of a crosshair drawn on nothing (a label in a thumbnail's corner);
+ * - a `title` attribute anywhere in the window: the webview shows it in a tooltip window of
+ *   its own, which outlives the control and stands over whatever lies under it.
  * Each fault names the element by a short path of tags and classes with its text or label.
  */
 
@@ -46,10 +53,24 @@ export interface LayoutRules {
   readonly typeScale?: readonly TypeRule[];
   /** Controls that open a menu and show the choice: its label whole or ending in an ellipsis, the chevron in sight. */
   readonly selects?: string;
-  /** Menus, as wide as their longest item up to the widest a menu may be. */
-  readonly menus?: { readonly selector: string; readonly widest: number };
+  /** Menus, at least the narrowest a menu may be, and as wide as their longest item up to the widest. */
+  readonly menus?: { readonly selector: string; readonly narrowest: number; readonly widest: number };
   /** Canvases that draw a crosshair on nothing: no text may lie over its lines. */
   readonly crosshairInk?: string;
+  /** The colours of surfaces as the design gives them, by the names of their tokens. */
+  readonly colours?: readonly ColourRule[];
+  /**
+   * The cursors the design gives elements of its own, beside the default everywhere (a drag
+   * handle's): an element takes every entry it matches. Without it the cursor is not checked.
+   */
+  readonly cursors?: readonly { readonly elements: string; readonly cursors: readonly string[] }[];
+  /** The heights of the rows of lists, as the design gives them. */
+  readonly rows?: readonly RowRule[];
+  /**
+   * The guided tour: its card keeps `gap` px from its spotlight, and off the controls in `step`;
+   * its arrow sits in the middle of the card's edge that faces the spotlight.
+   */
+  readonly tour?: { readonly card: string; readonly spotlight: string; readonly gap: number; readonly arrow?: string; readonly step?: string };
 }
 
 /** Something drawn over the page apart from it, which takes the clicks on it. */
@@ -67,6 +88,21 @@ export interface TypeRule {
   readonly size?: string;
   readonly weight?: string;
   readonly family?: string;
+}
+
+export interface ColourRule {
+  readonly elements: string;
+  /** The names of the tokens ("--panel") the background, the text and the borders are drawn in. */
+  readonly background?: string;
+  readonly text?: string;
+  readonly border?: string;
+}
+
+export interface RowRule {
+  readonly rows: string;
+  /** The height in px each row has, or at least has. */
+  readonly height?: number;
+  readonly least?: number;
 }
 
 export interface LayoutFault {
@@ -349,12 +385,16 @@ function inspectLayout(rules: LayoutRules): LayoutFault[] {
     if (edges.length) report(panel, `runs past the window's edge: ${edges.join(", ")}, at ${at}`);
   }
 
-  // Menus narrower than their longest item, while they may still grow.
+  // Menus narrower than the narrowest, or than their longest item while they may still grow.
   if (rules.menus) {
-    const { selector, widest } = rules.menus;
+    const { selector, narrowest, widest } = rules.menus;
     for (const menu of elements) {
       if (!menu.matches(selector)) continue;
       const width = menu.getBoundingClientRect().width;
+      if (width < narrowest - SLACK) {
+        report(menu, `is ${Math.round(width)}px wide, narrower than a menu's ${narrowest}px`);
+        continue;
+      }
       if (width >= widest - SLACK) continue;
       const cut = [menu, ...menu.querySelectorAll("*")].find(
         (node) => node instanceof HTMLElement && shown(node) && clips(style(node).overflowX) && node.scrollWidth > node.clientWidth + SLACK,
@@ -420,6 +460,124 @@ function inspectLayout(rules: LayoutRules): LayoutFault[] {
         faults.push({ element: entry.controls, problem: `drawn in the ${problem}` });
       }
     }
+  }
+
+  // Surfaces in the design's colours, each rule's elements once.
+  if (rules.colours) {
+    const probe = document.createElement("div");
+    document.body.append(probe);
+    // What a token's colour computes to where the page draws it.
+    const token = (name: string) => {
+      probe.style.color = `var(${name})`;
+      return getComputedStyle(probe).color;
+    };
+    try {
+      for (const entry of rules.colours) {
+        const drawn = [
+          ["background", entry.background, (s: CSSStyleDeclaration) => s.backgroundColor],
+          ["text", entry.text, (s: CSSStyleDeclaration) => s.color],
+          ["border", entry.border, (s: CSSStyleDeclaration) => s.borderTopColor],
+        ] as const;
+        for (const element of elements) {
+          if (!element.matches(entry.elements)) continue;
+          for (const [part, name, read] of drawn) {
+            const colour = name && read(style(element));
+            if (name && colour !== token(name)) report(element, `its ${part} is ${colour}, not ${name} (${token(name)})`);
+          }
+        }
+      }
+    } finally {
+      probe.remove();
+    }
+  }
+
+  // Cursors other than the default, where the design gives none: each kind of element once,
+  // where it sets the cursor (what lies in it takes it along).
+  if (rules.cursors) {
+    const odd = new Map<string, { first: Element; cursor: string; count: number }>();
+    for (const element of elements) {
+      const cursor = style(element).cursor;
+      if (cursor === "auto" || cursor === "default") continue;
+      const parent = element.parentElement;
+      if (parent && style(parent).cursor === cursor) continue;
+      if (rules.cursors.some((entry) => element.matches(entry.elements) && entry.cursors.includes(cursor))) continue;
+      const key = `${tagOf(element)}|${cursor}`;
+      const found = odd.get(key) ?? { first: element, cursor, count: 0 };
+      found.count += 1;
+      odd.set(key, found);
+    }
+    for (const { first, cursor, count } of odd.values()) {
+      report(first, `shows the ${cursor} cursor, not the default${count > 1 ? `, as ${count - 1} more like it do` : ""}`);
+    }
+  }
+
+  // Rows of lists at the design's heights: each rule once, by its first row off it.
+  for (const entry of rules.rows ?? []) {
+    const off = elements.filter((row) => {
+      if (!row.matches(entry.rows)) return false;
+      const height = row.getBoundingClientRect().height;
+      return (entry.height !== undefined && Math.abs(height - entry.height) > ROUNDING) || (entry.least !== undefined && height < entry.least - ROUNDING);
+    });
+    const first = off[0];
+    if (!first) continue;
+    const height = +first.getBoundingClientRect().height.toFixed(1);
+    const design = entry.height !== undefined ? `${entry.height}px` : `at least ${entry.least}px`;
+    report(first, `is a row ${height}px high, not ${design}${off.length > 1 ? `, as ${off.length - 1} more rows are` : ""}`);
+  }
+
+  // The tour's card clear of its spotlight, or wholly inside it where nothing beside has room
+  // for it; and off the controls of what its step points at, wherever it stands.
+  if (rules.tour) {
+    const { gap, step } = rules.tour;
+    const spotlight = [...document.querySelectorAll(rules.tour.spotlight)].find(shown)?.getBoundingClientRect();
+    const controls = step
+      ? [...document.querySelectorAll(step)].flatMap((root) => [root, ...root.querySelectorAll("*")]).filter((element) => element.matches(INTERACTIVE) && shown(element))
+      : [];
+    for (const card of document.querySelectorAll(rules.tour.card)) {
+      if (!shown(card)) continue;
+      const box = card.getBoundingClientRect();
+      if (spotlight) {
+        const inside = box.left >= spotlight.left - ROUNDING && box.right <= spotlight.right + ROUNDING && box.top >= spotlight.top - ROUNDING && box.bottom <= spotlight.bottom + ROUNDING;
+        const across = Math.min(box.right, spotlight.right) - Math.max(box.left, spotlight.left);
+        const down = Math.min(box.bottom, spotlight.bottom) - Math.max(box.top, spotlight.top);
+        const apart = Math.max(-across, -down);
+        if (inside) {
+          // The last resort: room is sought nowhere else.
+        } else if (across > 0 && down > 0) {
+          report(card, `covers ${Math.round(across)} x ${Math.round(down)}px of its spotlight`);
+        } else if (apart < gap - ROUNDING) {
+          report(card, `stands ${+apart.toFixed(1)}px from its spotlight, closer than ${gap}px`);
+        }
+        const arrow = rules.tour.arrow ? card.querySelector(rules.tour.arrow) : null;
+        if (arrow && shown(arrow) && !inside) {
+          // A turned square: its box's middle is the square's.
+          const mark = arrow.getBoundingClientRect();
+          const x = (mark.left + mark.right) / 2;
+          const y = (mark.top + mark.bottom) / 2;
+          // The edge facing it is the one across the widest gap between them.
+          const edges = [
+            [spotlight.left - box.right, Math.abs(x - box.right) <= SLACK && y > box.top && y < box.bottom],
+            [box.left - spotlight.right, Math.abs(x - box.left) <= SLACK && y > box.top && y < box.bottom],
+            [spotlight.top - box.bottom, Math.abs(y - box.bottom) <= SLACK && x > box.left && x < box.right],
+            [box.top - spotlight.bottom, Math.abs(y - box.top) <= SLACK && x > box.left && x < box.right],
+          ] as const;
+          const facing = edges.reduce((widest, edge) => (edge[0] > widest[0] ? edge : widest))[1];
+          if (!facing) report(arrow, `stands at ${Math.round(x - box.left)}, ${Math.round(y - box.top)} in its card, off its edge facing the spotlight`);
+        }
+      }
+      for (const control of controls) {
+        const rect = control.getBoundingClientRect();
+        const sight = viewOf(control).box;
+        const across = Math.min(box.right, rect.right, sight.right) - Math.max(box.left, rect.left, sight.left);
+        const down = Math.min(box.bottom, rect.bottom, sight.bottom) - Math.max(box.top, rect.top, sight.top);
+        if (across > SLACK && down > SLACK) report(card, `lies over ${describe(control)}, which its step points at`);
+      }
+    }
+  }
+
+  // The webview's own tooltips, anywhere in the window.
+  for (const element of document.body.querySelectorAll("[title]")) {
+    report(element, `carries the title "${element.getAttribute("title")}", which the webview shows in a tooltip window of its own`);
   }
 
   // Texts over the lines of a crosshair drawn on nothing.
@@ -511,8 +669,8 @@ function inspectLayout(rules: LayoutRules): LayoutFault[] {
     }
   }
 
-  // Focus rings cut by a scrolling box, where it cannot scroll to show them whole; each box
-  // once, with the edges it cuts rings at and the first control it cuts one of.
+  // Focus rings cut by a box that clips them, or scrolls but cannot scroll on to show them
+  // whole; each box once, with the edges it cuts rings at and the first control it cuts one of.
   {
     const PROBE = "data-layout-focus-probe";
     const cutting = new Map<Element, { sides: Set<string>; first: Element; count: number }>();
@@ -602,19 +760,28 @@ function inspectLayout(rules: LayoutRules): LayoutFault[] {
     return false;
   }
 
-  /** The scrolling boxes around a control, where they come within a ring's reach of it. */
+  /**
+   * The boxes that clip a control, where they come within a ring's reach of it: those around
+   * it that hold it, up to the one its placement leaves (a fixed box leaves them all, one
+   * placed absolutely those between it and the placed box it stands in).
+   */
   function clippersOf(control: Element, rect: DOMRect): { node: Element; inner: Box }[] {
     // Wider than any focus ring: a box farther away than this cannot cut one.
     const NEAR = 8;
     const found: { node: Element; inner: Box }[] = [];
+    const holdsFixed = (s: CSSStyleDeclaration) =>
+      s.transform !== "none" || s.filter !== "none" || /paint|layout|strict|content/.test(s.contain) || (s.containerType ?? "normal") !== "normal";
+    let placed = style(control).position;
     for (let node = control.parentElement; node && node !== document.body; node = node.parentElement) {
       const s = style(node);
+      const holds = placed === "fixed" ? holdsFixed(s) : placed === "absolute" ? s.position !== "static" || holdsFixed(s) : true;
+      if (!holds) continue;
+      placed = s.position;
       if (!clips(s.overflowX) && !clips(s.overflowY)) continue;
       const inner = paddingBox(node);
       // A control cut or scrolled out of its box shows no whole ring to cut.
       const inside = rect.left >= inner.left - SLACK && rect.right <= inner.right + SLACK && rect.top >= inner.top - SLACK && rect.bottom <= inner.bottom + SLACK;
       if (!inside) return [];
-      if (!scrolls(s.overflowX) && !scrolls(s.overflowY)) continue;
       const near = rect.left - NEAR < inner.left || rect.right + NEAR > inner.right || rect.top - NEAR < inner.top || rect.bottom + NEAR > inner.bottom;
       if (near) found.push({ node, inner });
     }

@@ -39,11 +39,37 @@ const RULES: LayoutRules = {
     { controls: ".panel-section.props .panel-section-toggle", size: "12.5px", weight: "600", family: "--font-text" },
     { controls: ".panel-section-toggle", size: "11px", weight: "600", family: "--font-text" },
     { controls: ".color-hex, .color-hex-input", size: "12px", weight: "600", family: "--font-mono" },
+    { controls: ".text-button", weight: "500", family: "--font-text" },
+    { controls: ".tour-title", size: "16px", weight: "600", family: "--font-display" },
+    { controls: ".tour-body", size: "13px", family: "--font-text" },
   ],
   selects: "button[aria-haspopup]",
-  menus: { selector: "[role=menu]", widest: 360 },
+  menus: { selector: "[role=menu]", narrowest: 190, widest: 360 },
   crosshairInk: ".thumb canvas",
+  colours: [
+    { elements: TOUR_CARD, background: "--panel", text: "--text", border: "--line-2" },
+    { elements: ".tour-arrow", background: "--panel" },
+    { elements: ".tour-body", text: "--text-2" },
+  ],
+  // A text field shows the text cursor, as text fields do everywhere; where a drag changes a
+  // value, the cursor tells which way: the slider's, as the design has it, the scrub field's
+  // and the timeline's alike; the canvas tells what a press there does.
+  cursors: [
+    { elements: "input, textarea", cursors: ["text"] },
+    { elements: ".slider-bar, .scrub, .timeline-ruler", cursors: ["ew-resize"] },
+    { elements: ".timeline-track", cursors: ["copy"] },
+    { elements: ".timeline-key", cursors: ["grab"] },
+    { elements: ".canvas-editor-canvas", cursors: ["move", "grab", "pointer", "grabbing"] },
+  ],
+  rows: [
+    { rows: ".settings-row", least: 64 },
+    { rows: ".layer-row", height: 46 },
+    { rows: ".app-row", height: 48 },
+    { rows: ".running-app", height: 48 },
+  ],
 };
+
+const TOUR = { card: TOUR_CARD, spotlight: TOUR_SPOTLIGHT, gap: 14, arrow: ".tour-arrow" };
 
 /** A ring, the picture of a picture layer. */
 const PICTURE =
@@ -406,7 +432,7 @@ export async function sweepLayout(engine: LayoutEngine, look: string, theme: str
       await engine.page.evaluate(picturesDrawn);
       const overlays = await engine.overlays();
       await engine.screenshot(`layout-${surface.name}-${look}`);
-      const rules = { ...RULES, within: surface.within, uncovered: surface.uncovered, overlays };
+      const rules = { ...RULES, within: surface.within, uncovered: surface.uncovered, overlays, tour: { ...TOUR, step: surface.uncovered } };
       for (const fault of await findLayoutFaults(engine.page, rules)) {
         const key = `${fault.element}|${fault.problem}`;
         if (seen.has(key)) continue;

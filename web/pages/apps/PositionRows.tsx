@@ -2,7 +2,7 @@ import { useState } from "react";
 import { Move, X } from "lucide-react";
 import { newId } from "../../model/bridge";
 import { useStore } from "../../model/store";
-import { Button, IconButton, SettingsRow, showToast } from "../../ui";
+import { Button, IconButton, SettingsRow, showToast, Tooltip } from "../../ui";
 import { POSITION_NAME_LIMIT, settingsStore, updateSettings, type Settings } from "../../app/settings";
 import { positionDescription, positionName, savePosition } from "./appLists";
 import "./apps.css";
@@ -55,18 +55,19 @@ export function PositionRows() {
             const here = position.x === nudge.x && position.y === nudge.y;
             return (
               <div key={position.id} role="listitem" className={here ? "saved-position on" : "saved-position"}>
-                <button
-                  type="button"
-                  className="saved-position-apply"
-                  title="Move the crosshair here"
-                  aria-pressed={here}
-                  onClick={() => updateSettings({ nudge: { x: position.x, y: position.y } })}
-                >
-                  <span className="saved-position-name">{position.name}</span>
-                  <span className="saved-position-offset readout">
-                    {position.x}, {position.y}
-                  </span>
-                </button>
+                <Tooltip text="Move the crosshair here">
+                  <button
+                    type="button"
+                    className="saved-position-apply"
+                    aria-pressed={here}
+                    onClick={() => updateSettings({ nudge: { x: position.x, y: position.y } })}
+                  >
+                    <span className="saved-position-name">{position.name}</span>
+                    <span className="saved-position-offset readout">
+                      {position.x}, {position.y}
+                    </span>
+                  </button>
+                </Tooltip>
                 <IconButton
                   tiny
                   icon={X}

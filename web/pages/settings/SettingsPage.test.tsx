@@ -4,6 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it } from "vitest";
 import { leaveMainWindow, mountMainWindow } from "../../app/mainWindowTesting";
 import { platformText } from "../../app/platformTexts";
+import { getByTooltip } from "../../ui/tooltipTesting";
 
 afterEach(leaveMainWindow);
 
@@ -159,6 +160,9 @@ describe("settings page", () => {
     expect(m.settings.settingsStore.get().nudge).toEqual({ x: 3, y: -2 });
     await m.user.click(screen.getByRole("button", { name: "Delete Sniper" }));
     expect(m.settings.settingsStore.get().positions.map((p) => p.name)).toEqual(["Position 2"]);
+    // Its hint is the page's own tooltip: the webview shows a title in a window of its own.
+    expect(getByTooltip(document.body, "Move the crosshair here").textContent).toContain("Position 2");
+    expect(document.querySelectorAll("[title]")).toHaveLength(0);
   });
 
   it.each([

@@ -76,6 +76,7 @@ export function Tour({ onNavigate, onClose }: TourProps) {
   const [index, setIndex] = useState(0);
   const [rect, setRect] = useState<Rect | null>(null);
   const [placement, setPlacement] = useState<CardPlacement | null>(null);
+  const [arrow, setArrow] = useState<{ readonly x: number; readonly y: number } | null>(null);
   const [, redraw] = useReducer((count: number) => count + 1, 0);
   const card = useRef<HTMLDivElement>(null);
   const latest = useRef({ onNavigate, onClose });
@@ -143,10 +144,13 @@ export function Tour({ onNavigate, onClose }: TourProps) {
     return () => window.removeEventListener("resize", redraw);
   }, []);
 
+  // Sides are chosen by the card's own width; its height is the one it has as it is drawn,
+  // narrowed or not, so a narrowed card is placed again once it has its height.
+  const ownWidth = rect ? CARD_WIDTH : CENTRED_CARD_WIDTH;
   useLayoutEffect(() => {
     const element = card.current;
     if (!element) return;
-    const next = placeCard(rect, element.offsetWidth, element.offsetHeight, window.innerWidth, window.innerHeight, step.neighbourSide);
+    const next = placeCard(rect, ownWidth, element.offsetHeight, window.innerWidth, window.innerHeight, step.neighbourSide);
     if (next.side === "inside" && rect && step.target && !roomSought.current) {
       roomSought.current = true;
       const found = makeRoomBelow(step.target, rect, element.offsetHeight) ? measure(step.target, false) : null;
@@ -156,8 +160,15 @@ export function Tour({ onNavigate, onClose }: TourProps) {
       }
     }
     setPlacement((was) =>
-      was && was.left === next.left && was.top === next.top && was.side === next.side ? was : next,
+      was && was.left === next.left && was.top === next.top && was.side === next.side && was.width === next.width ? was : next,
     );
+  });
+
+  // The arrow sits on the card as it is drawn: a narrowed card has its width only once drawn.
+  useLayoutEffect(() => {
+    const element = card.current;
+    const at = element && rect && placement ? arrowPosition(rect, placement, element.offsetWidth, element.offsetHeight) : null;
+    setArrow((was) => (was?.x === at?.x && was?.y === at?.y ? was : at));
   });
 
   useEffect(() => {
@@ -168,11 +179,6 @@ export function Tour({ onNavigate, onClose }: TourProps) {
 
   const tour = machine.current;
   const standing = placement ?? lastPlacement.current;
-  const cardWidth = rect ? CARD_WIDTH : CENTRED_CARD_WIDTH;
-  const arrow =
-    rect && placement && card.current
-      ? arrowPosition(rect, placement, card.current.offsetWidth, card.current.offsetHeight)
-      : null;
   const last = index === TOUR_STEPS.length - 1;
   const spotlight = rect && spotlightRect(rect, window.innerWidth, window.innerHeight);
 
@@ -187,7 +193,7 @@ export function Tour({ onNavigate, onClose }: TourProps) {
         ref={card}
         className={`tour-card side-${placement?.side ?? "unplaced"}${animated ? " animated" : ""}`}
         style={{
-          width: cardWidth,
+          width: placement?.width ?? ownWidth,
           left: standing ? standing.left : -10000,
           top: standing ? standing.top : -10000,
           visibility: placement ? undefined : "hidden",

@@ -30,11 +30,15 @@ describe("card placement", () => {
     expect(placeCard(target, CARD_W, CARD_H, W, H)).toEqual(placement);
   });
 
-  // A stage between a column on each side, with no room beside, below or above it for the card.
+  // A stage between a column on each side, with no room beside, below or above it for the
+  // card at its width; the card keeps its gap from the target and its margin from the edge.
   const stage = { left: 300, top: 90, width: 700, height: 650 };
+  const narrowStage = { left: 200, top: 90, width: 900, height: 650 };
   it.each([
-    ["no room, over the left neighbour", stage, "left", { left: 12, top: 315, side: "left" }],
-    ["no room, over the right neighbour", stage, "right", { left: 972, top: 315, side: "right" }],
+    ["no room, narrowed over the left neighbour", stage, "left", { left: 12, top: 315, side: "left", width: 266 }],
+    ["no room, narrowed over the right neighbour", stage, "right", { left: 1022, top: 315, side: "right", width: 246 }],
+    ["no room for the narrowest card, over the left neighbour", narrowStage, "left", { left: 12, top: 315, side: "left" }],
+    ["no room for the narrowest card, over the right neighbour", narrowStage, "right", { left: 972, top: 315, side: "right" }],
     ["no room and no neighbour named", stage, undefined, { left: 684, top: 520, side: "inside" }],
     ["room on the right before any neighbour", { left: 100, top: 300, width: 200, height: 100 }, "left", { left: 322, top: 250, side: "right" }],
   ] as const)("%s", (_name, target, neighbourSide, placement) => {

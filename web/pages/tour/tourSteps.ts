@@ -11,8 +11,10 @@ export interface TourStep {
   /** The step ends by itself when the active crosshair changes. */
   readonly waitFor?: "active-change";
   /**
-   * The neighbour the card stands over, pushed into the window, where it has no room beside,
-   * below or above the target: inside the target it would hide what the step is about.
+   * The side the card takes, over the neighbour there, where it has no room beside, below or
+   * above the target at its width: narrowed to the room on that side, or, where not even
+   * its narrowest fits, pushed into the window. Inside the target it would hide what the
+   * step is about.
    */
   readonly neighbourSide?: "left" | "right";
 }
@@ -68,8 +70,9 @@ export const TOUR_STEPS: readonly TourStep[] = [
     title: "Drag to shape it",
     body: "Drag the white handles on a ray to change its length and gap. Drag anywhere else to move the layer. The mouse wheel zooms; the small box at the top right shows the real, in-game size.",
     // The stage holds its tools in its corners, the crosshair in its middle and the small
-    // box at its top right; the layer list, the step before's, may be covered, while the
-    // properties on the right show the values a drag changes.
+    // box at its top right, and the whole of it is for dragging; the layer list, the step
+    // before's, may be covered, while the properties on the right show the values a drag
+    // changes.
     neighbourSide: "left",
   },
   {
@@ -112,6 +115,8 @@ export const TARGET_POLL_MS = 150;
 export const AUTO_ADVANCE_MS = 450;
 export const CARD_WIDTH = 296;
 export const CENTRED_CARD_WIDTH = 380;
+/** The narrowest the card gets beside a target that leaves too little room for it. */
+export const NARROWEST_CARD_WIDTH = 220;
 
 export interface Rect {
   readonly left: number;
@@ -126,6 +131,8 @@ export interface CardPlacement {
   readonly left: number;
   readonly top: number;
   readonly side: CardSide;
+  /** Narrower than its own width, to keep clear of the target where the room is short. */
+  readonly width?: number;
 }
 
 /** A new measurement replaces the stored one only when it moved or changed size by 1 px or more. */
@@ -141,8 +148,10 @@ export function rectMoved(stored: Rect | null, measured: Rect): boolean {
 
 /**
  * Where the card of size w × h goes in a W × H window beside the target, or centred without
- * one; where no side has room, over the target's neighbour on `neighbourSide` when given,
- * else inside the target's lower right corner.
+ * one; where no side has room, beside the target on `neighbourSide` when given, narrowed to
+ * the room there (h is then the height at the width it is drawn at) or, where that is
+ * narrower than the narrowest card, over that neighbour; else inside the target's lower
+ * right corner.
  */
 export function placeCard(
   target: Rect | null,
@@ -163,6 +172,14 @@ export function placeCard(
   if (target.left >= w + CARD_GAP) return { left: target.left - w - CARD_GAP, top: besideTop, side: "left" };
   if (H - bottom >= h + CARD_GAP) return { left: aboveOrBelowLeft, top: bottom + CARD_GAP, side: "bottom" };
   if (target.top >= h + CARD_GAP) return { left: aboveOrBelowLeft, top: target.top - h - CARD_GAP, side: "top" };
+  if (neighbourSide) {
+    const room = Math.floor((neighbourSide === "right" ? W - right : target.left) - CARD_GAP - EDGE_MARGIN);
+    if (room >= NARROWEST_CARD_WIDTH) {
+      const width = Math.min(w, room);
+      const left = neighbourSide === "right" ? right + CARD_GAP : target.left - CARD_GAP - width;
+      return { left, top: besideTop, side: neighbourSide, width };
+    }
+  }
   if (neighbourSide === "right") return { left: clampX(right + CARD_GAP), top: besideTop, side: "right" };
   if (neighbourSide === "left") return { left: clampX(target.left - w - CARD_GAP), top: besideTop, side: "left" };
   return { left: clampX(right - w - 20), top: clampY(bottom - h - 20), side: "inside" };
