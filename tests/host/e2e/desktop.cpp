@@ -469,6 +469,15 @@ std::uint32_t XProbe::create_window(int x, int y, int width, int height, bool fu
     return window;
 }
 
+void XProbe::set_bypass_compositor(std::uint32_t window, bool bypass) {
+    xcb_connection_t* c = impl_->connection;
+    const std::uint32_t value = bypass ? 1 : 0;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window,
+                        impl_->intern("_NET_WM_BYPASS_COMPOSITOR"), XCB_ATOM_CARDINAL, 32, 1,
+                        &value);
+    xcb_flush(c);
+}
+
 int XProbe::button_presses(std::uint32_t window) {
     impl_->drain_events();
     return impl_->presses[window];

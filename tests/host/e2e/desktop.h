@@ -119,6 +119,9 @@ class XProbe {
     // A plain window of our own that records the mouse buttons pressed on it, standing
     // in for a game; a fullscreen one asks the window manager for it as it maps.
     std::uint32_t create_window(int x, int y, int width, int height, bool fullscreen = false);
+    // Asks the compositing manager to stop blending while the window shows, as games
+    // made with SDL do (_NET_WM_BYPASS_COMPOSITOR 1), or leaves it to it again (0).
+    void set_bypass_compositor(std::uint32_t window, bool bypass);
     int button_presses(std::uint32_t window);
 
   private:
