@@ -3,11 +3,7 @@
 // manager that comes and goes while the program runs. Read from the screen as a monitor
 // shows it (scripts/with-desktop): around the crosshair, the overlay's square must show
 // the game and nothing else, never the black of pixels nothing blends.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -75,36 +71,6 @@ struct Look {
     std::optional<Box> red;
 
     bool clear() const { return read && drawn > 0 && stray == 0; }
-};
-
-// A compositing manager of the test's own, until stopped.
-class Compositor {
-  public:
-    Compositor() {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        char program[] = "xcompmgr";
-        char* arguments[] = {program, nullptr};
-        if (posix_spawnp(&pid_, program, &actions, nullptr, arguments, environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Compositor() { stop(); }
-    Compositor(const Compositor&) = delete;
-    Compositor& operator=(const Compositor&) = delete;
-
-    bool running() const { return pid_ > 0; }
-    void stop() {
-        if (pid_ <= 0)
-            return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-  private:
-    pid_t pid_ = -1;
 };
 
 // Where the overlay is shown.
@@ -248,8 +214,7 @@ TEST_P(Unblended, TheCrosshairAloneShowsAndAnimatesWithNoSquareAroundIt) {
     const Look still = until("still", [](const Look& seen) { return seen.green.has_value(); });
 
     if (GetParam() == Desktop::compositor_comes_and_goes) {
-        Compositor compositor;
-        ASSERT_TRUE(compositor.running());
+        CompositingManager compositor;
         // Blended again, the window is whole: the glow shows far beyond the pixels the
         // window showed cut to its drawing.
         until("blended", [&](const Look& seen) { return seen.drawn > still.drawn * 3 / 2; });

@@ -478,6 +478,30 @@ void XProbe::set_bypass_compositor(std::uint32_t window, bool bypass) {
     xcb_flush(c);
 }
 
+CompositingManager::CompositingManager() {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char program[] = "xcompmgr";
+    char* arguments[] = {program, nullptr};
+    const int failed = posix_spawnp(&pid_, program, &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0)
+        throw std::runtime_error("cannot start xcompmgr");
+}
+
+CompositingManager::~CompositingManager() {
+    stop();
+}
+
+void CompositingManager::stop() {
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+}
+
 int XProbe::button_presses(std::uint32_t window) {
     impl_->drain_events();
     return impl_->presses[window];

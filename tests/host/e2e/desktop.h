@@ -49,6 +49,23 @@ class Program {
     std::optional<int> exit_code_;
 };
 
+// A compositing manager (xcompmgr) of the caller's own on the private desktop, blending
+// its windows until stopped.
+class CompositingManager {
+  public:
+    CompositingManager();  // throws when it cannot start
+    ~CompositingManager();
+    CompositingManager(const CompositingManager&) = delete;
+    CompositingManager& operator=(const CompositingManager&) = delete;
+
+    // 0 once stopped.
+    int pid() const { return pid_; }
+    void stop();
+
+  private:
+    int pid_ = -1;
+};
+
 // The automation channel of a test build. It answers only its program's own user, so a
 // test running as root connects as `user` to a program it started as that user.
 class Automation {
