@@ -66,6 +66,9 @@ struct Look {
     int drawn = 0;
     // Pixels of the square further out that are not the game's: none may be.
     int stray = 0;
+    // Those of the crosshair 8 pixels or more from its centre, where the glow dot's
+    // glow shows blended and nothing of it shows cut to its drawing.
+    int glow = 0;
     std::vector<Rgb> crosshair;
     std::optional<Box> green;
     std::optional<Box> red;
@@ -119,6 +122,8 @@ struct Unblended : ::testing::TestWithParam<Desktop> {
                 const bool game = shot->at(at, y) == kGameGrey;
                 if (inside) {
                     seen.drawn += !game;
+                    seen.glow +=
+                        !game && std::max(std::abs(at - kCentreX), std::abs(y - kCentreY)) >= 8;
                 } else {
                     seen.stray += !game;
                 }
@@ -211,17 +216,15 @@ TEST_P(Unblended, TheCrosshairAloneShowsAndAnimatesWithNoSquareAroundIt) {
         x.set_bypass_compositor(game, true);
     }
     show(kGlowDot);
-    const Look still = until("still", [](const Look& seen) { return seen.green.has_value(); });
+    until("still", [](const Look& seen) { return seen.green && seen.glow == 0; });
 
     if (GetParam() == Desktop::compositor_comes_and_goes) {
         CompositingManager compositor;
-        // Blended again, the window is whole: the glow shows far beyond the pixels the
-        // window showed cut to its drawing.
-        until("blended", [&](const Look& seen) { return seen.drawn > still.drawn * 3 / 2; });
+        // Blended again, the window is whole: the glow shows beyond the pixels the window
+        // showed cut to its drawing.
+        until("blended", [](const Look& seen) { return seen.glow > 0; });
         compositor.stop();
-        until("unblended-again", [&](const Look& seen) {
-            return seen.green.has_value() && seen.drawn < still.drawn * 5 / 4;
-        });
+        until("unblended-again", [](const Look& seen) { return seen.green && seen.glow == 0; });
     }
 
     expect_animated("rainbow");
