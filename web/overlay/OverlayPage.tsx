@@ -115,7 +115,8 @@ export function OverlayPage() {
     // Where nothing blends the window with the game, it shows only what the page drew.
     const shape = new ShapeFollower({
       send: (rects) => void invokeQuiet("host.window.cut_to", { rects }),
-      afterNextFrame: (callback) => void window.requestAnimationFrame(() => callback()),
+      // After the frame's own callbacks: a drawing of that frame comes first.
+      afterNextFrame: (callback) => void window.requestAnimationFrame(() => window.setTimeout(callback)),
     });
     const host = windowHost(canvas.current, sprites, pictures, shape);
     const stopCut = followWindowCut(shape, host.redraw);

@@ -141,7 +141,7 @@ describe("ShapeFollower", () => {
     expect(sent).toHaveLength(4);
   });
 
-  it("while every frame changes, shows what all the drawings that may be on the screen show", () => {
+  it("while every frame changes, shows what the drawing on the screen and the newest both show", () => {
     const { follow, sent, nextFrame } = follower();
     follow.setCut(true);
     follow.drew(() => large);

@@ -129,15 +129,16 @@ export function shapeRectangles(shape: DrawnShape): number[] {
 
 function mergedRectangles(shape: DrawnShape): number[] {
   const rectangles: number[] = [];
-  // Runs of the row above still growing downwards: "start,end" → index of its rectangle.
-  let open = new Map<string, number>();
+  // Runs of the row above still growing downwards: start × 2^16 + end → index of its
+  // rectangle (a canvas is far narrower than 2^16 pixels).
+  let open = new Map<number, number>();
   let previousRow = Number.NaN;
   for (const row of [...shape.rows.keys()].sort((a, b) => a - b)) {
     const runs = shape.rows.get(row)!;
     const below = row === previousRow + 1;
-    const next = new Map<string, number>();
+    const next = new Map<number, number>();
     for (let i = 0; i < runs.length; i += 2) {
-      const key = `${runs[i]},${runs[i + 1]}`;
+      const key = runs[i]! * 65536 + runs[i + 1]!;
       const growing = below ? open.get(key) : undefined;
       if (growing !== undefined) {
         rectangles[growing + 3]! += 1;
@@ -156,24 +157,27 @@ function mergedRectangles(shape: DrawnShape): number[] {
 /** How the overlay hands its shape to its window. */
 export interface ShapeChannel {
   send(rectangles: number[]): void;
-  /** Runs the callback at the next display frame, once what was drawn before is on the screen. */
+  /**
+   * Runs the callback once the display frame after this one has been drawn, after the
+   * page's own drawing in it, if any.
+   */
   afterNextFrame(callback: () => void): void;
 }
 
 /**
  * Keeps the window's shape to the drawing on the screen while the window is cut. A frame
  * drawn reaches the screen a display frame or so after it was drawn, the shape at once:
- * so the shape is what every drawing that may be on the screen shows, from the last one
- * known to be there to the newest, and widens as the newer ones are known to be there.
- * A pixel of the window that shows is never one the drawing on the screen left
- * transparent, which would show black.
+ * so while a new drawing is on its way the shape is what it and the drawing before it
+ * both show, and takes in the rest of the new one at the next frame, from the next
+ * drawing's shape on or, once the drawing stands still, by itself. A pixel of the window
+ * that shows is never one the drawing on the screen left transparent, which would show
+ * black.
  */
 export class ShapeFollower {
   private cut = false;
   private shown: DrawnShape = EMPTY_SHAPE;
-  // The shapes of the drawings that may be on the screen, oldest first, each with the
-  // last frame drawn so.
-  private drawings: { frame: number; shape: DrawnShape }[] = [];
+  // The drawing that may still be on the screen, then the newest when it differs.
+  private drawings: DrawnShape[] = [];
   private frames = 0;
   private waiting = false;
 
@@ -194,14 +198,16 @@ export class ShapeFollower {
     this.drawings = [];
   }
 
-  /** A frame was drawn; `drawn` gives its shape, asked only while the window is cut. */
+  /**
+   * A frame was drawn; `drawn` gives its shape, asked only while the window is cut.
+   * Frames are drawn a display frame apart at least: the one before is on the screen.
+   */
   drew(drawn: () => DrawnShape): void {
     if (!this.cut) return;
     const frame = ++this.frames;
     const shape = drawn();
-    const newest = this.drawings[this.drawings.length - 1];
-    if (newest && sameShape(newest.shape, shape)) newest.frame = frame;
-    else this.drawings.push({ frame, shape });
+    const before = this.drawings[this.drawings.length - 1];
+    this.drawings = before && !sameShape(before, shape) ? [before, shape] : [shape];
     this.update();
     if (this.drawings.length > 1) this.confirmLater(frame);
   }
@@ -211,17 +217,20 @@ export class ShapeFollower {
     this.waiting = true;
     this.channel.afterNextFrame(() => {
       this.waiting = false;
-      if (!this.cut) return;
-      // The drawing of that frame, or a newer one, is on the screen now.
-      const from = this.drawings.findIndex((drawing) => drawing.frame >= frame);
-      if (from > 0) this.drawings = this.drawings.slice(from);
+      if (!this.cut || this.drawings.length < 2) return;
+      // A newer frame drawn meanwhile took the one before as on the screen already.
+      if (this.frames !== frame) {
+        this.confirmLater(this.frames);
+        return;
+      }
+      this.drawings = this.drawings.slice(-1);
       this.update();
-      if (this.drawings.length > 1) this.confirmLater(this.drawings[this.drawings.length - 1]!.frame);
     });
   }
 
   private update(): void {
-    const safe = this.drawings.map((drawing) => drawing.shape).reduce(shapeIntersection, this.drawings[0]!.shape);
+    const [first, second] = this.drawings;
+    const safe = second ? shapeIntersection(first!, second) : (first ?? EMPTY_SHAPE);
     if (sameShape(safe, this.shown)) return;
     this.shown = safe;
     this.channel.send(shapeRectangles(safe));
