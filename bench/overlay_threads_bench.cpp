@@ -30,6 +30,7 @@ class NullWindows : public WindowOps {
     void show_no_activate(WindowHandle) override {}
     void hide(WindowHandle) override {}
     void set_capture_excluded(WindowHandle, bool) override {}
+    void set_cut_to_drawing(WindowHandle, bool) override {}
     WindowVisibility visibility(std::string_view) override { return WindowVisibility::absent; }
 };
 

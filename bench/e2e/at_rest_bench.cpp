@@ -4,11 +4,14 @@
 // thread), of its web processes, and the extra work of the X server and the compositor
 // (their CPU with the program running minus without it), and how often each was woken:
 // on a busy machine the CPU time of a wake-up swells, their number hardly changes. Run
-// on a private desktop:
-//   scripts/with-desktop --compositor -- build/app/bench/e2e/at_rest_bench [seconds]
+// on a private desktop, where it starts a compositing manager of its own and stops it at
+// the end, to measure the still crosshair beside cut to its drawing as the program shows
+// it where nothing blends the screen:
+//   scripts/with-desktop -- build/app/bench/e2e/at_rest_bench [seconds]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "proc_figures.h"
@@ -79,16 +82,31 @@ void measure(ProgramOverGame& desktop, int server, int compositor, const Desktop
             std::max(0.0, wakes[2] - without.compositor_wakes));
 }
 
+// Whether the overlay window shows only what its page drew.
+bool overlay_cut(ProgramOverGame& desktop) {
+    return desktop.automation->eval(
+               "overlay", "return await window.__TARVEX__.invoke('host.window.cut', {});") == true;
+}
+
 void run(std::chrono::seconds interval) {
     const int server = desktop_process("Xvfb");
-    const int compositor = desktop_process("xcompmgr");
-    if (server == 0 || compositor == 0)
-        ProgramOverGame::fail("run me with scripts/with-desktop --compositor");
-
+    if (server == 0)
+        ProgramOverGame::fail("run me with scripts/with-desktop");
+    // The desktop's compositing manager, or one of the benchmark's own, which it stops at
+    // the end to measure the overlay cut to its drawing beside the blended one.
+    std::optional<CompositingManager> own;
+    std::optional<DesktopShare> without_blending;
+    int compositor = desktop_process("xcompmgr");
     DesktopShare without;
     {
         Game game;
         std::this_thread::sleep_for(3s);
+        if (compositor == 0) {
+            without_blending = desktop_share(server, 0, interval);
+            own.emplace();
+            compositor = own->pid();
+            std::this_thread::sleep_for(3s);
+        }
         without = desktop_share(server, compositor, interval);
     }
 
@@ -122,6 +140,23 @@ void run(std::chrono::seconds interval) {
         std::this_thread::sleep_for(5s);
         measure(desktop, server, compositor, without, interval, what);
     }
+
+    if (!own) {
+        std::printf("(run without --compositor to measure the overlay cut to its drawing too)\n");
+        return;
+    }
+    own->stop();
+    desktop.automation->eval(
+        "main",
+        "const p = JSON.parse(localStorage.getItem('tarvex.active.v1')); p.hud = []; "
+        "await window.__TARVEX__.emitTo('overlay', 'tarvex://active', p); return true;");
+    if (!eventually([&] { return overlay_cut(desktop); }, 10s))
+        ProgramOverGame::fail("the overlay is not cut to its drawing without blending");
+    if (!screen.wait_for(kGreen, kRed, 10s))
+        ProgramOverGame::fail("the crosshair does not show cut to its drawing");
+    std::this_thread::sleep_for(5s);
+    measure(desktop, server, 0, *without_blending, interval,
+            "a still crosshair cut to its drawing, nothing blending the screen,");
 }
 
 }  // namespace

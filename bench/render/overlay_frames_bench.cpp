@@ -2,9 +2,11 @@
 // what a frame costs while the crosshairs of crosshairs.json animate, how many frames a
 // still crosshair draws, and the frame interval while the main page runs long tasks, for
 // each way of drawing the transparent window (WebKit compositing on and off) and with
-// one web process for all windows, and the memory of each. Run on a private desktop
-// with a compositor (a run's name, composited, direct or shared, runs that one alone):
-//   scripts/with-desktop --compositor -- build/app/bench/render/overlay_frames_bench [run]
+// one web process for all windows, and the memory of each; then, where nothing blends
+// the screen, the overlay cut to its drawing beside the same overlay blended. Run on a
+// private desktop, where it starts a compositing manager of its own (a run's name,
+// composited, direct, shared or cut, runs that one alone):
+//   scripts/with-desktop -- build/app/bench/render/overlay_frames_bench [run]
 //
 // A frame's cost is the time of the overlay's animation-frame callback (stepping, posing
 // and drawing; its canvas draws as it is called), read with WebKit's clock of whole
@@ -60,9 +62,10 @@ double mean(const std::vector<double>& values) {
     return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) / values.size();
 }
 
-// Wraps the overlay page's animation-frame callbacks to record when each ran and how
-// long it took; the page asks for every frame through window.requestAnimationFrame. The
-// crosshairs published to the page meanwhile are counted.
+// Wraps the overlay page's animation-frame callbacks to record each frame in which they
+// ran and how long they took together; the page asks for every frame through
+// window.requestAnimationFrame. The crosshairs published to the page meanwhile are
+// counted.
 constexpr const char* kInstallProbe = R"JS(
     if (!window.__frameProbe) {
         const probe = { stamps: [], costs: [], published: 0 };
@@ -70,8 +73,13 @@ constexpr const char* kInstallProbe = R"JS(
         window.requestAnimationFrame = (callback) => request((time) => {
             const start = performance.now();
             callback(time);
-            probe.costs.push(performance.now() - start);
-            probe.stamps.push(time);
+            const cost = performance.now() - start;
+            if (probe.stamps.at(-1) === time) {
+                probe.costs[probe.costs.length - 1] += cost;
+            } else {
+                probe.costs.push(cost);
+                probe.stamps.push(time);
+            }
         });
         window.__TARVEX__.listen("tarvex://active", () => probe.published++);
         window.__frameProbe = probe;
@@ -90,13 +98,20 @@ struct Frames {
     double seconds = 0;
 };
 
-// The desktop's X server and compositor, whose work for a window counts in its cost.
+// The desktop's X server and compositing manager (the desktop's or the benchmark's own),
+// whose work for a window counts in its cost.
 std::vector<int> desktop_processes() {
     const int server = desktop_process("Xvfb");
-    const int compositor = desktop_process("xcompmgr");
-    if (server == 0 || compositor == 0)
-        ProgramOverGame::fail("run me with scripts/with-desktop --compositor");
-    return {server, compositor};
+    if (server == 0)
+        ProgramOverGame::fail("run me with scripts/with-desktop");
+    std::vector<int> pids{server};
+    if (const int compositor = desktop_process("xcompmgr"))
+        pids.push_back(compositor);
+    for (const int child : bench::child_processes(::getpid())) {
+        if (bench::process_name(child) == "xcompmgr")
+            pids.push_back(child);
+    }
+    return pids;
 }
 
 double cpu_ms_of(const std::vector<int>& pids) {
@@ -158,6 +173,19 @@ class OverlayBench {
             frames.costs.push_back(cost.get<double>());
         frames.published = probe["published"].get<int>();
         return frames;
+    }
+
+    // Waits until the overlay window is cut to its drawing, or whole.
+    void wait_cut(bool cut) {
+        if (!eventually(
+                [&] {
+                    return automation_.eval("overlay",
+                                            "return await window.__TARVEX__.invoke("
+                                            "'host.window.cut', {});") == cut;
+                },
+                10s))
+            throw std::runtime_error(cut ? "the overlay is not cut to its drawing"
+                                         : "the overlay is not whole again");
     }
 
     // Runs a script in the main page; false when it did not return true.
@@ -463,22 +491,64 @@ void run(const bench::WebProcessModel& processes, const Pipeline* pipeline,
     std::printf("  memory with main, overlay and arcade open: PSS %.0f MiB\n", bench.memory_mib());
 }
 
+// The drawing the program chooses over a desktop whose compositing manager (the
+// benchmark's own) blends the overlay, then over the same desktop without it, where the
+// overlay is cut to what it draws: each crosshair's frames both ways, side by side.
+void run_cut(std::optional<CompositingManager>& blending, const Json& crosshairs) {
+    std::printf("%s, the drawing the program chooses, blended and cut to its drawing:\n",
+                bench::kOnePerWindow.description);
+    if (!blending) {
+        std::printf("  (run me without --compositor: I stop my own compositing manager)\n");
+        return;
+    }
+    OverlayBench bench(bench::kOnePerWindow, nullptr);
+    for (const auto& [key, crosshair] : crosshairs.items()) {
+        const std::string name = crosshair["name"].get<std::string>();
+        if (!blending)
+            blending.emplace();
+        bench.wait_cut(false);
+        bench.show(crosshair);
+        std::this_thread::sleep_for(kWarmUp);
+        const Frames blended = bench.sample(kSample);
+        report_cost(key, (name + ", blended").c_str(), blended, nullptr);
+        blending.reset();
+        bench.wait_cut(true);
+        std::this_thread::sleep_for(kWarmUp);
+        const Frames cut = bench.sample(kSample);
+        report_cost(key, (name + ", cut to its drawing").c_str(), cut, nullptr);
+        const auto per_frame = [](const Frames& frames) {
+            return frames.all_in_cpu_ms / std::max<double>(1, frames.costs.size());
+        };
+        if (per_frame(blended) > 0) {
+            std::printf("    cut / blended, CPU per frame all in: %.2f x (target at most 1.5 x)\n",
+                        per_frame(cut) / per_frame(blended));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarvex::e2e
 
 int main(int argc, char** argv) {
     using namespace tarvex::e2e;
-    // One run alone when named: composited, direct or shared.
+    // One run alone when named: composited, direct, shared or cut.
     const std::string only = argc > 1 ? argv[1] : "";
     const auto wanted = [&](const char* part) { return only.empty() || only == part; };
     try {
         const tarvex::Json crosshairs = bench_crosshairs();
+        // A desktop without a compositing manager gets the benchmark's own, which the
+        // cut run stops and starts.
+        std::optional<CompositingManager> blending;
+        if (desktop_process("xcompmgr") == 0)
+            blending.emplace();
         for (const Pipeline& pipeline : {kComposited, kDirect}) {
             if (wanted(pipeline.name))
                 run(tarvex::bench::kOnePerWindow, &pipeline, crosshairs);
         }
         if (wanted("shared"))
             run(tarvex::bench::kAllShared, nullptr, crosshairs);
+        if (wanted("cut"))
+            run_cut(blending, crosshairs);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "overlay_frames_bench: %s\n", error.what());
         return 1;

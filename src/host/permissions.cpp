@@ -13,8 +13,10 @@ constexpr std::array kAllGroups = {
     OperationGroup::app_info, OperationGroup::events, OperationGroup::autostart,
     OperationGroup::files,    OperationGroup::http,   OperationGroup::windows,
     OperationGroup::pages,    OperationGroup::menus,  OperationGroup::clipboard,
+    OperationGroup::drawing,
 };
-constexpr std::array kPageGroups = {OperationGroup::app_info, OperationGroup::events};
+constexpr std::array kPageGroups = {OperationGroup::app_info, OperationGroup::events,
+                                    OperationGroup::drawing};
 
 constexpr std::array kSets = {
     PermissionSet{"main", kMainWindows, kAllGroups},

@@ -16,6 +16,7 @@ enum class OperationGroup {
     pages,      // page queries, developer tools
     menus,      // menus, tray icons, images, paths, resources
     clipboard,  // the system clipboard's text
+    drawing,    // what of the calling window shows: only what its page drew, where cut
 };
 
 // A permission set grants groups to the windows it names. File and HTTP scopes are
@@ -27,7 +28,7 @@ struct PermissionSet {
 };
 
 // The compiled-in sets: the main set (window `main`, every group) and the page set
-// (`overlay` and `arcade`: application information and events only).
+// (`overlay` and `arcade`: application information, events and their drawing only).
 std::span<const PermissionSet> permission_sets();
 
 // Whether some set naming the window grants the group.

@@ -22,6 +22,11 @@ struct ForegroundInfo {
     DesktopSession session = DesktopSession::x11;
     // Whether the desktop shows the overlay above the window in front at all.
     bool overlay_on_top = true;
+    // Whether a compositing manager says it blends the windows, whether the window in
+    // front asks it to stop, and whether windows can be cut to shape.
+    bool compositing_manager = true;
+    bool bypasses_compositing = false;
+    bool shapes_supported = true;
 
     bool operator==(const ForegroundInfo&) const = default;
 };

@@ -53,6 +53,17 @@ std::string named(const std::string& exe, std::string_view rest) {
     return text;
 }
 
+// Whether the desktop blends the overlay with what is behind it. A Wayland compositor
+// blends every window of XWayland. On X11 a compositing manager says it runs by holding
+// a selection; KWin keeps holding it while it has stopped blending for a window that
+// asked it to, so such a window in front counts as nothing blending: cut to its drawing,
+// the overlay shows the same crosshair either way.
+bool screen_blends(const ForegroundInfo& fg) {
+    if (fg.session == DesktopSession::wayland)
+        return true;
+    return fg.compositing_manager && !fg.bypasses_compositing;
+}
+
 std::optional<std::string> hidden_reason(const OverlayConfig& cfg, const ForegroundInfo& fg,
                                          bool other_in_front, bool fullscreen,
                                          std::chrono::milliseconds cursor_clock) {
@@ -62,6 +73,8 @@ std::optional<std::string> hidden_reason(const OverlayConfig& cfg, const Foregro
         return "No crosshair is active";
     if (!fg.overlay_on_top)
         return "This desktop can't show the crosshair above other windows";
+    if (!screen_blends(fg) && !fg.shapes_supported)
+        return "This desktop can't show the crosshair without a black square around it";
     // What is in front may be a native Wayland window the X server cannot show us, and
     // the overlay would sit over it taking the clicks at its centre. The rules below
     // would judge it by a name and a size it does not have. The X server tells it from
@@ -215,6 +228,11 @@ void OverlayWatcher::tick(Clock::time_point now, bool new_period, bool desktop_c
     if (applied_capture_excluded_ != cfg.hide_from_capture) {
         windows_.set_capture_excluded(window, cfg.hide_from_capture);
         applied_capture_excluded_ = cfg.hide_from_capture;
+    }
+    // Before the window shows, so that it never shows uncut where nothing blends it.
+    if (const bool cut = !screen_blends(fg) && fg.shapes_supported; cut != cut_to_drawing_) {
+        windows_.set_cut_to_drawing(window, cut);
+        cut_to_drawing_ = cut;
     }
 
     if (visible) {

@@ -76,6 +76,8 @@ class OverlayWatcher {
     std::uint32_t own_pid_;
     bool elevated_;
     std::optional<bool> applied_capture_excluded_;
+    // The window is made, and first shown, whole.
+    bool cut_to_drawing_ = false;
     bool shown_ = false;
     std::int32_t last_x_ = std::numeric_limits<std::int32_t>::min();
     std::int32_t last_y_ = std::numeric_limits<std::int32_t>::min();

@@ -30,6 +30,9 @@ class WindowOps {
     virtual void hide(WindowHandle window) = 0;
     // Keep the window out of screen captures (recorded only where the platform can't).
     virtual void set_capture_excluded(WindowHandle window, bool excluded) = 0;
+    // Show only the pixels the window's page draws, and none of its transparent ones:
+    // where nothing blends the window with what is behind it, those show black.
+    virtual void set_cut_to_drawing(WindowHandle window, bool cut) = 0;
     // Whether the window with this label exists and is shown.
     virtual WindowVisibility visibility(std::string_view label) = 0;
 };

@@ -95,6 +95,14 @@ class System {
     // under weston's window manager for XWayland, which shows it below every window it
     // manages.
     virtual bool overlay_shows_on_top() = 0;
+    // Whether a compositing manager says it blends the screen's windows: without one, a
+    // window's transparent pixels show black.
+    virtual bool compositing_manager_running() = 0;
+    // Whether a window asks the compositing manager to stop blending while it shows, as
+    // games do to reach the screen directly. Some managers do so and still say they run.
+    virtual bool window_bypasses_compositing(WindowHandle window) = 0;
+    // Whether a window can be cut to any shape, so that only part of it shows.
+    virtual bool window_shapes_supported() = 0;
     // The process owning a window, 0 when unknown.
     virtual std::uint32_t window_process_id(WindowHandle window) = 0;
     // Minimised (iconic / hidden by the window manager).

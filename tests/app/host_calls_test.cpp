@@ -75,14 +75,15 @@ TEST(OrderedTasks, RunOneAtATimeInTheOrderTheyCameOnAnyNumberOfWorkers) {
     EXPECT_FALSE(overlapped);
 }
 
-TEST(PermissionSets, GrantTheMainWindowEverythingAndThePagesInformationAndEvents) {
-    const OperationGroup all[] = {
-        OperationGroup::app_info, OperationGroup::events, OperationGroup::autostart,
-        OperationGroup::files,    OperationGroup::http,   OperationGroup::windows,
-        OperationGroup::pages,    OperationGroup::menus,  OperationGroup::clipboard};
+TEST(PermissionSets, GrantTheMainWindowEverythingAndThePagesInformationEventsAndTheirDrawing) {
+    const OperationGroup all[] = {OperationGroup::app_info,  OperationGroup::events,
+                                  OperationGroup::autostart, OperationGroup::files,
+                                  OperationGroup::http,      OperationGroup::windows,
+                                  OperationGroup::pages,     OperationGroup::menus,
+                                  OperationGroup::clipboard, OperationGroup::drawing};
     for (OperationGroup group : all) {
-        const bool page_group =
-            group == OperationGroup::app_info || group == OperationGroup::events;
+        const bool page_group = group == OperationGroup::app_info ||
+                                group == OperationGroup::events || group == OperationGroup::drawing;
         EXPECT_TRUE(permitted("main", group));
         EXPECT_EQ(permitted("overlay", group), page_group);
         EXPECT_EQ(permitted("arcade", group), page_group);

@@ -40,6 +40,7 @@ struct FakeWindow {
     bool minimised = false;
     std::optional<ScreenRect> client;  // nullopt: the query fails
     std::optional<ScreenRect> frame;   // nullopt: the query fails
+    bool bypasses_compositing = false;
 };
 
 // A System whose answers a test sets between ticks. Windows missing from `windows`
@@ -49,6 +50,8 @@ class FakeSystem : public System {
     WindowHandle foreground = 0;
     DesktopSession session = DesktopSession::x11;
     bool overlay_on_top = true;
+    bool compositing = true;
+    bool shapes = true;
     std::map<WindowHandle, FakeWindow> windows;
     std::vector<std::optional<MonitorInfo>> monitor_list;
     std::map<std::uint32_t, std::string> image_paths;  // absent: the process can't be read
@@ -85,6 +88,12 @@ class FakeSystem : public System {
     }
     DesktopSession desktop_session() override { return session; }
     bool overlay_shows_on_top() override { return overlay_on_top; }
+    bool compositing_manager_running() override { return compositing; }
+    bool window_bypasses_compositing(WindowHandle window) override {
+        const FakeWindow* found = find(window);
+        return found && found->bypasses_compositing;
+    }
+    bool window_shapes_supported() override { return shapes; }
     std::uint32_t window_process_id(WindowHandle window) override {
         const FakeWindow* found = find(window);
         return found ? found->pid : 0;

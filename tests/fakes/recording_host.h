@@ -42,7 +42,7 @@ class RecordingEventSink : public EventSink {
 };
 
 // One window operation as a readable line ("place 1 10 20", "show 1", "hide 1",
-// "capture 1 on"), so tests compare call sequences directly.
+// "capture 1 on", "cut 1 on"), so tests compare call sequences directly.
 class RecordingWindowOps : public WindowOps {
   public:
     std::vector<std::string> calls;
@@ -58,6 +58,9 @@ class RecordingWindowOps : public WindowOps {
     void hide(WindowHandle window) override { calls.push_back("hide " + std::to_string(window)); }
     void set_capture_excluded(WindowHandle window, bool excluded) override {
         calls.push_back("capture " + std::to_string(window) + (excluded ? " on" : " off"));
+    }
+    void set_cut_to_drawing(WindowHandle window, bool cut) override {
+        calls.push_back("cut " + std::to_string(window) + (cut ? " on" : " off"));
     }
     WindowVisibility visibility(std::string_view label) override {
         const auto it = visibilities.find(label);

@@ -25,6 +25,8 @@ constexpr std::uint32_t kUnknownPid = 3000;  // a process whose program can't be
 constexpr ScreenRect kPrimary{0, 0, 1920, 1080};
 constexpr ScreenRect kSecond{1920, 0, 3200, 1024};
 constexpr const char* kOutOfSight = "No app Tarvex can see is in front";
+constexpr const char* kSquare =
+    "This desktop can't show the crosshair without a black square around it";
 
 class WatcherTest : public ::testing::Test {
   protected:
@@ -233,6 +235,36 @@ TEST_F(WatcherTest, HiddenReasonsTakeTheFirstMatchingRow) {
              s.put_in_front(kGameWindow, kGamePid, kPrimary);
          },
          std::nullopt},
+        {"nothing blends, windows can be cut to shape",
+         [](OverlayConfig&, FakeSystem& s) { s.compositing = false; }, std::nullopt},
+        {"nothing blends, no window can be cut to shape",
+         [](OverlayConfig&, FakeSystem& s) {
+             s.compositing = false;
+             s.shapes = false;
+         },
+         kSquare},
+        {"the game in front stops the blending, no window can be cut to shape",
+         [](OverlayConfig&, FakeSystem& s) {
+             s.shapes = false;
+             s.windows[kGameWindow].bypasses_compositing = true;
+         },
+         kSquare},
+        {"blended, no window can be cut to shape",
+         [](OverlayConfig&, FakeSystem& s) { s.shapes = false; }, std::nullopt},
+        {"Wayland session: its compositor blends XWayland's windows",
+         [](OverlayConfig&, FakeSystem& s) {
+             s.session = DesktopSession::wayland;
+             s.compositing = false;
+             s.shapes = false;
+         },
+         std::nullopt},
+        {"nothing blends and the overlay is off",
+         [](OverlayConfig& c, FakeSystem& s) {
+             c.enabled = false;
+             s.compositing = false;
+             s.shapes = false;
+         },
+         "Overlay is turned off"},
     };
     for (const ReasonCase& c : cases) {
         FakeSystem system_copy = system;
@@ -273,6 +305,43 @@ TEST_F(WatcherTest, OnAWaylandSessionHidesWhileNoXWindowIsInFrontAndShowsAtTheNe
     EXPECT_EQ(windows.take(), (std::vector<std::string>{"place 7 704 284", "show 7"}));
     EXPECT_TRUE(status().visible);
     EXPECT_EQ(status().foreground, "game.exe");
+}
+
+TEST_F(WatcherTest, CutsTheOverlayToItsDrawingWhileNothingBlendsItAndBeforeItShows) {
+    // Blended from the start: the window stays whole and nothing is said about it.
+    tick();
+    EXPECT_EQ(windows.take(),
+              (std::vector<std::string>{"capture 7 off", "place 7 704 284", "show 7"}));
+
+    // The compositing manager stops.
+    system.compositing = false;
+    tick();
+    EXPECT_EQ(windows.take(), (std::vector<std::string>{"cut 7 on"}));
+    tick(3);
+    EXPECT_TRUE(windows.take().empty());
+    EXPECT_TRUE(status().visible);
+
+    // It runs again.
+    system.compositing = true;
+    tick();
+    EXPECT_EQ(windows.take(), (std::vector<std::string>{"cut 7 off"}));
+
+    // A game that asks the manager to stop blending comes in front, hidden a while: the
+    // overlay is cut before it shows over it, and whole again once it is gone.
+    system.cursor = true;
+    config.hide_with_cursor = true;
+    configure();
+    tick(2);
+    EXPECT_EQ(windows.take(), (std::vector<std::string>{"hide 7"}));
+    system.cursor = false;
+    system.put_in_front(80, kGamePid, kPrimary);
+    system.windows[80].bypasses_compositing = true;
+    tick();
+    EXPECT_EQ(windows.take(), (std::vector<std::string>{"cut 7 on", "place 7 704 284", "show 7"}));
+    system.foreground = kGameWindow;
+    tick();
+    EXPECT_EQ(windows.take(), (std::vector<std::string>{"cut 7 off"}));
+    EXPECT_TRUE(status().visible);
 }
 
 TEST_F(WatcherTest, FullscreenIsReportedOnlyForAnotherProgramFillingItsMonitor) {

@@ -381,9 +381,23 @@ TEST_F(X11SystemTest, DesktopChangesEndAWait) {
              std::system(("xdotool windowsize " + std::to_string(blank.id()) + " 320 320").c_str());
          }},
         {"the pointer image changed", [&] { desktop.warp_pointer(760, 260); }},
+        {"the window in front asked the compositing manager to stop blending",
+         [&] {
+             const std::uint32_t bypass = 1;
+             xcb_change_property(desktop.connection(), XCB_PROP_MODE_REPLACE, blank.id(),
+                                 desktop.atom("_NET_WM_BYPASS_COMPOSITOR"), XCB_ATOM_CARDINAL, 32,
+                                 1, &bypass);
+             desktop.sync();
+         }},
         {"the window in front minimised", [&] { desktop.iconify(blank.id()); }},
         {"the monitors changed",
          [&] { std::system("xrandr --setmonitor W 640/169x480/127+0+0 none >/dev/null"); }},
+        {"a compositing manager started",
+         [&] {
+             xcb_set_selection_owner(desktop.connection(), desktop.open_own_window("manager"),
+                                     desktop.atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+             desktop.sync();
+         }},
     };
     for (const auto& [name, change] : steps) {
         settled();
@@ -444,6 +458,48 @@ TEST_F(X11SystemTest, OnlyWestonKeepsTheOverlayBelowOtherWindows) {
     desktop.sync();
     EXPECT_FALSE(X11System({}, DesktopSession::wayland).overlay_shows_on_top());
     EXPECT_TRUE(X11System({}, DesktopSession::x11).overlay_shows_on_top());
+}
+
+TEST_F(X11SystemTest, BlendingIsReadFromTheManagersSelectionAndTheWindowsWish) {
+    EXPECT_TRUE(system.window_shapes_supported());
+    // openbox blends nothing.
+    EXPECT_FALSE(system.compositing_manager_running());
+    const xcb_window_t manager = desktop.open_own_window("manager");
+    xcb_set_selection_owner(desktop.connection(), manager, desktop.atom("_NET_WM_CM_S0"),
+                            XCB_CURRENT_TIME);
+    desktop.sync();
+    EXPECT_TRUE(system.compositing_manager_running());
+
+    TestWindow game({"--title", "Game"});
+    const auto set = [&](const char* name, std::optional<std::uint32_t> value) {
+        if (value) {
+            xcb_change_property(desktop.connection(), XCB_PROP_MODE_REPLACE, game.id(),
+                                desktop.atom(name), XCB_ATOM_CARDINAL, 32, 1, &*value);
+        } else {
+            xcb_delete_property(desktop.connection(), game.id(), desktop.atom(name));
+        }
+        desktop.sync();
+    };
+    const struct {
+        std::optional<std::uint32_t> bypass;
+        std::optional<std::uint32_t> block;
+        bool bypasses;
+    } cases[] = {
+        {std::nullopt, std::nullopt, false},
+        {1, std::nullopt, true},
+        // 2 asks to keep blending; 0 leaves it to the manager.
+        {2, std::nullopt, false},
+        {0, std::nullopt, false},
+        {std::nullopt, 1, true},
+        {2, 1, true},
+    };
+    for (const auto& c : cases) {
+        set("_NET_WM_BYPASS_COMPOSITOR", c.bypass);
+        set("_KDE_NET_WM_BLOCK_COMPOSITING", c.block);
+        EXPECT_EQ(system.window_bypasses_compositing(game.id()), c.bypasses)
+            << c.bypass.value_or(99) << " " << c.block.value_or(99);
+    }
+    EXPECT_FALSE(system.window_bypasses_compositing(0));
 }
 
 TEST(DesktopSession, IsWaylandWhenTheEnvironmentSaysSo) {

@@ -9,9 +9,10 @@ const MOVE_FRAME_COLOR = "rgba(255,59,74,0.95)";
 
 /**
  * The overlay's canvas keeps its pixels in memory rather than on the graphics card
- * ("will read frequently" asks for that; the page never reads them). An animated
- * crosshair is many small blurred shapes and sprite copies: in WebKitGTK those cost a
- * third to a fifth of what they cost on a GPU canvas, and the canvas is small.
+ * ("will read frequently" asks for that; the page reads them only where nothing blends
+ * the window, to cut it to them). An animated crosshair is many small blurred shapes and
+ * sprite copies: in WebKitGTK those cost a third to a fifth of what they cost on a GPU
+ * canvas, and the canvas is small.
  */
 export const OVERLAY_CANVAS: CanvasRenderingContext2DSettings = { willReadFrequently: true };
 

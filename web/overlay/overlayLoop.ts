@@ -41,6 +41,7 @@ export interface OverlayHost {
   setInterval(callback: () => void, ms: number): number;
   clearInterval(handle: number): void;
   listen(event: string, handler: (payload: unknown) => void): () => void;
+  /** The window was resized, or its frame must be drawn anew. */
   onResize(listener: () => void): () => void;
   onPictureChange(listener: () => void): () => void;
   /** The payload kept in page storage, undefined when there is none or it cannot be read. */

@@ -2,6 +2,8 @@
 
 #include <gdk/gdkx.h>
 
+#include "platform/gtk/window_cut.h"
+
 namespace tarvex::gtk {
 namespace {
 
@@ -59,6 +61,10 @@ void FramePrompt::window_shown() {
         return;
     gdk_window_move(pixel_, centre_.first, centre_.second);
     gdk_window_raise(pixel_);
+}
+
+void FramePrompt::set_cut(bool cut) {
+    cut_window(pixel_, cut ? std::optional(std::vector<PixelRect>{}) : std::nullopt);
 }
 
 void FramePrompt::window_hidden() {

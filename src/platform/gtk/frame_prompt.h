@@ -36,6 +36,9 @@ class FramePrompt {
     // The window was just mapped: the compositor is made to draw it.
     void window_shown();
     void window_hidden();
+    // Where nothing blends the windows, the transparent pixel would show black: cut, it
+    // shows nothing.
+    void set_cut(bool cut);
 
   private:
     GdkWindow* pixel_ = nullptr;

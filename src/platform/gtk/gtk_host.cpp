@@ -393,6 +393,8 @@ std::unique_ptr<WebWindow> GtkHost::forget_window(std::string_view label) {
     std::unique_ptr<WebWindow> window = std::move(found->second);
     windows_.erase(found);
     std::erase_if(handles_, [&](const auto& entry) { return entry.second == label; });
+    if (const auto cut = cut_windows_.find(label); cut != cut_windows_.end())
+        cut_windows_.erase(cut);
     listeners_.clear(label);
     std::lock_guard lock(state_mutex_);
     if (const auto seen = visibility_.find(label); seen != visibility_.end())
@@ -764,6 +766,63 @@ void GtkHost::set_capture_excluded(WindowHandle handle, bool excluded) {
     // X11 has no way to keep a window out of screen captures: the wish is only kept.
     std::lock_guard lock(state_mutex_);
     capture_excluded_[handle] = excluded;
+}
+
+void GtkHost::set_cut_to_drawing(WindowHandle handle, bool cut) {
+    post_to_main([this, handle, cut] {
+        WebWindow* window = find_window(handle);
+        if (!window || cut == cut_windows_.contains(window->label()))
+            return;
+        const std::string label = window->label();
+        if (cut) {
+            cut_windows_.insert(label);
+        } else {
+            cut_windows_.erase(label);
+        }
+        GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window->window()));
+        // A window cut to its drawing shows nothing while it draws nothing: X would call
+        // it obscured, and WebKit would stop its page's frames, the very frames that
+        // say what it shows. It hears no more of that while it is cut.
+        if (gdk_window) {
+            const GdkEventMask events = gdk_window_get_events(gdk_window);
+            gdk_window_set_events(gdk_window,
+                                  cut ? GdkEventMask(events & ~GDK_VISIBILITY_NOTIFY_MASK)
+                                      : GdkEventMask(events | GDK_VISIBILITY_NOTIFY_MASK));
+        }
+        // Cut to nothing until the page says what it drew: a moment without the
+        // crosshair rather than a black square.
+        cut_window(gdk_window, cut ? std::optional(std::vector<PixelRect>{}) : std::nullopt);
+        // X drew nothing of the window outside its shape meanwhile: all of it is drawn
+        // again from the page's last frame.
+        if (!cut)
+            gtk_widget_queue_draw(GTK_WIDGET(window->window()));
+        if (FramePrompt* prompt = window->frame_prompt())
+            prompt->set_cut(cut);
+        deliver(label, std::string(kWindowCutEvent), json_text(Json{{"cut", cut}}));
+    });
+}
+
+bool GtkHost::window_cut(std::string_view label) {
+    return cut_windows_.contains(label);
+}
+
+HostStatus GtkHost::show_drawn(std::string_view label, const std::vector<PixelRect>& drawn) {
+    WebWindow* window = find_window(label);
+    if (!window)
+        return missing_window(label);
+    // Late: the window was made whole again since the page drew.
+    if (!cut_windows_.contains(label))
+        return std::nullopt;
+    cut_window(gtk_widget_get_window(GTK_WIDGET(window->window())), drawn);
+    // X drew nothing of the window outside its last shape: what the new one takes in is
+    // drawn again from the page's frame.
+    if (const std::optional<PixelRect> around = bounds(drawn)) {
+        const int scale = scale_of(*window);
+        gtk_widget_queue_draw_area(GTK_WIDGET(window->window()), around->x / scale,
+                                   around->y / scale, around->width / scale + 2,
+                                   around->height / scale + 2);
+    }
+    return std::nullopt;
 }
 
 WindowVisibility GtkHost::visibility(std::string_view label) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <span>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "platform/gtk/tray_icon.h"
 #include "platform/gtk/web_tuning.h"
 #include "platform/gtk/web_window.h"
+#include "platform/gtk/window_cut.h"
 
 namespace tarvex::gtk {
 
@@ -29,6 +31,9 @@ inline constexpr std::string_view kResizedEvent = "host://window-resized";
 // Sent to the main window's page, where it listens, when the desktop starts or stops
 // showing the tray icon: {"shown": bool}.
 inline constexpr std::string_view kTrayShownEvent = "host://tray-shown";
+// Sent to a window whose page listens when the host starts or stops cutting the window
+// to what its page drew (WindowOps::set_cut_to_drawing): {"cut": bool}.
+inline constexpr std::string_view kWindowCutEvent = "host://window-cut";
 
 // Takes one page call (already read from its channel) and answers it.
 using PageCallHandler = std::function<void(Invocation, Respond)>;
@@ -90,6 +95,12 @@ class GtkHost final : public AppHost {
     // not written "#rrggbb".
     HostStatus set_page_background(std::string_view label, std::string_view colour);
 
+    // Whether the labelled window shows only what its page says it drew.
+    bool window_cut(std::string_view label);
+    // What the labelled window's page drew, shown while the window is cut; nothing
+    // happens otherwise.
+    HostStatus show_drawn(std::string_view label, const std::vector<PixelRect>& drawn);
+
     // Test builds: the automation channel reaches into the host through these.
     WebWindow* find_window(std::string_view label);
     const TrayIcon* tray() const { return tray_.get(); }
@@ -138,6 +149,7 @@ class GtkHost final : public AppHost {
     void show_no_activate(WindowHandle window) override;
     void hide(WindowHandle window) override;
     void set_capture_excluded(WindowHandle window, bool excluded) override;
+    void set_cut_to_drawing(WindowHandle window, bool cut) override;
     WindowVisibility visibility(std::string_view label) override;
 
   private:
@@ -178,6 +190,8 @@ class GtkHost final : public AppHost {
     GThreadPool* pool_ = nullptr;
     std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
     std::map<WindowHandle, std::string> handles_;
+    // The windows cut to what their pages drew.
+    std::set<std::string, std::less<>> cut_windows_;
     std::unique_ptr<TrayIcon> tray_;
     EventListeners listeners_;
     PageCallHandler page_calls_;

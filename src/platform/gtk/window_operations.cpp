@@ -68,6 +68,22 @@ void register_window_operations(HostOperations& operations, GtkHost& host) {
                 return CommandError{*error};
             return done();
         });
+    operations.add_at_once("host.window.cut", OperationGroup::drawing,
+                           [&host](const Invocation& call) -> CommandResult {
+                               return Json(host.window_cut(call.window_label));
+                           });
+    operations.add_at_once("host.window.cut_to", OperationGroup::drawing,
+                           [&host](const Invocation& call) -> CommandResult {
+                               const Json* numbers = arg_value(call, "rects");
+                               std::string error;
+                               const auto drawn =
+                                   numbers ? read_pixel_rects(*numbers, error) : std::nullopt;
+                               if (!drawn)
+                                   return CommandError{numbers ? error : "missing `rects`"};
+                               if (auto failed = host.show_drawn(call.window_label, *drawn))
+                                   return CommandError{*failed};
+                               return done();
+                           });
     operations.add_at_once(
         "host.tray.shown", OperationGroup::windows,
         [&host](const Invocation&) -> CommandResult { return Json(host.tray_shown()); });

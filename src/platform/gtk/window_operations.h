@@ -12,6 +12,10 @@ namespace tarvex::gtk {
 // "host.window.set_background" {color: "#rrggbb"} (what the window shows before its page
 // paints, from now on and at the main window's next start) -> null.
 // The resize notice is the event kResizedEvent.
+// "host.window.cut" -> bool: whether the window shows only what its page drew (a
+// window over a desktop that blends nothing), each change told by the event
+// kWindowCutEvent; "host.window.cut_to" {rects: [x, y, width, height, ...]} -> null:
+// what the page drew, in device pixels, shown while the window is cut.
 // "host.tray.shown" -> bool: whether the desktop shows the tray icon now; the notice of
 // its changes is the event kTrayShownEvent.
 void register_window_operations(HostOperations& operations, GtkHost& host);

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/x11/key_queries.h"
 
@@ -38,13 +40,21 @@ std::unique_ptr<Connection> Connection::open(const std::string& display) {
     connection->screen_height_ = screens.data->height_in_pixels;
 
     xcb_intern_atom_cookie_t* ewmh_cookies = xcb_ewmh_init_atoms(raw, &connection->ewmh_);
-    const char wm_state_name[] = "WM_STATE";
-    const xcb_intern_atom_cookie_t wm_state_cookie =
-        xcb_intern_atom(raw, 0, sizeof wm_state_name - 1, wm_state_name);
+    const std::string atom_names[] = {"WM_STATE", "_NET_WM_CM_S" + std::to_string(screen_number),
+                                      "_NET_WM_BYPASS_COMPOSITOR", "_KDE_NET_WM_BLOCK_COMPOSITING"};
+    xcb_atom_t* const atoms[] = {&connection->wm_state_, &connection->compositing_manager_,
+                                 &connection->bypass_compositor_, &connection->block_compositing_};
+    std::vector<xcb_intern_atom_cookie_t> atom_cookies;
+    for (const std::string& name : atom_names) {
+        atom_cookies.push_back(
+            xcb_intern_atom(raw, 0, static_cast<std::uint16_t>(name.size()), name.c_str()));
+    }
     connection->ewmh_ready_ =
         xcb_ewmh_init_atoms_replies(&connection->ewmh_, ewmh_cookies, nullptr);
-    if (Reply<xcb_intern_atom_reply_t> atom{xcb_intern_atom_reply(raw, wm_state_cookie, nullptr)}) {
-        connection->wm_state_ = atom->atom;
+    for (std::size_t i = 0; i < atom_cookies.size(); ++i) {
+        if (Reply<xcb_intern_atom_reply_t> atom{
+                xcb_intern_atom_reply(raw, atom_cookies[i], nullptr)})
+            *atoms[i] = atom->atom;
     }
     if (!connection->ewmh_ready_)
         return nullptr;
@@ -64,6 +74,9 @@ void Connection::query_extensions() {
         const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection_, extension);
         return data && data->present;
     };
+    const char shape_name[] = "SHAPE";
+    const xcb_query_extension_cookie_t shape_cookie =
+        xcb_query_extension(connection_, sizeof shape_name - 1, shape_name);
     const bool res = present(&xcb_res_id);
     const bool randr = present(&xcb_randr_id);
     const bool xfixes = present(&xcb_xfixes_id);
@@ -82,6 +95,9 @@ void Connection::query_extensions() {
     if (xinput)
         xinput_cookie = xcb_input_xi_query_version(connection_, 2, 2);
 
+    if (Reply<xcb_query_extension_reply_t> shape{
+            xcb_query_extension_reply(connection_, shape_cookie, nullptr)})
+        has_shapes_ = shape->present != 0;
     if (res) {
         Reply<xcb_res_query_version_reply_t> reply{
             xcb_res_query_version_reply(connection_, res_cookie, nullptr)};

@@ -34,6 +34,13 @@ class Connection {
     bool broken() const { return xcb_connection_has_error(connection_) != 0; }
 
     xcb_atom_t wm_state_atom() const { return wm_state_; }
+    // The screen's compositing manager selection (_NET_WM_CM_S<screen>) and the
+    // properties by which a window asks a compositing manager to stop blending.
+    xcb_atom_t compositing_manager_atom() const { return compositing_manager_; }
+    xcb_atom_t bypass_compositor_atom() const { return bypass_compositor_; }
+    xcb_atom_t block_compositing_atom() const { return block_compositing_; }
+    // The X Shape extension, which cuts a window to any shape.
+    bool has_shapes() const { return has_shapes_; }
     bool has_client_ids() const { return has_client_ids_; }
     bool has_monitors() const { return has_monitors_; }
     bool has_cursor_image() const { return has_cursor_image_; }
@@ -85,6 +92,10 @@ class Connection {
     xcb_ewmh_connection_t ewmh_{};
     bool ewmh_ready_ = false;
     xcb_atom_t wm_state_ = XCB_ATOM_NONE;
+    xcb_atom_t compositing_manager_ = XCB_ATOM_NONE;
+    xcb_atom_t bypass_compositor_ = XCB_ATOM_NONE;
+    xcb_atom_t block_compositing_ = XCB_ATOM_NONE;
+    bool has_shapes_ = false;
     bool has_client_ids_ = false;
     bool has_monitors_ = false;
     bool has_cursor_image_ = false;

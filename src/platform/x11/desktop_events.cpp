@@ -43,6 +43,12 @@ void DesktopTracker::select(Connection& c) {
     if (c.has_cursor_events()) {
         xcb_xfixes_select_cursor_input(c.get(), c.root(),
                                        XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+        // A compositing manager starting or ending.
+        xcb_xfixes_select_selection_input(
+            c.get(), c.root(), c.compositing_manager_atom(),
+            XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     }
 }
 
@@ -80,7 +86,8 @@ bool DesktopTracker::apply(Connection& c, const xcb_generic_event_t& event) {
             // Titles and the like change often and tell nothing about place or state.
             return e.window == client_ &&
                    (e.atom == ewmh._NET_WM_STATE || e.atom == c.wm_state_atom() ||
-                    e.atom == ewmh._NET_FRAME_EXTENTS);
+                    e.atom == ewmh._NET_FRAME_EXTENTS || e.atom == c.bypass_compositor_atom() ||
+                    e.atom == c.block_compositing_atom());
         }
         case XCB_CONFIGURE_NOTIFY:
         case XCB_MAP_NOTIFY:
@@ -101,7 +108,8 @@ bool DesktopTracker::apply(Connection& c, const xcb_generic_event_t& event) {
         return true;
     }
     const std::uint8_t xfixes = first_event_of(c, &xcb_xfixes_id);
-    return xfixes != 0 && type == xfixes + XCB_XFIXES_CURSOR_NOTIFY;
+    return xfixes != 0 && (type == xfixes + XCB_XFIXES_CURSOR_NOTIFY ||
+                           type == xfixes + XCB_XFIXES_SELECTION_NOTIFY);
 }
 
 }  // namespace tarvex::x11

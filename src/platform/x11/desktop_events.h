@@ -12,8 +12,9 @@ namespace tarvex::x11 {
 
 // Which events tell the overlay watcher that what it probes has changed: the active
 // window and the window list (root properties), the active window's state, frame
-// extents and geometry, its frame's geometry, the monitors (RandR or the root's size)
-// and the pointer's image (XFixes).
+// extents, geometry and wish to bypass the compositing manager, its frame's geometry,
+// the monitors (RandR or the root's size), the pointer's image and the compositing
+// manager's selection (XFixes).
 class DesktopTracker {
   public:
     // Asks for the root window's events.

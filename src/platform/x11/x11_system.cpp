@@ -6,6 +6,7 @@
 
 #include "common/elevated_rights.h"
 #include "platform/x11/change_waiter.h"
+#include "platform/x11/compositing_queries.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/cursor_queries.h"
 #include "platform/x11/desktop_session.h"
@@ -62,6 +63,22 @@ bool X11System::overlay_shows_on_top() {
     const bool on_top = *manager != "Weston WM";
     overlay_on_top_.store(on_top ? 1 : 0);
     return on_top;
+}
+
+bool X11System::compositing_manager_running() {
+    Connection* c = connection();
+    return c && x11::compositing_manager_running(*c);
+}
+
+bool X11System::window_bypasses_compositing(WindowHandle window) {
+    Connection* c = connection();
+    return c && is_window_id(window) &&
+           x11::window_bypasses_compositing(*c, static_cast<xcb_window_t>(window));
+}
+
+bool X11System::window_shapes_supported() {
+    Connection* c = connection();
+    return c && c->has_shapes();
 }
 
 std::uint32_t X11System::window_process_id(WindowHandle window) {

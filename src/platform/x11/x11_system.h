@@ -23,6 +23,9 @@ class X11System final : public System {
     WindowHandle foreground_window() override;
     DesktopSession desktop_session() override;
     bool overlay_shows_on_top() override;
+    bool compositing_manager_running() override;
+    bool window_bypasses_compositing(WindowHandle window) override;
+    bool window_shapes_supported() override;
     std::uint32_t window_process_id(WindowHandle window) override;
     bool window_minimised(WindowHandle window) override;
     std::optional<ScreenRect> client_rect_on_screen(WindowHandle window) override;

@@ -469,6 +469,39 @@ std::uint32_t XProbe::create_window(int x, int y, int width, int height, bool fu
     return window;
 }
 
+void XProbe::set_bypass_compositor(std::uint32_t window, bool bypass) {
+    xcb_connection_t* c = impl_->connection;
+    const std::uint32_t value = bypass ? 1 : 0;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window,
+                        impl_->intern("_NET_WM_BYPASS_COMPOSITOR"), XCB_ATOM_CARDINAL, 32, 1,
+                        &value);
+    xcb_flush(c);
+}
+
+CompositingManager::CompositingManager() {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char program[] = "xcompmgr";
+    char* arguments[] = {program, nullptr};
+    const int failed = posix_spawnp(&pid_, program, &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0)
+        throw std::runtime_error("cannot start xcompmgr");
+}
+
+CompositingManager::~CompositingManager() {
+    stop();
+}
+
+void CompositingManager::stop() {
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+}
+
 int XProbe::button_presses(std::uint32_t window) {
     impl_->drain_events();
     return impl_->presses[window];

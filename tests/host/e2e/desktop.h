@@ -49,6 +49,23 @@ class Program {
     std::optional<int> exit_code_;
 };
 
+// A compositing manager (xcompmgr) of the caller's own on the private desktop, blending
+// its windows until stopped.
+class CompositingManager {
+  public:
+    CompositingManager();  // throws when it cannot start
+    ~CompositingManager();
+    CompositingManager(const CompositingManager&) = delete;
+    CompositingManager& operator=(const CompositingManager&) = delete;
+
+    // 0 once stopped.
+    int pid() const { return pid_; }
+    void stop();
+
+  private:
+    int pid_ = -1;
+};
+
 // The automation channel of a test build. It answers only its program's own user, so a
 // test running as root connects as `user` to a program it started as that user.
 class Automation {
@@ -119,6 +136,9 @@ class XProbe {
     // A plain window of our own that records the mouse buttons pressed on it, standing
     // in for a game; a fullscreen one asks the window manager for it as it maps.
     std::uint32_t create_window(int x, int y, int width, int height, bool fullscreen = false);
+    // Asks the compositing manager to stop blending while the window shows, as games
+    // made with SDL do (_NET_WM_BYPASS_COMPOSITOR 1), or leaves it to it again (0).
+    void set_bypass_compositor(std::uint32_t window, bool bypass);
     int button_presses(std::uint32_t window);
 
   private:
