@@ -105,7 +105,7 @@ CommandError not_text(const PageEntry& located) {
 // A version as the page hands it back with the next piece it asks for.
 std::string version_text(const FileVersion& version) {
     return std::to_string(version.file.device) + ":" + std::to_string(version.file.inode) + ":" +
-           std::to_string(version.size) + ":" + std::to_string(version.modified_ns);
+           std::to_string(version.size) + ":" + std::to_string(version.changed_ns);
 }
 
 // The least a piece may ask for: room for any one character, so every piece moves on.

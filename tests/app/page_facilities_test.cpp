@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 #include "app_fixture.h"
 #include "common/system_error_text.h"
@@ -522,6 +523,15 @@ TEST_F(PieceRead, RefusesAPieceOfAFileChangedSinceThePiecesBefore) {
              // Two writes within a clock tick of the file system keep one time.
              std::filesystem::last_write_time(
                  file, std::filesystem::last_write_time(file) + std::chrono::seconds(1));
+         },
+         changed, true},
+        {"rewritten in place at its size, its modification time put back",
+         [&] {
+             const auto modified = std::filesystem::last_write_time(file);
+             // Past the tick of the file system's clock the file was written in.
+             std::this_thread::sleep_for(std::chrono::milliseconds(30));
+             std::fstream(file, std::ios::in | std::ios::out | std::ios::binary).write("b", 1);
+             std::filesystem::last_write_time(file, modified);
          },
          changed, true},
         {"grown", [&] { std::ofstream(file, std::ios::app) << "more"; }, changed, true},
