@@ -26,7 +26,7 @@ bool has_nul(const std::filesystem::path& path) {
 FileVersion version_of(const struct stat& info) {
     return {{info.st_dev, info.st_ino},
             static_cast<std::uint64_t>(info.st_size),
-            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+            static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
 }
 
 struct OpenedFile {

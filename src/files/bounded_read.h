@@ -45,11 +45,13 @@ std::variant<std::string, ReadError> read_regular_file_at(int folder, const char
                                                           FinalLink link = FinalLink::follow);
 
 // Which file was read, and as it was then: another file put in its place, or the file
-// written to since, has another version (as far as its size and modification time tell).
+// written to since, has another version. Told by its change time, which every write and
+// every change of its times moves on and no program can put back, as it can the
+// modification time: a rewrite of the same size with that time restored is still a change.
 struct FileVersion {
     FileIdentity file;
     std::uint64_t size = 0;
-    std::int64_t modified_ns = 0;
+    std::int64_t changed_ns = 0;
 
     bool operator==(const FileVersion&) const = default;
 };

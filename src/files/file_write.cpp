@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <system_error>
 #include <variant>
 
@@ -20,26 +22,42 @@ namespace {
 constexpr std::size_t kSuffixDigits = 16;
 constexpr std::string_view kTempEnding = ".tmp";
 
-std::string random_suffix() {
-    std::uint64_t value = 0;
-    if (::getrandom(&value, sizeof value, 0) != sizeof value) {
-        value = static_cast<std::uint64_t>(::getpid()) ^ reinterpret_cast<std::uintptr_t>(&value);
-    }
-    char text[kSuffixDigits + 1];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-    return text;
+// "." + the target's name + "." + 16 hexadecimal digits + ".tmp".
+std::string temp_name(const std::string& target, std::uint64_t suffix) {
+    char digits[kSuffixDigits + 1];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(suffix));
+    return "." + target + "." + digits + std::string(kTempEnding);
 }
 
+std::uint64_t random_suffix() {
+    std::uint64_t value = 0;
+    if (::getrandom(&value, sizeof value, 0) != sizeof value)
+        value = static_cast<std::uint64_t>(::getpid()) ^ reinterpret_cast<std::uintptr_t>(&value);
+    return value;
+}
+
+// The temporary file a write fills. Where the file system allows, it has no name while it
+// is written (a kill meanwhile leaves nothing behind), and gets one only once whole: its
+// inode number as the suffix, so that a name left by a kill between then and the rename
+// tells that file from any other that looks alike.
 struct TempFile {
     UniqueFd fd;
-    std::string name;
+    std::string name;  // empty while unnamed
 };
 
 std::variant<TempFile, std::string> create_temp_beside(int folder, const std::string& target,
                                                        mode_t mode) {
-    const auto stem = "." + target + ".";
+    // The unnamed file is named through its descriptor's entry in /proc.
+    static const bool can_name = ::access("/proc/self/fd", X_OK) == 0;
+    if (can_name) {
+        UniqueFd unnamed(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        if (unnamed)
+            return TempFile{std::move(unnamed), {}};
+    }
+    // A file system without unnamed files: a random name, which the start's clean-up
+    // cannot tell from a user's and so leaves alone.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        auto name = stem + random_suffix() + std::string(kTempEnding);
+        auto name = temp_name(target, random_suffix());
         UniqueFd fd(::openat(folder, name.c_str(),
                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
         if (fd)
@@ -50,18 +68,45 @@ std::variant<TempFile, std::string> create_temp_beside(int folder, const std::st
     return system_error_text(EEXIST);
 }
 
-}  // namespace
+// Gives the unnamed file its name beside the target; false when the system would not.
+bool name_temp(int folder, const std::string& target, TempFile& temp, ino_t inode) {
+    const std::string own = "/proc/self/fd/" + std::to_string(temp.fd.get());
+    std::string name = temp_name(target, static_cast<std::uint64_t>(inode));
+    if (::linkat(AT_FDCWD, own.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    temp.name = std::move(name);
+    return true;
+}
 
-bool is_temporary_file_name(std::string_view name) {
-    // "." + the target's name + "." + the suffix + ".tmp", the target's name not empty.
+// The suffix of a temporary file's name, when `name` is one: "." + a target's name (not
+// empty) + "." + 16 lower-case hexadecimal digits + ".tmp".
+std::optional<std::uint64_t> temporary_suffix(std::string_view name) {
     if (name.size() < 3 + kSuffixDigits + kTempEnding.size() || !name.starts_with('.') ||
         !name.ends_with(kTempEnding)) {
-        return false;
+        return std::nullopt;
     }
     name.remove_suffix(kTempEnding.size());
     const std::string_view suffix = name.substr(name.size() - kSuffixDigits);
-    return name[name.size() - kSuffixDigits - 1] == '.' &&
-           suffix.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+    if (name[name.size() - kSuffixDigits - 1] != '.' ||
+        suffix.find_first_not_of("0123456789abcdef") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return std::strtoull(std::string(suffix).c_str(), nullptr, 16);
+}
+
+}  // namespace
+
+bool is_temporary_file_name(std::string_view name) {
+    return temporary_suffix(name).has_value();
+}
+
+bool is_left_temporary_file(int folder, std::string_view name) {
+    const std::optional<std::uint64_t> suffix = temporary_suffix(name);
+    struct stat info {};
+    return suffix &&
+           ::fstatat(folder, std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == ::geteuid() &&
+           static_cast<std::uint64_t>(info.st_ino) == *suffix;
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -108,14 +153,16 @@ std::variant<FileIdentity, std::string> write_new_file_at(int folder, const std:
         S_ISREG(existing.st_mode)) {
         keep_mode = existing.st_mode & 07777;
     }
-    auto created = create_temp_beside(folder, name, access == FileAccess::owner_only ? 0600 : 0666);
+    const mode_t mode = access == FileAccess::owner_only ? 0600 : 0666;
+    auto created = create_temp_beside(folder, name, mode);
     if (auto* error = std::get_if<std::string>(&created))
         return *error;
     auto& temp = std::get<TempFile>(created);
 
     auto fail = [&](int error) -> std::string {
         temp.fd.reset();
-        ::unlinkat(folder, temp.name.c_str(), 0);
+        if (!temp.name.empty())
+            ::unlinkat(folder, temp.name.c_str(), 0);
         return system_error_text(error);
     };
     struct stat made {};
@@ -124,6 +171,8 @@ std::variant<FileIdentity, std::string> write_new_file_at(int folder, const std:
     if (keep_mode && ::fchmod(temp.fd.get(), *keep_mode) != 0)
         return fail(errno);
     if (::fsync(temp.fd.get()) != 0 || ::fstat(temp.fd.get(), &made) != 0)
+        return fail(errno);
+    if (temp.name.empty() && !name_temp(folder, name, temp, made.st_ino))
         return fail(errno);
     if (!temp.fd.close())
         return fail(errno);

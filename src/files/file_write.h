@@ -61,9 +61,16 @@ std::optional<std::string> append_file_contents_at(int folder, const std::string
 // folder, nothing) is left alone: there is nothing to sync.
 std::optional<std::string> sync_file_at(int folder, const std::string& name);
 
-// Whether `name` is one of the temporary files the replacing writes above make (and
-// remove again, unless the process is killed midway).
+// Whether `name` is named as the temporary files the replacing writes above make (and
+// remove again, unless the process is killed midway): "." + the target's name + "." +
+// 16 hexadecimal digits + ".tmp". Anyone's file may be named so.
 bool is_temporary_file_name(std::string_view name);
+
+// Whether the entry `name` of the folder open as `folder` is a temporary file that one of
+// the writes above made and a kill left behind: named so for the file it is (its digits
+// are its inode number, which no other file in the folder has), a regular file with this
+// one name, owned by this user. A file that merely looks like one, or a link, is not.
+bool is_left_temporary_file(int folder, std::string_view name);
 
 // Writes every byte, resuming after interruptions and short writes. On false, errno
 // holds the system's reason when it gave one.

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <map>
@@ -104,7 +105,7 @@ CommandError not_text(const PageEntry& located) {
 // A version as the page hands it back with the next piece it asks for.
 std::string version_text(const FileVersion& version) {
     return std::to_string(version.file.device) + ":" + std::to_string(version.file.inode) + ":" +
-           std::to_string(version.size) + ":" + std::to_string(version.modified_ns);
+           std::to_string(version.size) + ":" + std::to_string(version.changed_ns);
 }
 
 // The least a piece may ask for: room for any one character, so every piece moves on.
@@ -287,6 +288,26 @@ void register_file_operations(HostOperations& operations, AppHost& host,
     });
 }
 
+namespace {
+
+// Whether an entry of the data folder is what a save of the page left: its temporary
+// library file, which the next save would replace anyway, or the temporary file a
+// version that named them at random left while writing it. Only a regular file of this
+// user's with no other name, and that older kind only as the page's write made it, for
+// the user alone: a file that merely looks like one is the user's, and stays.
+bool is_left_page_save(int folder, std::string_view name) {
+    const std::string staged_prefix = "." + std::string(kPageTemporaryLibrary) + ".";
+    const bool staged = name == kPageTemporaryLibrary;
+    const bool older = name.starts_with(staged_prefix) && is_temporary_file_name(name);
+    struct stat info {};
+    return (staged || older) &&
+           ::fstatat(folder, std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == ::geteuid() &&
+           (staged || (info.st_mode & 07777) == 0600);
+}
+
+}  // namespace
+
 void remove_interrupted_saves(const std::filesystem::path& folder) {
     const UniqueFd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root)
@@ -301,11 +322,10 @@ void remove_interrupted_saves(const std::filesystem::path& folder) {
     std::vector<std::string> interrupted;
     while (const dirent* entry = ::readdir(entries)) {
         const std::string_view name = entry->d_name;
-        if (name == kPageTemporaryLibrary || is_temporary_file_name(name))
+        if (is_left_temporary_file(root.get(), name) || is_left_page_save(root.get(), name))
             interrupted.emplace_back(name);
     }
     ::closedir(entries);
-    // A folder of that name is left alone: unlinkat removes files and links only.
     for (const std::string& name : interrupted)
         ::unlinkat(root.get(), name.c_str(), 0);
 }

@@ -48,7 +48,9 @@ void register_file_operations(HostOperations& operations, AppHost& host,
                               std::filesystem::path folder);
 
 // Removes what saves ended by a kill left in the folder: the page's temporary library
-// file and the host's own temporary files. For the start, before any page runs.
+// file and the host's own temporary files, each only where it is surely the program's
+// (is_left_temporary_file); a user's file named like one stays. For the start, before
+// any page runs.
 void remove_interrupted_saves(const std::filesystem::path& folder);
 
 }  // namespace tarvex

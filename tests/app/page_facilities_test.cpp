@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 #include "app_fixture.h"
 #include "common/system_error_text.h"
@@ -310,22 +311,98 @@ TEST_F(FileAccess, WritesNoMoreThanAReadTakes) {
               kPageTextFileLimit);
 }
 
-TEST_F(FileAccess, TheStartRemovesWhatSavesEndedByAKillLeft) {
-    const std::string left[] = {"library.json.tmp", ".library.json.tmp.0123456789abcdef.tmp",
-                                ".ads-attribution.json.fedcba9876543210.tmp"};
-    const std::string kept[] = {"library.json", "library-unreadable-2024.json", ".hidden.tmp",
-                                "notes.tmp"};
-    for (const auto& name : left)
-        scratch.write("config/io.tarvex.desktop/" + name, "partial");
-    for (const auto& name : kept)
-        scratch.write("config/io.tarvex.desktop/" + name, "kept");
-    std::filesystem::create_directory(folder / ".sub.0123456789abcdef.tmp");
-    remove_interrupted_saves(folder);
-    for (const auto& name : left)
-        EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
-    for (const auto& name : kept)
-        EXPECT_EQ(read_whole(folder / name), "kept") << name;
-    EXPECT_TRUE(std::filesystem::is_directory(folder / ".sub.0123456789abcdef.tmp"));
+// The name a replacing write gives its temporary file once whole: the file's inode number.
+std::string inode_name(const std::string& target, const std::filesystem::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(file.c_str(), &info), 0) << file;
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(info.st_ino));
+    return "." + target + "." + digits + ".tmp";
+}
+
+// Only what the program's own saves left goes; a file of the user's named like one of
+// them stays, and so does a link, whatever its name.
+TEST_F(FileAccess, TheStartRemovesWhatSavesEndedByAKillLeftAndNothingOfTheUsers) {
+    const auto outside = scratch.write("outside.json", "outside");
+    const auto make_file = [&](const std::string& name, unsigned mode = 0600) {
+        scratch.write("config/io.tarvex.desktop/" + name, name);
+        std::filesystem::permissions(folder / name, static_cast<std::filesystem::perms>(mode));
+        return name;
+    };
+    // Renamed as a write names its temporary file for the file it is.
+    const auto named_for_itself = [&](const std::string& made) {
+        const std::string name = inode_name("library.json.tmp", folder / made);
+        std::filesystem::rename(folder / made, folder / name);
+        return name;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::string()> make;  // the entry's name
+        bool removed;
+    };
+    const Case cases[] = {
+        {"the temporary file of a page's write", [&] { return named_for_itself(make_file("a")); },
+         true},
+        {"the temporary file of an export into the folder",
+         [&] { return named_for_itself(make_file("a", 0644)); }, true},
+        {"the page's temporary library", [&] { return make_file("library.json.tmp"); }, true},
+        {"the temporary file of a page's write, named at random by an older version",
+         [&] { return make_file(".library.json.tmp.0123456789abcdef.tmp"); }, true},
+        {"a user's file named as a temporary one",
+         [&] { return make_file(".notes.0123456789abcdef.tmp"); }, false},
+        {"a user's file named as an older version's temporary one, readable by others",
+         [&] { return make_file(".library.json.tmp.0123456789abcdef.tmp", 0644); }, false},
+        {"a file named as an older version's temporary one of another file",
+         [&] { return make_file(".ads-attribution.json.fedcba9876543210.tmp"); }, false},
+        {"a user's file named for another file's inode",
+         [&] {
+             const std::string name = inode_name("notes", folder / make_file("a"));
+             std::filesystem::rename(folder / make_file("b"), folder / name);
+             return name;
+         },
+         false},
+        {"a symbolic link named for itself",
+         [&] {
+             std::filesystem::create_symlink(outside, folder / "a");
+             return named_for_itself("a");
+         },
+         false},
+        {"a file of two names, one named for itself",
+         [&] {
+             std::filesystem::create_hard_link(folder / make_file("a"), folder / "b");
+             return named_for_itself("a");
+         },
+         false},
+        {"a folder named for itself",
+         [&] {
+             std::filesystem::create_directory(folder / "a");
+             return named_for_itself("a");
+         },
+         false},
+        {"the library", [&] { return make_file("library.json"); }, false},
+        {"a user's file ending in .tmp", [&] { return make_file("notes.tmp"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const std::string name = c.make();
+        remove_interrupted_saves(folder);
+        EXPECT_NE(std::filesystem::exists(std::filesystem::symlink_status(folder / name)),
+                  c.removed)
+            << name;
+    }
+    // Links named as the page's temporary library lead elsewhere: they stay, and so does
+    // what they lead to.
+    for (const LinkKind& kind : kLinkKinds) {
+        SCOPED_TRACE(kind.name);
+        kind.make(outside, folder / "library.json.tmp");
+        remove_interrupted_saves(folder);
+        EXPECT_TRUE(
+            std::filesystem::exists(std::filesystem::symlink_status(folder / "library.json.tmp")));
+        EXPECT_EQ(read_whole(outside), "outside");
+        std::filesystem::remove(folder / "library.json.tmp");
+    }
     remove_interrupted_saves(scratch / "missing");
 }
 
@@ -446,6 +523,15 @@ TEST_F(PieceRead, RefusesAPieceOfAFileChangedSinceThePiecesBefore) {
              // Two writes within a clock tick of the file system keep one time.
              std::filesystem::last_write_time(
                  file, std::filesystem::last_write_time(file) + std::chrono::seconds(1));
+         },
+         changed, true},
+        {"rewritten in place at its size, its modification time put back",
+         [&] {
+             const auto modified = std::filesystem::last_write_time(file);
+             // Past the tick of the file system's clock the file was written in.
+             std::this_thread::sleep_for(std::chrono::milliseconds(30));
+             std::fstream(file, std::ios::in | std::ios::out | std::ios::binary).write("b", 1);
+             std::filesystem::last_write_time(file, modified);
          },
          changed, true},
         {"grown", [&] { std::ofstream(file, std::ios::app) << "more"; }, changed, true},

@@ -3,9 +3,15 @@
 // with XTest key presses, as a player would.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -83,6 +89,29 @@ struct MainRoad : ::testing::Test {
     std::optional<Screenshot> shoot(const std::string& name) {
         // A step polls until its picture shows what it expects; the last one is kept.
         return Screenshot::capture(artifacts() / (name + ".png"));
+    }
+
+    // The mean brightness (0 to 255) of an area of the screen once it is painted: once
+    // two pictures a moment apart agree.
+    std::optional<double> settled_brightness(const std::string& name, const Box& area) {
+        std::vector<Rgb> before;
+        std::optional<double> brightness;
+        eventually([&] {
+            const std::optional<Screenshot> shot = shoot(name);
+            if (!shot)
+                return false;
+            std::vector<Rgb> now = shot->pixels(area);
+            const bool settled = now == before;
+            before = std::move(now);
+            if (!settled)
+                return false;
+            double sum = 0;
+            for (const Rgb& c : before)
+                sum += 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
+            brightness = sum / static_cast<double>(before.size());
+            return true;
+        });
+        return brightness;
     }
 
     // Screenshots until the crosshair of this colour is drawn near the centre (its
@@ -510,24 +539,7 @@ TEST_F(MainRoad, TheFileDialogTakesTheThemeOfTheMainWindow) {
             return std::nullopt;
         const auto [left, top] = x.position(*dialog);
         const Box patch{left + 10, top + 10, left + 400, top + 300};
-        // Painted once two pictures a moment apart agree.
-        std::vector<Rgb> before;
-        std::optional<double> brightness;
-        eventually([&] {
-            const std::optional<Screenshot> shot = shoot(name);
-            if (!shot)
-                return false;
-            std::vector<Rgb> now = shot->pixels(patch);
-            const bool settled = now == before;
-            before = std::move(now);
-            if (!settled)
-                return false;
-            double sum = 0;
-            for (const Rgb& c : before)
-                sum += 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
-            brightness = sum / static_cast<double>(before.size());
-            return true;
-        });
+        const std::optional<double> brightness = settled_brightness(name, patch);
         EXPECT_EQ(std::system("xdotool key Escape"), 0);
         EXPECT_TRUE(eventually([&] { return !x.find("Import a crosshair"); })) << name;
         return brightness;
@@ -540,6 +552,100 @@ TEST_F(MainRoad, TheFileDialogTakesTheThemeOfTheMainWindow) {
     const std::optional<double> light = dialog_brightness("dialog-over-light");
     ASSERT_TRUE(light);
     EXPECT_GT(*light, 170) << "over the light window";
+}
+
+// An XEmbed system tray of the desktop's (trayer), running until destroyed.
+class SystemTray {
+  public:
+    SystemTray() {
+        const char* argv[] = {"trayer",      "--edge",  "top",      "--align", "right",
+                              "--widthtype", "request", "--height", "24",      nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~SystemTray() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    SystemTray(const SystemTray&) = delete;
+    SystemTray& operator=(const SystemTray&) = delete;
+
+    // Whether it still runs: one started while the last is still ending finds the tray
+    // taken, and ends.
+    bool running() {
+        if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == pid_)
+            pid_ = -1;
+        return pid_ > 0;
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// The tray icon enters a system tray, at start and whenever one starts later, without a
+// word on the standard error stream; the menu it opens takes the main window's theme,
+// dark over the dark window and light over the light one.
+TEST_F(MainRoad, TheTrayIconEntersASystemTrayQuietlyAndItsMenuTakesTheMainWindowsTheme) {
+    start();
+    std::optional<SystemTray> tray;
+    const auto start_tray = [&] {
+        return eventually([&] {
+            if (!tray || !tray->running())
+                tray.emplace();
+            return state()["trayShown"] == true;
+        });
+    };
+    for (int tray_start = 0; tray_start < 3; ++tray_start) {
+        ASSERT_TRUE(start_tray()) << tray_start;
+        tray.reset();
+        ASSERT_TRUE(eventually([&] { return state()["trayShown"] == false; })) << tray_start;
+        // As a desktop's panel starts again, some time after it ended.
+        std::this_thread::sleep_for(1s);
+    }
+    ASSERT_TRUE(start_tray());
+
+    // The mean brightness (0 to 255) of the menu the icon opens, once it has painted it.
+    const auto menu_brightness = [&](const std::string& name) -> std::optional<double> {
+        const std::optional<std::uint32_t> icon = x.find_tray_icon("Tarvex");
+        if (!icon)
+            return std::nullopt;
+        const auto [left, top] = x.position(*icon);
+        const XWindowFacts facts = x.facts(*icon);
+        std::system(("xdotool mousemove " + std::to_string(left + facts.width / 2) + " " +
+                     std::to_string(top + facts.height / 2) + " click 3")
+                        .c_str());
+        std::optional<std::uint32_t> menu;
+        if (!eventually([&] {
+                return (menu = x.find_shown_of_type("_NET_WM_WINDOW_TYPE_POPUP_MENU")).has_value();
+            }))
+            return std::nullopt;
+        const auto [menu_left, menu_top] = x.position(*menu);
+        const XWindowFacts menu_facts = x.facts(*menu);
+        const Box patch{menu_left + 2, menu_top + 2, menu_left + menu_facts.width - 3,
+                        menu_top + menu_facts.height - 3};
+        const std::optional<double> brightness = settled_brightness(name, patch);
+        EXPECT_EQ(std::system("xdotool key Escape"), 0);
+        EXPECT_TRUE(eventually([&] { return !x.facts(*menu).mapped; })) << name;
+        return brightness;
+    };
+    const std::optional<double> dark = menu_brightness("tray-menu-over-dark");
+    ASSERT_TRUE(dark);
+    EXPECT_LT(*dark, 100) << "over the dark window";
+    edit_settings("s.theme = 'light'");
+    const std::optional<double> light = menu_brightness("tray-menu-over-light");
+    ASSERT_TRUE(light);
+    EXPECT_GT(*light, 170) << "over the light window";
+
+    std::ifstream in(home.root / "stderr.txt");
+    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(log.find("CRITICAL"), std::string::npos) << log;
 }
 
 // A crosshair made from a template in the main window, chosen on the library page after

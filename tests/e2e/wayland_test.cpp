@@ -11,13 +11,16 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "desktop.h"
 #include "game.h"
 #include "main_window.h"
 #include "screenshot.h"
+#include "session_bus.h"
 
 namespace tarvex::e2e {
 namespace {
@@ -121,9 +124,12 @@ struct OnWayland : ::testing::Test {
 
     // Started as from a Wayland desktop's session, which may ask GTK programs for its
     // own backend.
-    void start(const std::vector<std::string>& arguments) {
+    void start(const std::vector<std::string>& arguments,
+               const std::map<std::string, std::string>& extra_environment = {}) {
         auto environment = home.environment();
         environment["GDK_BACKEND"] = "wayland";
+        for (const auto& [name, value] : extra_environment)
+            environment[name] = value;
         program.emplace(arguments, environment, home.root / "stderr.txt");
         automation.emplace(home.root / "automation.sock");
         ASSERT_TRUE(program_ready(*automation));
@@ -333,6 +339,52 @@ TEST_F(OnWayland, ArcadeKeyOverAFullscreenGameOpensTheArcadeInFrontAndFocused) {
     EXPECT_TRUE(eventually([&] { return !x.find("Tarvex Arcade"); }));
     EXPECT_TRUE(eventually([&] { return x.active_window() == game; }));
     EXPECT_EQ(focused_title("stand-in game"), "stand-in game");
+}
+
+// The window manager for XWayland may list every window of the desktop's, the overlay
+// and the pixel that keeps it drawn among them (sway's does): none but the main window
+// is one for a taskbar or a pager.
+TEST_F(OnWayland, OnlyTheMainWindowIsOneForATaskbarOrPager) {
+    start({});
+    std::optional<std::uint32_t> main;
+    ASSERT_TRUE(eventually([&] { return (main = x.find("Tarvex")) && x.facts(*main).mapped; }));
+    ASSERT_TRUE(automation->settle());
+    EXPECT_EQ(x.taskbar_windows(), std::vector<std::uint32_t>{*main});
+}
+
+// A row of the menu the tray icon opens takes a click made right where the pointer
+// jumped onto it from over the main window, as a panel that draws no menu of its own
+// (swaybar) opens it.
+TEST_F(OnWayland, TheTrayMenuTakesAClickWhereThePointerJumpedOntoARow) {
+    SessionBus bus;
+    StandInTrayWatcher watcher(bus);
+    ASSERT_TRUE(eventually([&] { return watcher.ready(); }));
+    start({}, {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    std::optional<StandInTrayWatcher::Item> item;
+    ASSERT_TRUE(eventually([&] { return (item = watcher.item()).has_value(); }));
+    std::optional<std::uint32_t> main;
+    ASSERT_TRUE(eventually([&] { return (main = x.find("Tarvex")) && x.facts(*main).mapped; }));
+    ASSERT_TRUE(automation->settle());
+    ASSERT_TRUE(move_pointer(kCentreX, kCentreY));
+
+    GVariant* answer = g_dbus_connection_call_sync(
+        bus.connection(), item->bus_name.c_str(), item->object_path.c_str(),
+        "org.kde.StatusNotifierItem", "ContextMenu", g_variant_new("(ii)", 600, 400), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    ASSERT_TRUE(answer);
+    g_variant_unref(answer);
+    std::optional<std::uint32_t> menu;
+    ASSERT_TRUE(eventually([&] {
+        return (menu = x.find_shown_of_type("_NET_WM_WINDOW_TYPE_POPUP_MENU")).has_value();
+    }));
+    // Drawn by the compositor too before the pointer comes.
+    std::this_thread::sleep_for(500ms);
+    const auto [left, top] = x.position(*menu);
+    const XWindowFacts facts = x.facts(*menu);
+    // Its last row, "Quit Tarvex": one move onto it, and the click at once.
+    ASSERT_TRUE(compositor_input("mousemove " + std::to_string(left + facts.width / 2) + " " +
+                                 std::to_string(top + facts.height - 18) + " click 1"));
+    EXPECT_EQ(program->wait_exit(), 0);
 }
 
 TEST_F(OnWayland, MainWindowTiledAsItMapsDrawsItsPage) {

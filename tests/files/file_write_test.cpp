@@ -1,11 +1,15 @@
 #include "files/file_write.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "common/system_error_text.h"
 #include "files/link_kinds.h"
@@ -161,6 +165,32 @@ TEST(TemporaryFileName, IsTheNameAReplacingWriteGivesItsTemporaryFile) {
     };
     for (const auto& [name, temporary] : cases)
         EXPECT_EQ(is_temporary_file_name(name), temporary) << name;
+}
+
+// A write's temporary file gets its name only once whole, and that name is the file's
+// own: its inode number, which tells a file a kill left from a user's that looks alike.
+TEST(ReplaceFileContents, NamesItsTemporaryFileForTheFileItIs) {
+    ScratchFolder folder;
+    const UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    ASSERT_TRUE(watch);
+    ASSERT_GE(::inotify_add_watch(watch.get(), folder.path().c_str(), IN_CREATE), 0);
+    const UniqueFd at(::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_EQ(replace_file_contents_at(at.get(), "a.json", "text", FileAccess::owner_only),
+              std::nullopt);
+
+    std::vector<std::string> created;
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = ::read(watch.get(), events, sizeof events);
+    for (ssize_t offset = 0; offset < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + offset);
+        created.emplace_back(event->len ? event->name : "");
+        offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / "a.json").c_str(), &info), 0);
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(info.st_ino));
+    EXPECT_EQ(created, std::vector<std::string>{std::string(".a.json.") + digits + ".tmp"});
 }
 
 TEST(RemoveFileQuietly, IgnoresAMissingFile) {

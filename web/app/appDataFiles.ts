@@ -18,10 +18,15 @@ export async function exists(path: string): Promise<boolean> {
  */
 export const READ_PIECE_BYTES = 256 * 1024;
 
-/** Reads of a file that keeps changing while it is read, before that is the answer. */
-const READ_ATTEMPTS = 3;
+/**
+ * How long a file that changed while it was read must stay as it is before it is read
+ * again: two looks at it this far apart that find the same version.
+ */
+export const STILL_FOR_MS = 100;
 /** The host's answer to a piece of a file that changed since the pieces before. */
 const CHANGED_WHILE_READ = / changed while it was read$/;
+/** The least piece the host answers: a look at the file's version. */
+const LOOK_BYTES = 4;
 
 /** A piece of a file, as the host answers a read from an offset. */
 interface FilePiece {
@@ -34,14 +39,45 @@ interface FilePiece {
   readonly version: string;
 }
 
-/** The file's text, read piece by piece; a file replaced or changed meanwhile is read again. */
+function changedWhileRead(error: unknown): boolean {
+  return CHANGED_WHILE_READ.test(String(error));
+}
+
+/**
+ * The file's text, read piece by piece. A file replaced or written to meanwhile (a
+ * program saving or merely touching it) is read again once it is still, however long
+ * that takes: a file that changes is no damaged file. Any other failure is the answer.
+ */
 export async function readText(path: string): Promise<string> {
-  for (let attempt = 1; ; attempt += 1) {
+  for (;;) {
     try {
       return await readPieces(path);
     } catch (error) {
-      if (attempt === READ_ATTEMPTS || !CHANGED_WHILE_READ.test(String(error))) throw error;
+      if (!changedWhileRead(error)) throw error;
     }
+    await untilStill(path);
+  }
+}
+
+/** The version of the file as it is now; undefined when it changed even while it was looked at. */
+async function lookAt(path: string): Promise<string | undefined> {
+  try {
+    return (await invokeDesktop<FilePiece>("plugin:fs|read_text_file", { path, offset: 0, length: LOOK_BYTES }))
+      .version;
+  } catch (error) {
+    if (changedWhileRead(error)) return undefined;
+    throw error;
+  }
+}
+
+/** Resolves once two looks at the file STILL_FOR_MS apart find the same version. */
+async function untilStill(path: string): Promise<void> {
+  let seen = await lookAt(path);
+  for (;;) {
+    await new Promise((resolve) => setTimeout(resolve, STILL_FOR_MS));
+    const now = await lookAt(path);
+    if (now !== undefined && now === seen) return;
+    seen = now;
   }
 }
 

@@ -55,6 +55,8 @@ export class FakeDesktop {
   pieceLimit = Number.POSITIVE_INFINITY;
   /** Runs before each read of a piece, with where it begins: a test changes the file there. */
   beforePiece: ((path: string, offset: number) => void) | undefined;
+  /** How often each file was touched: its times changed, its text not. */
+  readonly touches = new Map<string, number>();
   private readonly handlers = new Map<string, Set<(payload: unknown) => void>>();
 
   readonly host: HostInterface = {
@@ -91,9 +93,19 @@ export class FakeDesktop {
     if (op === "read_text_file" && this.readErrors.has(path)) throw this.readErrors.get(path);
     if (op === "read_text_file" && args.offset !== undefined) {
       this.beforePiece?.(path, Number(args.offset));
-      return applyFileOperation(this.files, command, { ...args, length: Math.min(Number(args.length), this.pieceLimit) });
+      return applyFileOperation(
+        this.files,
+        command,
+        { ...args, length: Math.min(Number(args.length), this.pieceLimit) },
+        this.touches,
+      );
     }
     return applyFileOperation(this.files, command, args);
+  }
+
+  /** Changes the file's times and not its text, as a program that touches it does: another version. */
+  touch(path: string): void {
+    this.touches.set(path, (this.touches.get(path) ?? 0) + 1);
   }
 
   /** The file operations tried so far that change the folder. */
@@ -165,8 +177,8 @@ function versionOf(text: string): string {
  * A piece of a file's text as the host answers a read from an offset, counted here in
  * characters (UTF-16 code units) where the host counts bytes.
  */
-function filePiece(path: string, text: string, args: Record<string, unknown>): unknown {
-  const version = versionOf(text);
+function filePiece(path: string, text: string, args: Record<string, unknown>, touches: number): unknown {
+  const version = `${versionOf(text)}:${touches}`;
   if (args.version !== undefined && args.version !== version) throw `the file ${path} changed while it was read`;
   const offset = Number(args.offset);
   const end = Math.min(text.length, offset + Number(args.length));
@@ -178,6 +190,7 @@ export function applyFileOperation(
   files: Map<string, string>,
   op: string,
   args: Record<string, unknown>,
+  touches: ReadonlyMap<string, number> = new Map(),
 ): unknown {
   const path = String(args.path ?? args.from);
   switch (op) {
@@ -185,7 +198,9 @@ export function applyFileOperation(
       return files.has(path);
     case "read_text_file":
       if (!files.has(path)) throw "No such file or directory";
-      return args.offset === undefined ? files.get(path) : filePiece(path, files.get(path)!, args);
+      return args.offset === undefined
+        ? files.get(path)
+        : filePiece(path, files.get(path)!, args, touches.get(path) ?? 0);
     case "write_text_file":
       if (args.append === true) {
         if (!files.has(path)) throw "No such file or directory";

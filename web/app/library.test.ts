@@ -392,6 +392,26 @@ describe("the library file", () => {
     expect(desktop.files.get(kept)).toBe(original);
   });
 
+  it("reads a library touched every 50 ms while the window starts once that ends, and moves nothing aside", async () => {
+    desktop.files.set("library.json", stored("a"));
+    desktop.pieceLimit = 64;
+    const touchesEnd = Date.now() + 1000;
+    const touching = setInterval(() => desktop.touch("library.json"), 50);
+    desktop.beforePiece = (path, offset) => {
+      if (offset > 0 && Date.now() < touchesEnd) desktop.touch(path);
+    };
+    const m = await start();
+    const load = m.loadLibrary();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(m.libraryStore.get().loaded).toBe(false);
+    clearInterval(touching);
+    await vi.advanceTimersByTimeAsync(1000);
+    await load;
+    expect(m.libraryStore.get()).toMatchObject({ loaded: true, activeId: "a" });
+    expect(m.unreadableLibraryStore.get()).toBeNull();
+    expect(desktop.fileWrites()).toEqual([]);
+  });
+
   it("moves a file it could not even check aside before the first save", async () => {
     desktop.files.set("library.json", stored("a"));
     desktop.failing.add("exists");

@@ -31,8 +31,12 @@ FramePrompt::FramePrompt() {
     pixel_ = gdk_window_new(gdk_screen_get_root_window(screen), &attributes, mask);
     if (!pixel_)
         return;
-    // Like the overlay: of a kind no compositor gives the keyboard, and no clicks.
+    // Like the overlay: of a kind no compositor gives the keyboard, and no clicks. Nor
+    // is it one for a taskbar or pager: a Wayland compositor's window manager for
+    // XWayland (sway's) lists it among the desktop's windows, override-redirect or not.
     gdk_window_set_type_hint(pixel_, GDK_WINDOW_TYPE_HINT_NOTIFICATION);
+    gdk_window_set_skip_taskbar_hint(pixel_, TRUE);
+    gdk_window_set_skip_pager_hint(pixel_, TRUE);
     cairo_region_t* nothing = cairo_region_create();
     gdk_window_input_shape_combine_region(pixel_, nothing, 0, 0);
     cairo_region_destroy(nothing);

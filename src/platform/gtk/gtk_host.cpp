@@ -629,6 +629,10 @@ HostStatus GtkHost::create_tray(TraySpec spec) {
         std::move(spec), std::string(config_.identifier), cache_folder_ / "tray",
         [this](bool shown) {
             deliver("main", std::string(kTrayShownEvent), json_text(Json{{"shown", shown}}));
+        },
+        [this] {
+            const WebWindow* main = find_window(config_.main_window.label);
+            return main && main->paints_dark();
         });
     if (auto* error = std::get_if<HostError>(&created))
         return *error;

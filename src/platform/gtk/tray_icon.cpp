@@ -51,7 +51,7 @@ GdkPixbuf* decode_png(std::span<const std::uint8_t> png, HostError& error) {
 
 std::variant<std::unique_ptr<TrayIcon>, HostError> TrayIcon::create(
     TraySpec spec, const std::string& identifier, const std::filesystem::path& picture_folder,
-    std::function<void(bool shown)> on_shown_changed) {
+    std::function<void(bool shown)> on_shown_changed, std::function<bool()> menu_dark) {
     HostError error;
     GdkPixbuf* picture = decode_png(spec.png, error);
     if (!picture)
@@ -66,6 +66,7 @@ std::variant<std::unique_ptr<TrayIcon>, HostError> TrayIcon::create(
 
     auto tray = std::make_unique<TrayIcon>(std::move(spec), picture);
     tray->on_shown_changed_ = std::move(on_shown_changed);
+    tray->menu_dark_ = std::move(menu_dark);
     tray->build_menu();
     // Without a session bus there is no StatusNotifier host to ask.
     tray->session_bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
@@ -140,6 +141,19 @@ void TrayIcon::build_menu() {
         gtk_menu_shell_append(GTK_MENU_SHELL(menu_), entry);
     }
     gtk_widget_show_all(menu_);
+    g_signal_connect(menu_, "hide", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         auto* me = static_cast<TrayIcon*>(self);
+                         me->menu_theme_.reset();
+                         me->click_guard_.reset();
+                     }),
+                     this);
+}
+
+void TrayIcon::prepare_menu() {
+    menu_theme_.reset();
+    menu_theme_.emplace(menu_dark_ && menu_dark_());
+    click_guard_.reset();
+    click_guard_.emplace(GTK_MENU_SHELL(menu_));
 }
 
 TrayIcon::~TrayIcon() {
@@ -184,6 +198,7 @@ void TrayIcon::pop_up_menu_at(int x, int y) {
     if (!root)
         return;
     const GdkRectangle at{x, y, 1, 1};
+    prepare_menu();
     gtk_menu_popup_at_rect(GTK_MENU(menu_), root, &at, GDK_GRAVITY_NORTH_WEST,
                            GDK_GRAVITY_NORTH_WEST, nullptr);
 }
@@ -223,8 +238,10 @@ bool TrayIcon::status_notifier_host_registered() {
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 GtkStatusIcon* TrayIcon::new_status_icon() {
+    // No name (gtk_status_icon_set_name): GTK names a shown icon by taking its window
+    // down and showing it again, and as a system tray then embeds that window, GDK logs
+    // a critical warning. The window keeps the program's class.
     GtkStatusIcon* icon = gtk_status_icon_new_from_pixbuf(picture_);
-    gtk_status_icon_set_name(icon, spec_.id.c_str());
     gtk_status_icon_set_title(icon, spec_.tooltip.c_str());
     gtk_status_icon_set_tooltip_text(icon, spec_.tooltip.c_str());
     g_signal_connect(icon, "button-press-event", G_CALLBACK(on_button), this);
@@ -266,6 +283,7 @@ gboolean TrayIcon::on_button(GtkStatusIcon* icon, GdkEventButton* event, gpointe
                                                      : TrayIconEvent::Kind::click;
     reported.released = event->type == GDK_BUTTON_RELEASE;
     if (event->type == GDK_BUTTON_PRESS && event->button == 3) {
+        me->prepare_menu();
         gtk_menu_popup(GTK_MENU(me->menu_), nullptr, nullptr, gtk_status_icon_position_menu, icon,
                        event->button, event->time);
     }

@@ -5,10 +5,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <variant>
 
 #include "platform/app_host.h"
+#include "platform/gtk/dialog_theme.h"
+#include "platform/gtk/menu_click_guard.h"
 #include "platform/gtk/tray_activation.h"
 
 typedef struct _AppIndicator AppIndicator;
@@ -28,10 +31,13 @@ class TrayIcon {
     // `picture_folder`, from where the StatusNotifier host loads it. `on_shown_changed`
     // hears whether the desktop shows the icon each time that changes: a panel that
     // starts or ends, a watcher that comes or goes, a system tray that embeds the
-    // stand-in or lets it go.
+    // stand-in or lets it go. The menu the program draws itself (where the host draws
+    // none, and for the stand-in) is dark while `menu_dark` says so as it opens: it
+    // takes the main window's theme.
     static std::variant<std::unique_ptr<TrayIcon>, HostError> create(
         TraySpec spec, const std::string& identifier, const std::filesystem::path& picture_folder,
-        std::function<void(bool shown)> on_shown_changed = {});
+        std::function<void(bool shown)> on_shown_changed = {},
+        std::function<bool()> menu_dark = {});
     TrayIcon(TraySpec spec, GdkPixbuf* picture);
     ~TrayIcon();
     TrayIcon(const TrayIcon&) = delete;
@@ -54,6 +60,9 @@ class TrayIcon {
     static gboolean on_button(GtkStatusIcon*, GdkEventButton* event, gpointer self);
     void build_menu();
     void pop_up_menu_at(int x, int y);
+    // Readies the menu as it opens, until it closes: the main window's theme, and a
+    // guard for its clicks.
+    void prepare_menu();
     // Tells on_shown_changed when shown() is no longer what it last told.
     void recheck_shown();
     GtkStatusIcon* new_status_icon();
@@ -75,6 +84,9 @@ class TrayIcon {
     GDBusConnection* session_bus_ = nullptr;
     std::unique_ptr<TrayActivation> activation_;
     std::function<void(bool)> on_shown_changed_;
+    std::function<bool()> menu_dark_;
+    std::optional<DialogTheme> menu_theme_;
+    std::optional<MenuClickGuard> click_guard_;
     bool told_shown_ = false;
     guint host_signals_ = 0;
 };

@@ -11,6 +11,7 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -315,11 +316,12 @@ struct XProbe::Impl {
         return bytes;
     }
 
-    // A tray icon waiting for a system tray to embed it carries the program's title too,
-    // but it is no window of the desktop's.
-    std::optional<xcb_window_t> search(xcb_window_t window, const std::string& title) {
+    // A tray icon (embedded in a system tray or waiting for one) carries the program's
+    // title too, but it is no window of the desktop's: it is found only when `embedded`.
+    std::optional<xcb_window_t> search(xcb_window_t window, const std::string& title,
+                                       bool embedded = false) {
         if (property(window, net_wm_name, utf8_string) == title &&
-            property(window, intern("_XEMBED_INFO"), XCB_GET_PROPERTY_TYPE_ANY).empty())
+            property(window, intern("_XEMBED_INFO"), XCB_GET_PROPERTY_TYPE_ANY).empty() != embedded)
             return window;
         auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
         if (!tree)
@@ -327,7 +329,7 @@ struct XProbe::Impl {
         std::optional<xcb_window_t> found;
         const xcb_window_t* children = xcb_query_tree_children(tree);
         for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-            found = search(children[i], title);
+            found = search(children[i], title, embedded);
         }
         std::free(tree);
         return found;
@@ -348,6 +350,10 @@ XProbe::~XProbe() {
 
 std::optional<std::uint32_t> XProbe::find(const std::string& title) {
     return impl_->search(impl_->root, title);
+}
+
+std::optional<std::uint32_t> XProbe::find_tray_icon(const std::string& title) {
+    return impl_->search(impl_->root, title, true);
 }
 
 std::optional<std::uint32_t> XProbe::find_shown_of_type(const std::string& window_type) {
@@ -522,6 +528,23 @@ std::pair<int, int> XProbe::pointer() {
         reply ? std::pair<int, int>(reply->root_x, reply->root_y) : std::pair<int, int>(-1, -1);
     std::free(reply);
     return at;
+}
+
+std::vector<std::uint32_t> XProbe::taskbar_windows() {
+    const std::string value =
+        impl_->property(impl_->root, impl_->intern("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    std::vector<std::uint32_t> listed(value.size() / 4);
+    std::memcpy(listed.data(), value.data(), listed.size() * 4);
+    std::vector<std::uint32_t> shown;
+    for (const std::uint32_t window : listed) {
+        const std::vector<std::string> state = facts(window).net_wm_state;
+        const auto says = [&](const char* atom) {
+            return std::find(state.begin(), state.end(), atom) != state.end();
+        };
+        if (!says("_NET_WM_STATE_SKIP_TASKBAR") || !says("_NET_WM_STATE_SKIP_PAGER"))
+            shown.push_back(window);
+    }
+    return shown;
 }
 
 std::uint32_t XProbe::active_window() {

@@ -118,9 +118,14 @@ class XProbe {
 
     // A client window with this exact _NET_WM_NAME anywhere in the tree.
     std::optional<std::uint32_t> find(const std::string& title);
+    // The same for an XEmbed tray icon's window, in a system tray or waiting for one.
+    std::optional<std::uint32_t> find_tray_icon(const std::string& title);
     // A mapped top-level window of this kind (_NET_WM_WINDOW_TYPE_POPUP_MENU, ...).
     std::optional<std::uint32_t> find_shown_of_type(const std::string& window_type);
     XWindowFacts facts(std::uint32_t window);
+    // The windows a taskbar or a pager would show: those the window manager lists for
+    // them (_NET_CLIENT_LIST) that do not ask to be left out of both.
+    std::vector<std::uint32_t> taskbar_windows();
     std::uint32_t active_window();
     // The window that has the X server's keyboard focus.
     std::uint32_t input_focus();

@@ -135,6 +135,7 @@ TEST_F(Desktop, StartsWithItsMainWindowAndAClickThroughOverlay) {
     EXPECT_EQ(facts.motif_decorations, 0u);
     EXPECT_EQ(facts.input_rectangles, 0u);
     EXPECT_EQ(state()["overlayWindow"], overlay);
+    EXPECT_EQ(x.taskbar_windows(), std::vector<std::uint32_t>{main});
     // The overlay page announced itself to the main window.
     EXPECT_TRUE(eventually([&] {
         const Json sent = automation->value({{"op", "events"}});
