@@ -121,6 +121,9 @@ class XProbe {
     std::uint32_t create_window(int x, int y, int width, int height, bool fullscreen = false);
     int button_presses(std::uint32_t window);
 
+    // How many programs are connected to the X server now (this probe among them).
+    int client_count();
+
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 #include <algorithm>
 
 #include <csignal>
@@ -499,6 +500,12 @@ class ClipboardOwner {
                                    (understated ? " --understated" : "")}) {
         report_ = report;
     }
+    // An owner that holds a reader up: "--silent" never answers; "--drip" hands `text`
+    // over a byte every 4 s; "--stall" hands over the first 64 KiB of a long text, then
+    // nothing more.
+    static ClipboardOwner holding_up(const std::string& manner, const std::string& text = "") {
+        return ClipboardOwner(Arguments{manner + (text.empty() ? "" : " " + quoted(text))});
+    }
     ~ClipboardOwner() {
         if (pipe_)
             ::pclose(pipe_);
@@ -571,7 +578,9 @@ TEST_F(Desktop, TheAiDialogPastesWhatAnotherProgramCopied) {
         })) << read("main").dump();
     }
     // Nobody owns the clipboard now.
-    EXPECT_TRUE(eventually([&] { return read("main").contains("error"); })) << read("main").dump();
+    EXPECT_TRUE(eventually([&] {
+        return read("main") == Json{{"value", nullptr}};
+    })) << read("main").dump();
     ASSERT_TRUE(click_in_main(*automation, "button", "Paste from clipboard"));
     EXPECT_TRUE(eventually([&] {
         return automation->eval("main",
@@ -708,6 +717,53 @@ TEST_F(Desktop, APasteReadsNoMoreThanTheLongestBoxHolds) {
         EXPECT_EQ(reply("textarea"), kLimit);
         EXPECT_LE(owner.handed_over() - before, c.most_handed_over);
     }
+}
+
+// Once an owner that holds readers up has the clipboard: the host's own read of it gives
+// up at its bound.
+bool reads_give_up(Automation& automation) {
+    return eventually(
+        [&] {
+            return automation.invoke("main", "host.clipboard.read_text", Json::object()) ==
+                   Json{{"value", {{"noAnswer", true}}}};
+        },
+        60s);
+}
+
+// Reads of the clipboard share one connection to the display however many come at once:
+// 300 reads against an owner that never answers leave room for every other program to
+// connect, and each ends at its bound.
+TEST_F(Desktop, ManyReadsAtOnceTakeOneConnectionToTheDisplay) {
+    start();
+    const ClipboardOwner owner = ClipboardOwner::holding_up("--silent");
+    ASSERT_TRUE(reads_give_up(*automation));
+    const int before = x.client_count();
+    ASSERT_GT(before, 0);
+    automation->eval("main", R"JS(
+        window.__reads = null;
+        const reads = Array.from({length: 300}, () =>
+            window.__TARVEX__.invoke("host.clipboard.read_text", {})
+                .then((answer) => JSON.stringify(answer), (error) => String(error)));
+        Promise.all(reads).then((answers) => { window.__reads = answers; });
+        return true;)JS");
+    int most = before;
+    bool others_connect = true;
+    ASSERT_TRUE(eventually(
+        [&] {
+            most = std::max(most, x.client_count());
+            xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+            others_connect = others_connect && !xcb_connection_has_error(other);
+            xcb_disconnect(other);
+            return automation->eval("main", "return window.__reads") != nullptr;
+        },
+        60s));
+    EXPECT_LE(most, before + 1);
+    EXPECT_TRUE(others_connect);
+    const Json answers = automation->eval("main", "return window.__reads");
+    ASSERT_EQ(answers.size(), 300u);
+    for (const Json& answer : answers)
+        EXPECT_EQ(answer, R"({"noAnswer":true})");
+    EXPECT_TRUE(eventually([&] { return x.client_count() <= before; }));
 }
 
 // The colour the main window starts in is remembered in a file of the program's own: a
