@@ -21,7 +21,56 @@ std::string page_interface_script(std::string_view window_label) {
   const stringify = JSON.stringify;
   const listeners = new Map();
   const callBound = CALL_BOUND;
+  const callsAtOnce = CALLS_AT_ONCE;
   const tooLarge = TOO_LARGE;
+
+  // The text's length in UTF-8, the form the host keeps it in: a character of the Basic
+  // Multilingual Plane takes up to three bytes, one beyond it four, a lone surrogate the
+  // three of its replacement. Counted only past ASCII, which the engine finds far faster.
+  const isAscii = RegExp.prototype.test.bind(/^[\x00-\x7f]*$/);
+  const utf8Length = (text) => {
+    let bytes = text.length;
+    if (isAscii(text)) return bytes;
+    for (let index = 0; index < text.length; index++) {
+      const unit = text.charCodeAt(index);
+      if (unit < 0x80) continue;
+      if (unit < 0x800) {
+        bytes += 1;
+      } else if (unit >= 0xd800 && unit < 0xdc00 && (text.charCodeAt(index + 1) & 0xfc00) === 0xdc00) {
+        bytes += 2;
+        index += 1;
+      } else {
+        bytes += 2;
+      }
+    }
+    return bytes;
+  };
+
+  // The calls under way hold together no more than one call's bound and number no more
+  // than callsAtOnce, as the host holds them to: a call waits its turn, in the order the
+  // calls were made.
+  let heldUnits = 0;
+  let heldCalls = 0;
+  const waiting = [];
+  const fits = (units) => heldCalls < callsAtOnce && heldUnits + units <= callBound;
+  const turn = (units) => {
+    if (waiting.length === 0 && fits(units)) {
+      heldUnits += units;
+      heldCalls += 1;
+      return undefined;
+    }
+    return new Promise((go) => waiting.push({ units, go }));
+  };
+  const giveBack = (units) => {
+    heldUnits -= units;
+    heldCalls -= 1;
+    while (waiting.length > 0 && fits(waiting[0].units)) {
+      const next = waiting.shift();
+      heldUnits += next.units;
+      heldCalls += 1;
+      next.go();
+    }
+  };
 
   const call = async (name, args, text) => {
     const argsText = stringify(args === undefined || args === null ? {} : args);
@@ -30,12 +79,23 @@ std::string page_interface_script(std::string_view window_label) {
     // would hold up both for a tenth of a second.
     if (text !== undefined) message.push(String(text));
     // Handed over, a call costs the program its copy however soon the host refuses it.
-    let length = 0;
-    for (let index = 0; index < message.length; index++) length += message[index].length;
-    if (length > callBound) throw tooLarge;
-    const reply = parse(await post(message));
-    if (reply.ok) return reply.value;
-    throw reply.error;
+    // Its length counts in code units, and its bytes too where they could pass the bound.
+    let units = 0;
+    for (let index = 0; index < message.length; index++) units += message[index].length;
+    if (units > callBound) throw tooLarge;
+    await turn(units);
+    try {
+      if (units * 3 > callBound) {
+        let bytes = 0;
+        for (let index = 0; index < message.length; index++) bytes += utf8Length(message[index]);
+        if (bytes > callBound) throw tooLarge;
+      }
+      const reply = parse(await post(message));
+      if (reply.ok) return reply.value;
+      throw reply.error;
+    } finally {
+      giveBack(units);
+    }
   };
 
   const listen = async (event, handler) => {
@@ -101,6 +161,7 @@ std::string page_interface_script(std::string_view window_label) {
         script.replace(script.find(mark), mark.size(), value);
     };
     fill("CALL_BOUND", std::to_string(page_call_bound(window_label)));
+    fill("CALLS_AT_ONCE", std::to_string(kCallsAtOnce));
     fill("TOO_LARGE", Json(page_call_too_large_message(window_label)).dump());
     return script;
 }

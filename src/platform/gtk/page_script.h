@@ -10,9 +10,10 @@ inline constexpr std::string_view kMessageChannel = "tarvex";
 
 // The user script injected at document start into every page of a window: the page
 // interface object `window.__TARVEX__` (invoke, listen, emitTo, version) and the
-// function events are delivered through. A call longer than the window's bound (UTF-16
-// code units over its name, arguments' JSON and text) is refused there with the host's
-// own message, before any of it leaves the page.
+// function events are delivered through. A call larger than the window's bound (its
+// name's code units, its arguments' JSON and text in UTF-8) is refused there with the
+// host's own message, before any of it leaves the page; a call that would take the
+// window's calls under way past what they may hold together waits there for its turn.
 std::string page_interface_script(std::string_view window_label);
 
 // The body of the function call that hands one event to a page; the event name and

@@ -15,6 +15,7 @@
 #include "e2e/editor_page.h"
 #include "e2e/main_window.h"
 #include "files/link_kinds.h"
+#include "host/page_call_bound.h"
 #include "session_bus.h"
 
 namespace tarvex::e2e {
@@ -842,6 +843,32 @@ TEST_F(Desktop, ManyReadsAtOnceTakeOneConnectionToTheDisplay) {
     for (const Json& answer : answers)
         EXPECT_EQ(answer, R"({"noAnswer":true})");
     EXPECT_TRUE(eventually([&] { return x.client_count() <= before; }));
+}
+
+// Calls posted past the page interface get no more than it gives: while calls the owner
+// of the clipboard holds up are under way, one that would take the window's calls past
+// what they may hold together, in text or in number, is refused at once.
+TEST_F(Desktop, CallsPostedPastTheInterfaceWithinTheWindowsBudgetOnly) {
+    start();
+    const ClipboardOwner owner = ClipboardOwner::holding_up("--silent");
+    ASSERT_TRUE(reads_give_up(*automation));
+    const Json answers = automation->eval("main", R"JS(
+        const post = (text) => window.webkit.messageHandlers.tarvex
+            .postMessage(["host.clipboard.read_text", "{}", text])
+            .then((reply) => JSON.parse(reply))
+            .then((reply) => (reply.ok ? JSON.stringify(reply.value) : reply.error));
+        const large = post("x".repeat(60 * 1024 * 1024));
+        const past = await post("x".repeat(6 * 1024 * 1024));
+        await large;
+        const many = Array.from({length: 256}, () => post(""));
+        const oneMore = await post("");
+        const held = await Promise.all(many);
+        return {large: await large, past, oneMore, held: held.filter((a) => a !== '{"noAnswer":true}')};)JS");
+    ASSERT_TRUE(answers.is_object()) << answers.dump().substr(0, 200);
+    EXPECT_EQ(answers["large"], R"({"noAnswer":true})");
+    EXPECT_EQ(answers["past"], page_calls_busy_message("main"));
+    EXPECT_EQ(answers["oneMore"], page_calls_busy_message("main"));
+    EXPECT_EQ(answers["held"], Json::array());
 }
 
 // The colour the main window starts in is remembered in a file of the program's own: a
