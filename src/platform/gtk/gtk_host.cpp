@@ -771,7 +771,7 @@ void GtkHost::on_page_message(std::string_view label, WebKitWebView* view, JSCVa
         }
     };
     auto& incoming = incoming_calls_[std::string(label)];
-    incoming.push_back({std::make_shared<PostedCall>(message, page_call_bound(label)),
+    incoming.push_back({std::make_shared<PostedCall>(message, *units, page_call_bound(label)),
                         std::get<std::shared_ptr<PageCallGate::Share>>(std::move(admitted)),
                         std::move(respond)});
     if (incoming.size() == 1)

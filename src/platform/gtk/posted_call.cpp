@@ -69,8 +69,10 @@ std::optional<std::size_t> PostedCall::units_of(JSCValue* message) {
     return units;
 }
 
-PostedCall::PostedCall(JSCValue* message, std::size_t byte_bound)
-    : message_(JSC_VALUE(g_object_ref(message))), byte_bound_(byte_bound) {
+PostedCall::PostedCall(JSCValue* message, std::size_t units, std::size_t byte_bound)
+    : message_(JSC_VALUE(g_object_ref(message))),
+      byte_bound_(byte_bound),
+      whole_(units <= kPieceUnits) {
     if (jsc_value_object_has_property(message_, "2"))
         text.emplace();
 }
@@ -79,12 +81,37 @@ PostedCall::~PostedCall() {
     g_object_unref(message_);
 }
 
+bool PostedCall::append(GBytes* bytes, std::string& part) {
+    if (!bytes)
+        return false;
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    bytes_ += size;
+    if (bytes_ <= byte_bound_)
+        part.append(data ? data : "", size);
+    g_bytes_unref(bytes);
+    return bytes_ <= byte_bound_;
+}
+
 PostedCall::Progress PostedCall::read_on(std::chrono::steady_clock::time_point until) {
+    std::string* const parts[] = {&name, &args_text, text ? &*text : nullptr};
+    if (whole_) {
+        // A small call is read at once, each part whole.
+        for (; part_ < std::size(parts) && parts[part_]; ++part_) {
+            JSCValue* item = jsc_value_object_get_property_at_index(message_, part_);
+            GBytes* bytes =
+                item && jsc_value_is_string(item) ? jsc_value_to_string_as_bytes(item) : nullptr;
+            if (item)
+                g_object_unref(item);
+            if (!append(bytes, *parts[part_]))
+                return Progress::too_large;
+        }
+        return Progress::read;
+    }
     JSCContext* context = jsc_value_get_context(message_);
     JSCValue* piece_of = context_function(context, "tarvex-call-piece", kPiece);
     if (!piece_of)
         return Progress::too_large;
-    std::string* const parts[] = {&name, &args_text, text ? &*text : nullptr};
     while (true) {
         if (part_ == std::size(parts) || !parts[part_])
             return Progress::read;
@@ -108,17 +135,13 @@ PostedCall::Progress PostedCall::read_on(std::chrono::steady_clock::time_point u
         if (piece_text)
             g_object_unref(piece_text);
         g_object_unref(piece);
-        if (!bytes || end < double(offset_) || length < end)
-            return Progress::too_large;
-        gsize size = 0;
-        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        bytes_ += size;
-        if (bytes_ > byte_bound_) {
-            g_bytes_unref(bytes);
+        if (end < double(offset_) || length < end) {
+            if (bytes)
+                g_bytes_unref(bytes);
             return Progress::too_large;
         }
-        parts[part_]->append(data ? data : "", size);
-        g_bytes_unref(bytes);
+        if (!append(bytes, *parts[part_]))
+            return Progress::too_large;
         offset_ = static_cast<std::size_t>(end);
         if (end >= length) {
             ++part_;

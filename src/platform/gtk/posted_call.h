@@ -26,9 +26,9 @@ class PostedCall {
     // reading them; nothing for a message that is not a call.
     static std::optional<std::size_t> units_of(JSCValue* message);
 
-    // Holds the message until it is read; `byte_bound` is the most its parts may take in
-    // UTF-8 together.
-    PostedCall(JSCValue* message, std::size_t byte_bound);
+    // Holds the message of `units` (units_of) until it is read; `byte_bound` is the most
+    // its parts may take in UTF-8 together.
+    PostedCall(JSCValue* message, std::size_t units, std::size_t byte_bound);
     ~PostedCall();
     PostedCall(const PostedCall&) = delete;
     PostedCall& operator=(const PostedCall&) = delete;
@@ -42,8 +42,13 @@ class PostedCall {
     std::optional<std::string> text;
 
   private:
+    // Adds the bytes to the part, unless they take the call past its bound; false then, or
+    // for no bytes at all.
+    bool append(GBytes* bytes, std::string& part);
+
     JSCValue* message_;
     std::size_t byte_bound_;
+    bool whole_;
     std::size_t bytes_ = 0;
     unsigned part_ = 0;       // the part being read
     std::size_t offset_ = 0;  // in code units, within that part
