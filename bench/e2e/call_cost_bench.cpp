@@ -2,15 +2,17 @@
 // the real program over a stand-in game. Run on a private desktop with a compositor:
 //   scripts/with-desktop --compositor -- build/app/bench/e2e/call_cost_bench [case...]
 //
-// Each case starts its calls in a window's page without waiting for them and asks the
-// main window for an answer every 100 ms until every call has been answered (at most
-// 90 s), reading every process's resident memory meanwhile. It prints the slowest answer,
-// beside the slowest of the program's own thread alone (a question about its windows,
-// which no page answers), each process's highest memory and how the calls were answered. Targets:
-// every answer within 1 s, every process under 600 MB. A process past 2500 MB ends the case.
+// Each case makes in the page what its calls hand over (not measured), then starts its
+// calls without waiting for them and asks the main window for an answer every 100 ms
+// until every call has been answered (at most 90 s), reading every process's resident
+// memory meanwhile. It prints the slowest answer, beside the slowest of the program's own
+// thread alone (a question about its windows, which no page answers), each process's
+// highest memory and how the calls were answered. Targets: every answer within 1 s, every
+// process under 600 MB. A process past 2500 MB ends the case.
 //
-// Cases: json-numbers and json-objects (the main page posts one call whose arguments are
+// Cases: json-numbers and json-objects (the main page makes one call whose arguments are
 // a JSON array as long as the call bound allows, of numbers or of small objects),
+// json-posted (the numbers posted straight to the message handler, past the interface),
 // writes-8 (eight writes of 64 MiB of text at once), utf8-3 (one write of 64 Mi
 // characters of three UTF-8 bytes each), appends-100k (100,000 small appends at once to
 // the file one write began), overlay-post-512 (the overlay page posts a text of 512 MB
@@ -63,6 +65,8 @@ struct Case {
     std::string script;  // starts the calls, after kHelpers
     // What to print about the data folder once the calls are answered.
     std::function<std::string(const std::filesystem::path&)> files;
+    // Makes what the calls hand over, in the page, before anything is measured.
+    std::string prepare = "";
 };
 
 std::string file_sizes(const std::filesystem::path& folder, const std::string& prefix) {
@@ -80,26 +84,39 @@ std::string file_sizes(const std::filesystem::path& folder, const std::string& p
     return text.empty() ? "none" : text;
 }
 
-// A JSON array of `item` repeated to fill the main window's call bound, as arguments.
-std::string json_arguments(const std::string& item) {
+// Makes a JSON array of `item` repeated to fill the main window's call bound: the
+// arguments' text, window.__text, and for a call through the page interface the
+// arguments themselves, window.__args.
+std::string json_arguments(const std::string& item, bool straight) {
     return R"JS(
   const bound = )JS" +
            std::to_string(kMainWindowCallBound) +
            R"JS(;
-  const name = "runtime_info";
   const item = )JS" +
            Json(item).dump() +
            R"JS(;
-  const count = Math.floor((bound - name.length - 16) / (item.length + 1));
-  const args = '{"list":[' + (item + ",").repeat(count - 1) + item + "]}";
-  finish(started, [post([name, args])]);
-  return args.length;)JS";
+  const count = Math.floor((bound - "runtime_info".length - 16) / (item.length + 1));
+  window.__text = '{"list":[' + (item + ",").repeat(count - 1) + item + "]}";
+  window.__text.charCodeAt(0);
+  if ()JS" +
+           (straight ? "false" : "true") + R"JS() window.__args = JSON.parse(window.__text);
+  return window.__text.length;)JS";
 }
+
+// One call with those arguments.
+const std::string kJsonThroughInterface = R"JS(
+  finish(started, [invoke("runtime_info", window.__args)]);
+  return true;)JS";
+const std::string kJsonPosted = R"JS(
+  finish(started, [post(["runtime_info", window.__text])]);
+  return true;)JS";
 
 const std::map<std::string, Case>& cases() {
     static const std::map<std::string, Case> all{
-        {"json-numbers", {"main", json_arguments("0"), nullptr}},
-        {"json-objects", {"main", json_arguments(R"({"a":0})"), nullptr}},
+        {"json-numbers", {"main", kJsonThroughInterface, nullptr, json_arguments("0", false)}},
+        {"json-objects",
+         {"main", kJsonThroughInterface, nullptr, json_arguments(R"({"a":0})", false)}},
+        {"json-posted", {"main", kJsonPosted, nullptr, json_arguments("0", true)}},
         {"writes-8",
          {"main", R"JS(
   const text = "x".repeat(64 * 1024 * 1024);
@@ -167,6 +184,8 @@ Json ask(ProgramOverGame& desktop, const std::string& window, const std::string&
 
 void run_case(const std::string& name, const Case& c) {
     ProgramOverGame desktop;
+    if (!c.prepare.empty())
+        desktop.automation->eval(c.window, c.prepare);
     MemoryWatch memory(desktop.program->pid(), kStopMib);
     Answers answers;
     Answers program_alone;

@@ -14,12 +14,10 @@
 #include "common/xdg_folder.h"
 #include "files/bounded_read.h"
 #include "files/file_write.h"
-#include "host/page_call_bound.h"
 #include "host/page_call_gate.h"
 #include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/elevation.h"
 #include "platform/gtk/main_thread.h"
-#include "platform/gtk/posted_call.h"
 #include "platform/gtk/selection_bound.h"
 #include "platform/gtk/sway_ipc.h"
 #include "platform/gtk/x_errors.h"
@@ -28,10 +26,6 @@ namespace tarvex::gtk {
 namespace {
 
 using Work = std::function<void()>;
-
-// How long the windows' thread reads calls from their channels before it answers
-// anything else waiting.
-constexpr std::chrono::milliseconds kReadingTurn{8};
 
 // sway maps a shown window within a frame or two; a busy machine may take longer.
 constexpr std::chrono::milliseconds kSwayFocusRetry{50};
@@ -166,12 +160,14 @@ GtkHost::GtkHost(const GtkHostOptions& options)
     : config_(options.config),
       web_processes_(options.web_processes),
       elevated_environment_(options.elevated_environment),
-      calls_(*this, [this](Invocation call, Respond respond) {
-          if (page_calls_)
-              page_calls_(std::move(call), std::move(respond));
-          else
-              respond(CommandError{"the application is still starting"});
-      }) {
+      calls_(*this,
+             [this](Invocation call, Respond respond) {
+                 if (page_calls_)
+                     page_calls_(std::move(call), std::move(respond));
+                 else
+                     respond(CommandError{"the application is still starting"});
+             }),
+      incoming_(calls_) {
     if (const char* sway = std::getenv("SWAYSOCK"))
         sway_socket_ = sway;
     const std::string data =
@@ -750,18 +746,6 @@ void GtkHost::on_page_message(std::string_view label, WebKitWebView* view, JSCVa
             answer_text(CommandError{"calls are accepted only from Tarvex's own pages"}));
         return;
     }
-    // Before anything else: a call the window may not send costs no copy, no parsing and
-    // no permission check.
-    const std::optional<std::size_t> units = PostedCall::units_of(message);
-    if (!units) {
-        channel->answer(answer_text(CommandError{"a call needs a command name and its arguments"}));
-        return;
-    }
-    auto admitted = calls_.admit(std::string(label), *units);
-    if (auto* refused = std::get_if<CommandError>(&admitted)) {
-        channel->answer(answer_text(std::move(*refused)));
-        return;
-    }
     Respond respond = [channel](CommandResult result) {
         std::string answer = answer_text(std::move(result));
         if (on_main_thread()) {
@@ -770,39 +754,7 @@ void GtkHost::on_page_message(std::string_view label, WebKitWebView* view, JSCVa
             post_to_main([channel, answer = std::move(answer)] { channel->answer(answer); });
         }
     };
-    auto& incoming = incoming_calls_[std::string(label)];
-    incoming.push_back({std::make_shared<PostedCall>(message, *units, page_call_bound(label)),
-                        std::get<std::shared_ptr<PageCallGate::Share>>(std::move(admitted)),
-                        std::move(respond)});
-    if (incoming.size() == 1)
-        read_incoming_calls(std::string(label));
-}
-
-void GtkHost::read_incoming_calls(const std::string& label) {
-    auto& incoming = incoming_calls_[label];
-    const auto until = std::chrono::steady_clock::now() + kReadingTurn;
-    while (!incoming.empty()) {
-        IncomingCall& call = incoming.front();
-        switch (call.parts->read_on(until)) {
-            case PostedCall::Progress::reading:
-                // The rest on a later turn of the loop, the windows answering in between.
-                post_to_main([this, label] { read_incoming_calls(label); });
-                return;
-            case PostedCall::Progress::too_large:
-                call.respond(CommandError{page_call_too_large_message(label)});
-                break;
-            case PostedCall::Progress::read: {
-                PostedCall& parts = *call.parts;
-                std::shared_ptr<const std::string> text;
-                if (parts.text)
-                    text = std::make_shared<const std::string>(std::move(*parts.text));
-                calls_.pass(std::move(call.share), label, std::move(parts.name),
-                            std::move(parts.args_text), std::move(text), std::move(call.respond));
-                break;
-            }
-        }
-        incoming.pop_front();
-    }
+    incoming_.take(std::string(label), message, std::move(respond));
 }
 
 }  // namespace tarvex::gtk

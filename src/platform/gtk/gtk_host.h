@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,7 +17,7 @@
 #include "platform/app_host.h"
 #include "platform/gtk/elevation.h"
 #include "platform/gtk/gobject_ptr.h"
-#include "platform/gtk/posted_call.h"
+#include "platform/gtk/incoming_calls.h"
 #include "platform/gtk/transparent_pipeline.h"
 #include "platform/gtk/tray_icon.h"
 #include "platform/gtk/web_tuning.h"
@@ -151,8 +150,6 @@ class GtkHost final : public AppHost {
     HostStatus with_window(std::string_view label, const std::function<void(WebWindow&)>& action);
     void on_page_message(std::string_view label, WebKitWebView* view, JSCValue* message,
                          WebKitScriptMessageReply* reply);
-    // Reads the window's calls on from their channel, a few milliseconds' worth a turn.
-    void read_incoming_calls(const std::string& label);
     void deliver(std::string_view label, const std::string& event, const std::string& payload);
     void set_visibility(std::string_view label, WindowVisibility visibility);
     // Takes the window out of the host; it is destroyed with what is returned.
@@ -187,15 +184,10 @@ class GtkHost final : public AppHost {
     EventListeners listeners_;
     PageCallHandler page_calls_;
     CloseRequestHandler close_requests_;
-    // Calls of each window being read from their channel, in the order they came.
-    struct IncomingCall {
-        std::shared_ptr<PostedCall> parts;
-        std::shared_ptr<PageCallGate::Share> share;
-        Respond respond;
-    };
-    std::map<std::string, std::deque<IncomingCall>, std::less<>> incoming_calls_;
     // Before routing: every call's bound, its window's calls under way, its arguments.
     PageCallGate calls_;
+    // The pages' messages as they come, read into calls for calls_.
+    IncomingCalls incoming_;
     InstanceHandover instance_handover_{[] {}, [] { return true; }, [] {}};
     int exit_code_ = 0;
 

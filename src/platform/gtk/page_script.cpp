@@ -6,9 +6,7 @@
 namespace tarvex::gtk {
 
 std::string page_interface_script(std::string_view window_label) {
-    // Calls go out as [name, JSON text of the arguments], with a long text the call
-    // hands over as it is after them; every answer comes back as the JSON text
-    // {"ok": true, "value": ...} or {"ok": false, "error": "..."}.
+    // The messages and answers are those page_script.h describes.
     // Everything the object relies on is captured here, before page code runs.
     static constexpr std::string_view kScript = R"JS((() => {
   "use strict";
@@ -22,6 +20,7 @@ std::string page_interface_script(std::string_view window_label) {
   const listeners = new Map();
   const callBound = CALL_BOUND;
   const callsAtOnce = CALLS_AT_ONCE;
+  const pieceUnits = PIECE_UNITS;
   const tooLarge = TOO_LARGE;
 
   // The text's length in UTF-8, the form the host keeps it in: a character of the Basic
@@ -72,6 +71,41 @@ std::string page_interface_script(std::string_view window_label) {
     }
   };
 
+  // The calls' messages go out in the order the calls were made, a long call's pieces one
+  // after another with nothing between them.
+  let posting = Promise.resolve();
+
+  // The piece of a part from `at`, of at most `room` code units, never ending between the
+  // two halves of a character beyond the Basic Multilingual Plane.
+  const pieceOf = (part, at, room) => {
+    let end = Math.min(part.length, at + room);
+    if (end > at && end < part.length && (part.charCodeAt(end - 1) & 0xfc00) === 0xd800) end -= 1;
+    return part.substring(at, end);
+  };
+
+  // A long call goes out in pieces, each once the host has taken the one before: the page
+  // goes on answering between them, and the engine copies no more than a piece at once.
+  // Gives the last piece's answer, the call's, once that piece is out.
+  const postInPieces = async ([name, argsText, text]) => {
+    const total = argsText.length + (text === undefined ? 0 : text.length);
+    let before = 0;
+    let argsAt = 0;
+    let textAt = 0;
+    for (;;) {
+      const argsPiece = pieceOf(argsText, argsAt, pieceUnits);
+      argsAt += argsPiece.length;
+      const textPiece = text === undefined ? null : pieceOf(text, textAt, pieceUnits - argsPiece.length);
+      if (textPiece !== null) textAt += textPiece.length;
+      const units = argsPiece.length + (textPiece === null ? 0 : textPiece.length);
+      const after = total - before - units;
+      const answer = post([name, argsPiece, textPiece, before, after]);
+      before += units;
+      if (after === 0) return { answer };
+      const taken = await answer;
+      if (!parse(taken).ok) return { answer: taken };
+    }
+  };
+
   const call = async (name, args, text) => {
     const argsText = stringify(args === undefined || args === null ? {} : args);
     const message = [String(name), argsText === undefined ? "{}" : argsText];
@@ -83,14 +117,26 @@ std::string page_interface_script(std::string_view window_label) {
     let units = 0;
     for (let index = 0; index < message.length; index++) units += message[index].length;
     if (units > callBound) throw tooLarge;
+    const previous = posting;
+    let posted;
+    posting = new Promise((done) => {
+      posted = done;
+    });
     await turn(units);
     try {
-      if (units * 3 > callBound) {
-        let bytes = 0;
-        for (let index = 0; index < message.length; index++) bytes += utf8Length(message[index]);
-        if (bytes > callBound) throw tooLarge;
+      let sent;
+      try {
+        await previous;
+        if (units * 3 > callBound) {
+          let bytes = 0;
+          for (let index = 0; index < message.length; index++) bytes += utf8Length(message[index]);
+          if (bytes > callBound) throw tooLarge;
+        }
+        sent = units - message[0].length > pieceUnits ? await postInPieces(message) : { answer: post(message) };
+      } finally {
+        posted();
       }
-      const reply = parse(await post(message));
+      const reply = parse(await sent.answer);
       if (reply.ok) return reply.value;
       throw reply.error;
     } finally {
@@ -162,6 +208,7 @@ std::string page_interface_script(std::string_view window_label) {
     };
     fill("CALL_BOUND", std::to_string(page_call_bound(window_label)));
     fill("CALLS_AT_ONCE", std::to_string(kCallsAtOnce));
+    fill("PIECE_UNITS", std::to_string(kCallPieceUnits));
     fill("TOO_LARGE", Json(page_call_too_large_message(window_label)).dump());
     return script;
 }

@@ -21,22 +21,29 @@ JSCValue* context_function(JSCContext* context, const char* key, const char* sou
 }
 
 // Measured in script, since the engine's strings are read from outside only by
-// converting them whole.
+// converting them whole: a call's code units, or for a piece of one [units, before,
+// after, the name's units]; -1 for anything else.
 constexpr const char* kMeasure = R"JS((message, longestName) => {
-  if (!Array.isArray(message) || message.length < 2 || message.length > 3) return -1;
-  let units = 0;
-  for (let index = 0; index < message.length; index++) {
-    const part = message[index];
-    if (typeof part !== "string") return -1;
-    units += part.length;
+  if (!Array.isArray(message) || (message.length !== 5 && (message.length < 2 || message.length > 3)))
+    return -1;
+  const [name, args, text] = message;
+  if (typeof name !== "string" || name.length > longestName || typeof args !== "string") return -1;
+  const units = name.length + args.length;
+  if (message.length === 5) {
+    const [, , , before, after] = message;
+    if ((text !== null && typeof text !== "string") || !Number.isSafeInteger(before) ||
+        !Number.isSafeInteger(after) || before < 0 || after < 0)
+      return -1;
+    return [units + (text === null ? 0 : text.length), before, after, name.length];
   }
-  return message[0].length > longestName ? -1 : units;
+  if (message.length === 3 && typeof text !== "string") return -1;
+  return message.length === 3 ? units + text.length : units;
 })JS";
 
-// The piece of a part from `start`, at most `most` code units (and at least one
-// character), never ending between the two halves of a character beyond the Basic
+// What one read takes of a part from `start`: at most `most` code units (and at least
+// one character), never ending between the two halves of a character beyond the Basic
 // Multilingual Plane; where it ends, and the part's length.
-constexpr const char* kPiece = R"JS((message, part, start, most) => {
+constexpr const char* kReadPiece = R"JS((message, part, start, most) => {
   const text = message[part];
   let end = Math.min(text.length, start + Math.max(most, 2));
   if (end < text.length && (text.charCodeAt(end - 1) & 0xfc00) === 0xd800) end -= 1;
@@ -53,28 +60,38 @@ double number_at(JSCValue* array, unsigned index) {
 
 }  // namespace
 
-std::optional<std::size_t> PostedCall::units_of(JSCValue* message) {
+std::optional<PostedCall::Measure> PostedCall::measure(JSCValue* message) {
     JSCContext* context = jsc_value_get_context(message);
     JSCValue* measure = context_function(context, "tarvex-measure-call", kMeasure);
     if (!measure)
         return std::nullopt;
     JSCValue* measured = jsc_value_function_call(measure, JSC_TYPE_VALUE, message, G_TYPE_UINT,
                                                  guint(kLongestName), G_TYPE_NONE);
-    std::optional<std::size_t> units;
-    if (measured && jsc_value_is_number(measured) && jsc_value_to_double(measured) >= 0)
-        units = static_cast<std::size_t>(jsc_value_to_double(measured));
+    jsc_context_clear_exception(context);
+    std::optional<Measure> found;
+    if (measured && jsc_value_is_number(measured) && jsc_value_to_double(measured) >= 0) {
+        found = Measure{static_cast<std::size_t>(jsc_value_to_double(measured)), std::nullopt};
+    } else if (measured && jsc_value_is_array(measured)) {
+        found = Measure{static_cast<std::size_t>(number_at(measured, 0)),
+                        Piece{static_cast<std::size_t>(number_at(measured, 1)),
+                              static_cast<std::size_t>(number_at(measured, 2)),
+                              static_cast<std::size_t>(number_at(measured, 3))}};
+    }
     if (measured)
         g_object_unref(measured);
-    jsc_context_clear_exception(context);
-    return units;
+    return found;
 }
 
 PostedCall::PostedCall(JSCValue* message, std::size_t units, std::size_t byte_bound)
     : message_(JSC_VALUE(g_object_ref(message))),
       byte_bound_(byte_bound),
-      whole_(units <= kPieceUnits) {
-    if (jsc_value_object_has_property(message_, "2"))
+      whole_(units <= kReadUnits) {
+    // A call without text has none; a piece of one, null.
+    JSCValue* third = jsc_value_object_get_property_at_index(message_, 2);
+    if (third && jsc_value_is_string(third))
         text.emplace();
+    if (third)
+        g_object_unref(third);
 }
 
 PostedCall::~PostedCall() {
@@ -109,7 +126,7 @@ PostedCall::Progress PostedCall::read_on(std::chrono::steady_clock::time_point u
         return Progress::read;
     }
     JSCContext* context = jsc_value_get_context(message_);
-    JSCValue* piece_of = context_function(context, "tarvex-call-piece", kPiece);
+    JSCValue* piece_of = context_function(context, "tarvex-read-piece", kReadPiece);
     if (!piece_of)
         return Progress::too_large;
     while (true) {
@@ -119,7 +136,7 @@ PostedCall::Progress PostedCall::read_on(std::chrono::steady_clock::time_point u
             return Progress::reading;
         JSCValue* piece = jsc_value_function_call(piece_of, JSC_TYPE_VALUE, message_, G_TYPE_UINT,
                                                   guint(part_), G_TYPE_DOUBLE, double(offset_),
-                                                  G_TYPE_DOUBLE, double(kPieceUnits), G_TYPE_NONE);
+                                                  G_TYPE_DOUBLE, double(kReadUnits), G_TYPE_NONE);
         jsc_context_clear_exception(context);
         if (!piece || !jsc_value_is_array(piece)) {
             if (piece)

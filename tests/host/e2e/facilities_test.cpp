@@ -200,6 +200,37 @@ TEST_F(Facilities, CallsMadeAtOnceTakeTurnsAndAreAllAnswered) {
     }
 }
 
+// A long call goes out in pieces that the host puts together whole, characters beyond
+// the Basic Multilingual Plane at their edges included; pieces posted past the page
+// interface that do not follow one another are refused, and nothing of them is written.
+TEST_F(Facilities, ALongCallGoesInPiecesPutTogetherInOrder) {
+    const Json answers = automation->eval("main", R"JS(
+        const host = window.__TARVEX__;
+        const name = "plugin:fs|write_text_file";
+        // Pieces are a mebibyte of code units: an odd count puts a pair's halves at edges.
+        const text = "\u{1F3AF}caf\u00e9 ".repeat(400 * 1024) + "x";
+        await host.invoke(name, {path: "long.txt"}, text);
+        const post = (message) => window.webkit.messageHandlers.tarvex.postMessage(message)
+            .then((reply) => JSON.parse(reply))
+            .then((reply) => (reply.ok ? reply.value : reply.error));
+        const args = JSON.stringify({path: "pieces.txt"});
+        // Counted over the arguments and the text.
+        const following = [await post([name, args, "ab", 0, 2]),
+                           await post([name, "", "cd", args.length + 2, 0])];
+        const args2 = JSON.stringify({path: "out-of-order.txt"});
+        const skipping = [await post([name, args2, "ab", 0, 4]),
+                          await post([name, "", "cd", args2.length + 3, 1])];
+        const read = await host.invoke("plugin:fs|read_text_file", {path: "long.txt"});
+        return {long: read === text, following, skipping};)JS");
+    ASSERT_TRUE(answers.is_object()) << answers.dump().substr(0, 200);
+    EXPECT_EQ(answers["long"], true);
+    EXPECT_EQ(answers["following"], (Json{nullptr, nullptr}));
+    EXPECT_EQ(read_file(folder / "pieces.txt"), "abcd");
+    EXPECT_EQ(answers["skipping"],
+              (Json{nullptr, "the pieces of a call do not follow one another"}));
+    EXPECT_FALSE(std::filesystem::exists(folder / "out-of-order.txt"));
+}
+
 // What a call would unfold into is bounded before it is built: arguments of more values
 // than any call needs are refused, as is a text whose UTF-8 would pass the bound though
 // its characters do not (three bytes each); the file a refused write would have replaced
