@@ -25,18 +25,17 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "main_window.h"
+#include "memory_watch.h"
 #include "picture_files.h"
 #include "proc_figures.h"
 #include "program_over_game.h"
@@ -48,97 +47,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kWatch = 20s;
 constexpr auto kAskEvery = 100ms;
-constexpr double kAnswerTargetMs = 1000;
-constexpr long kResidentTargetMib = 600;
 constexpr long kStopMib = 1500;
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-std::string load_average() {
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-// The resident memory of the program and every process below it, at its highest since
-// the watch began, sampled every 50 ms on a thread of its own (an answer may take
-// seconds). A process past the stop limit is ended with the program.
-class MemoryWatch {
-  public:
-    explicit MemoryWatch(int program)
-        : program_(program), started_(Clock::now()), thread_([this] { run(); }) {}
-    ~MemoryWatch() {
-        done_ = true;
-        thread_.join();
-    }
-
-    bool stopped() const { return stopped_; }
-    // Seconds from the start of the watch to the stop.
-    double stopped_after() const { return stopped_after_; }
-
-    // "name[pid] MiB" of each process, and the largest.
-    std::pair<std::string, long> peaks() {
-        std::lock_guard lock(mutex_);
-        std::string text;
-        long most = 0;
-        for (const auto& [pid, peak] : peaks_) {
-            text += (text.empty() ? "" : ", ") + peak.first + "[" + std::to_string(pid) + "] " +
-                    std::to_string(peak.second / 1024);
-            most = std::max(most, peak.second / 1024);
-        }
-        return {text, most};
-    }
-
-    // "name[pid] MiB" of each process at the last reading: what it holds at rest.
-    std::string lasts() {
-        std::lock_guard lock(mutex_);
-        std::string text;
-        for (const auto& [pid, last] : lasts_) {
-            text += (text.empty() ? "" : ", ") + peaks_[pid].first + "[" + std::to_string(pid) +
-                    "] " + std::to_string(last / 1024);
-        }
-        return text;
-    }
-
-  private:
-    void run() {
-        while (!done_) {
-            std::vector<int> pids = bench::descendant_processes(program_);
-            pids.push_back(program_);
-            for (const int pid : pids) {
-                const long rss = bench::memory_of(pid).rss_kib;
-                if (rss == 0)
-                    continue;
-                std::lock_guard lock(mutex_);
-                auto& peak = peaks_[pid];
-                if (peak.first.empty())
-                    peak.first = bench::process_name(pid);
-                peak.second = std::max(peak.second, rss);
-                lasts_[pid] = rss;
-                if (rss / 1024 > kStopMib && !stopped_) {
-                    stopped_after_ = ms_since(started_) / 1000;
-                    stopped_ = true;
-                    for (const int own : pids)
-                        ::kill(own, SIGKILL);
-                }
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-    }
-
-    int program_;
-    Clock::time_point started_;
-    std::atomic<bool> done_ = false;
-    std::atomic<bool> stopped_ = false;
-    std::atomic<double> stopped_after_ = 0;
-    std::mutex mutex_;
-    std::map<int, std::pair<std::string, long>> peaks_;
-    std::map<int, long> lasts_;
-    std::thread thread_;
-};
 
 struct Watched {
     double slowest_ms = 0;
@@ -467,7 +376,7 @@ class PictureBudget {
     // Asks the main window for an answer every 100 ms for 20 s, reading the memory of
     // every process meanwhile.
     void watch(const std::string& name, const char* phase) {
-        MemoryWatch memory(desktop().program->pid());
+        MemoryWatch memory(desktop().program->pid(), kStopMib);
         // The web processes' CPU: a picture an engine keeps playing keeps a core busy.
         std::vector<int> web;
         for (const int pid : bench::descendant_processes(desktop().program->pid())) {

@@ -8,7 +8,8 @@ namespace {
 // Builds the value like nlohmann's own DOM parser and notes repeated keys.
 class DocumentBuilder : public nlohmann::json_sax<Json> {
   public:
-    explicit DocumentBuilder(JsonDocument& document) : document_(document) {}
+    DocumentBuilder(JsonDocument& document, std::size_t max_values)
+        : document_(document), max_values_(max_values), values_left_(max_values) {}
 
     bool null() override { return put(Json(nullptr)); }
     bool boolean(bool value) override { return put(Json(value)); }
@@ -72,12 +73,26 @@ class DocumentBuilder : public nlohmann::json_sax<Json> {
         return pointer;
     }
 
+    // Counts one more value; false, with the reason, past the bound.
+    bool count() {
+        if (values_left_ == 0) {
+            error_ = "the JSON text holds more than " + std::to_string(max_values_) + " values";
+            return false;
+        }
+        --values_left_;
+        return true;
+    }
+
     bool put(Json&& value) {
+        if (!count())
+            return false;
         *slot() = std::move(value);
         return true;
     }
 
     bool open(Json&& container) {
+        if (!count())
+            return false;
         if (stack_.size() >= kJsonMaxDepth) {
             error_ = "the JSON text nests deeper than " + std::to_string(kJsonMaxDepth) + " levels";
             return false;
@@ -94,6 +109,8 @@ class DocumentBuilder : public nlohmann::json_sax<Json> {
     }
 
     JsonDocument& document_;
+    std::size_t max_values_;
+    std::size_t values_left_;
     std::vector<Frame> stack_;
     std::string error_;
 };
@@ -115,9 +132,10 @@ std::string json_pointer_child(const std::string& parent, std::string_view key) 
     return pointer;
 }
 
-std::variant<JsonDocument, std::string> parse_json_document(std::string_view text) {
+std::variant<JsonDocument, std::string> parse_json_document(std::string_view text,
+                                                            std::size_t max_values) {
     JsonDocument document;
-    DocumentBuilder builder(document);
+    DocumentBuilder builder(document, max_values);
     if (!Json::sax_parse(text, &builder)) {
         return builder.error().empty() ? std::string("invalid JSON") : builder.error();
     }

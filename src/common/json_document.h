@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <set>
 #include <string>
 #include <string_view>
@@ -29,8 +30,11 @@ struct JsonDocument {
 inline constexpr std::size_t kJsonMaxDepth = 512;
 
 // The document, or the parser's description of why the text is not JSON (or nests
-// deeper than kJsonMaxDepth).
-std::variant<JsonDocument, std::string> parse_json_document(std::string_view text);
+// deeper than kJsonMaxDepth, or holds more than `max_values` values: each number, string,
+// literal, array and object counts one, so a short text cannot unfold into a document
+// many times its size).
+std::variant<JsonDocument, std::string> parse_json_document(
+    std::string_view text, std::size_t max_values = std::numeric_limits<std::size_t>::max());
 
 // Appends one reference token to a JSON pointer, escaping '~' and '/'.
 std::string json_pointer_child(const std::string& parent, std::string_view key);

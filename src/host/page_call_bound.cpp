@@ -13,4 +13,11 @@ std::string page_call_too_large_message(std::string_view window_label) {
            "` may send (" + std::to_string(page_call_bound(window_label) / (1024 * 1024)) + " MiB)";
 }
 
+std::string page_calls_busy_message(std::string_view window_label) {
+    return "the window `" + std::string(window_label) +
+           "` has more calls under way than it may have at once (at most " +
+           std::to_string(kCallsAtOnce) + " calls, " +
+           std::to_string(page_call_bound(window_label) / (1024 * 1024)) + " MiB together)";
+}
+
 }  // namespace tarvex

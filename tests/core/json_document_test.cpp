@@ -74,6 +74,34 @@ TEST(JsonDocument, RefusesNestingDeeperThanTheLimit) {
     }
 }
 
+// Every value counts, containers and keys' values alike, wherever it lies.
+TEST(JsonDocument, RefusesMoreValuesThanTheBound) {
+    const struct {
+        const char* what;
+        std::string_view text;
+        std::size_t bound;
+        bool accepted;
+    } cases[] = {
+        {"a flat array at the bound", "[0,0,0]", 4, true},
+        {"a flat array one past", "[0,0,0,0]", 4, false},
+        {"objects and members", R"([{"a":0},{"a":0}])", 5, true},
+        {"objects and members one past", R"([{"a":0},{"a":0}])", 4, false},
+        {"a string is one value however long", R"(["a long text, but one value"])", 2, true},
+        {"a bare number", "7", 1, true},
+    };
+    for (const auto& c : cases) {
+        const auto result = parse_json_document(c.text, c.bound);
+        if (c.accepted) {
+            EXPECT_TRUE(std::holds_alternative<JsonDocument>(result)) << c.what;
+        } else {
+            ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.what;
+            EXPECT_EQ(std::get<std::string>(result),
+                      "the JSON text holds more than " + std::to_string(c.bound) + " values")
+                << c.what;
+        }
+    }
+}
+
 TEST(JsonDocument, NamesARepeatedKeyDeepInsideArraysAndObjects) {
     const std::string inner = R"({"k": 1, "k": 2})";
     const std::string text = nested(200, R"({"a/b": [0, )", inner, "]}");

@@ -1,5 +1,6 @@
 import { StrictMode, type ReactElement } from "react";
 import { createRoot } from "react-dom/client";
+import { isDesktop } from "../model/bridge";
 import { installBrowserGuard } from "./browserGuard";
 import { BODY_CLASS, windowRole } from "./role";
 
@@ -16,7 +17,11 @@ async function rootView(): Promise<ReactElement> {
     const { SideRoot } = await import("./SideRoot");
     return <SideRoot role={role} />;
   }
-  const { RoleRoot, showStoredTheme } = await import("./RoleRoot");
+  const [{ RoleRoot, showStoredTheme }, { installPasteRoute }] = await Promise.all([
+    import("./RoleRoot"),
+    import("./pasteRoute"),
+  ]);
+  if (isDesktop) installPasteRoute();
   showStoredTheme(document.documentElement);
   document.body.classList.add(BODY_CLASS.main);
   return <RoleRoot role={role} />;

@@ -1,4 +1,6 @@
 import { useLayoutEffect, useRef, type TextareaHTMLAttributes } from "react";
+import type { PasteRefusal } from "../model/systemClipboard";
+import { onPasteRefused } from "./pasteRefusal";
 import { boundTextValue, cutText } from "./textBound";
 
 export interface BoundedTextAreaProps
@@ -13,16 +15,30 @@ export interface BoundedTextAreaProps
    * is called; otherwise it is cut to the limit, as the box cuts a paste.
    */
   readonly onTooLong?: () => void;
+  /**
+   * When given, a paste that brought nothing (too long, its owner did not hand it over in
+   * time, unreadable) is told here; it returns true when the box says why in its own place.
+   */
+  readonly onPasteRefused?: (reason: PasteRefusal) => boolean;
 }
 
 /**
  * A text box whose limit holds for every way a text comes in: typed, pasted, dropped,
  * through an input method, or set by a script with or without an input event.
  */
-export function BoundedTextArea({ value, limit, onText, onTooLong, ...rest }: BoundedTextAreaProps) {
+export function BoundedTextArea({ value, limit, onText, onTooLong, onPasteRefused: refused, ...rest }: BoundedTextAreaProps) {
   const box = useRef<HTMLTextAreaElement>(null);
   const tooLong = useRef(onTooLong);
   tooLong.current = onTooLong;
+  const refusal = useRef(refused);
+  refusal.current = refused;
+  const hearsRefusals = refused !== undefined;
+
+  useLayoutEffect(() => {
+    const element = box.current;
+    if (!element || !hearsRefusals) return undefined;
+    return onPasteRefused(element, (reason) => refusal.current?.(reason) ?? false);
+  }, [hearsRefusals]);
 
   useLayoutEffect(() => {
     const element = box.current;

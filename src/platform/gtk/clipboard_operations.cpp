@@ -3,16 +3,17 @@
 #include <gdk/gdk.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "files/unicode_text.h"
+#include "host/shared_reads.h"
 #include "platform/x11/clipboard_text.h"
 
 namespace tarvex::gtk {
 namespace {
 
-// How long the clipboard's owner may stay silent before it counts as not answering.
-constexpr std::chrono::milliseconds kOwnerPatience{5000};
+constexpr std::string_view kReadText = "host.clipboard.read_text";
 
 std::string latin1_as_utf8(const std::string& latin1) {
     std::string text;
@@ -41,16 +42,17 @@ std::size_t utf16_length(const std::string& utf8) {
     return units;
 }
 
-CommandResult clipboard_text(const std::string& display) {
-    auto read = x11::read_clipboard_text(display, kClipboardTextByteBound, kOwnerPatience);
+CommandResult selection_text(const std::string& display, x11::Selection selection,
+                             std::chrono::steady_clock::time_point deadline) {
+    auto read = x11::read_selection_text(display, selection, kClipboardTextByteBound, deadline);
     if (const auto* miss = std::get_if<x11::ClipboardMiss>(&read)) {
         switch (*miss) {
             case x11::ClipboardMiss::too_long:
                 return Json{{"tooLong", true}};
             case x11::ClipboardMiss::no_text:
-                return CommandError{"the clipboard holds no text"};
+                return Json(nullptr);
             case x11::ClipboardMiss::no_answer:
-                return CommandError{"the program that holds the clipboard did not answer"};
+                return Json{{"noAnswer", true}};
             case x11::ClipboardMiss::no_display:
                 break;
         }
@@ -67,6 +69,19 @@ CommandResult clipboard_text(const std::string& display) {
     return Json(std::move(text));
 }
 
+// The selection a call names: the clipboard unless it asks for the primary selection.
+std::string selection_named(const Invocation& call) {
+    const Json* value = arg_value(call, "selection");
+    if (!value || value->is_null())
+        return "clipboard";
+    std::string name = arg_string(call, "selection");
+    if (name != "clipboard" && name != "primary") {
+        throw InvalidArgument{
+            "selection", "unknown selection `" + name + "`, expected `clipboard` or `primary`"};
+    }
+    return name;
+}
+
 }  // namespace
 
 void register_clipboard_operations(HostOperations& operations, AppHost& host) {
@@ -75,10 +90,26 @@ void register_clipboard_operations(HostOperations& operations, AppHost& host) {
     // GTK's own reading takes in the whole text, however long, on the event-loop thread.
     GdkDisplay* gdk_display = gdk_display_get_default();
     const char* name = gdk_display ? gdk_display_get_name(gdk_display) : nullptr;
-    operations.add_task("host.clipboard.read_text", OperationGroup::clipboard, host,
-                        [display = std::string(name ? name : "")](const Invocation&) {
-                            return clipboard_text(display);
-                        });
+    auto reads = std::make_shared<SharedReads>(
+        host, kClipboardPatience,
+        [display = std::string(name ? name : "")](const std::string& selection,
+                                                  SharedReads::Clock::time_point deadline) {
+            return selection_text(
+                display,
+                selection == "primary" ? x11::Selection::primary : x11::Selection::clipboard,
+                deadline);
+        });
+    operations.add(std::string(kReadText), OperationGroup::clipboard,
+                   [reads](const Invocation& call, Respond respond) {
+                       std::string selection;
+                       try {
+                           selection = selection_named(call);
+                       } catch (const InvalidArgument& error) {
+                           respond(CommandError{invalid_args_message(kReadText, error)});
+                           return;
+                       }
+                       reads->request(std::move(selection), std::move(respond));
+                   });
 }
 
 }  // namespace tarvex::gtk

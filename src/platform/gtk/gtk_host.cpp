@@ -14,7 +14,7 @@
 #include "common/xdg_folder.h"
 #include "files/bounded_read.h"
 #include "files/file_write.h"
-#include "host/page_call_bound.h"
+#include "host/page_call_gate.h"
 #include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/elevation.h"
 #include "platform/gtk/main_thread.h"
@@ -39,6 +39,21 @@ std::string json_text(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// The JSON text a page receives as a call's answer: {"ok": true, "value": ...} or
+// {"ok": false, "error": "..."}. Written on whichever thread answers: a file's text can be
+// many MiB, and the windows' thread only hands the text over.
+std::string answer_text(CommandResult result) {
+    Json envelope = Json::object();
+    if (auto* value = std::get_if<Json>(&result)) {
+        envelope["ok"] = true;
+        envelope["value"] = std::move(*value);
+    } else {
+        envelope["ok"] = false;
+        envelope["error"] = std::get<CommandError>(result).message;
+    }
+    return json_text(envelope);
+}
+
 // One page call's way back. Answers once, on the event-loop thread; the WebKit objects
 // are released there too, whichever thread drops the last copy.
 class ReplyChannel {
@@ -60,20 +75,10 @@ class ReplyChannel {
     ReplyChannel(const ReplyChannel&) = delete;
     ReplyChannel& operator=(const ReplyChannel&) = delete;
 
-    // Takes the result by value: a file's text can be many MiB and is moved, not copied.
-    void answer(CommandResult result) {
+    void answer(const std::string& text) {
         if (answered_)
             return;
         answered_ = true;
-        Json envelope = Json::object();
-        if (auto* value = std::get_if<Json>(&result)) {
-            envelope["ok"] = true;
-            envelope["value"] = std::move(*value);
-        } else {
-            envelope["ok"] = false;
-            envelope["error"] = std::get<CommandError>(result).message;
-        }
-        const std::string text = json_text(envelope);
         JSCValue* reply_value = jsc_value_new_string(context_, text.c_str());
         webkit_script_message_reply_return_value(reply_, reply_value);
         g_object_unref(reply_value);
@@ -149,60 +154,20 @@ bool placed_on_top(GtkWindow* window, int x, int y) {
     return on_top;
 }
 
-// A call's length as its page counts it (UTF-16 code units of its strings together),
-// measured where the message already lies, without a copy; nothing for a message that
-// is not [name, arguments(, text)]. Measured in script, since the engine's strings are
-// read from outside only by copying them.
-std::optional<double> call_length(JSCValue* message) {
-    static constexpr const char* kMeasure = R"JS((message) => {
-  if (!Array.isArray(message) || message.length < 2 || message.length > 3) return -1;
-  let length = 0;
-  for (let index = 0; index < message.length; index++) {
-    const part = message[index];
-    if (typeof part !== "string") return -1;
-    length += part.length;
-  }
-  return length;
-})JS";
-    JSCContext* context = jsc_value_get_context(message);
-    JSCValue* measure = jsc_context_evaluate(context, kMeasure, -1);
-    std::optional<double> length;
-    if (measure && jsc_value_is_function(measure)) {
-        JSCValue* measured = jsc_value_function_call(measure, JSC_TYPE_VALUE, message, G_TYPE_NONE);
-        if (measured && jsc_value_is_number(measured) && jsc_value_to_double(measured) >= 0)
-            length = jsc_value_to_double(measured);
-        if (measured)
-            g_object_unref(measured);
-    }
-    if (measure)
-        g_object_unref(measure);
-    jsc_context_clear_exception(context);
-    return length;
-}
-
-// The string at `index` of a page's array, in UTF-8, whole (a NUL inside included).
-std::optional<std::string> string_at(JSCValue* array, unsigned index) {
-    JSCValue* item = jsc_value_object_get_property_at_index(array, index);
-    std::optional<std::string> text;
-    if (item && jsc_value_is_string(item)) {
-        if (GBytes* bytes = jsc_value_to_string_as_bytes(item)) {
-            gsize size = 0;
-            const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-            text.emplace(data ? data : "", size);
-            g_bytes_unref(bytes);
-        }
-    }
-    if (item)
-        g_object_unref(item);
-    return text;
-}
-
 }  // namespace
 
 GtkHost::GtkHost(const GtkHostOptions& options)
     : config_(options.config),
       web_processes_(options.web_processes),
-      elevated_environment_(options.elevated_environment) {
+      elevated_environment_(options.elevated_environment),
+      calls_(*this,
+             [this](Invocation call, Respond respond) {
+                 if (page_calls_)
+                     page_calls_(std::move(call), std::move(respond));
+                 else
+                     respond(CommandError{"the application is still starting"});
+             }),
+      incoming_(calls_) {
     if (const char* sway = std::getenv("SWAYSOCK"))
         sway_socket_ = sway;
     const std::string data =
@@ -840,55 +805,19 @@ void GtkHost::on_page_message(std::string_view label, WebKitWebView* view, JSCVa
     auto channel = std::make_shared<ReplyChannel>(reply, jsc_value_get_context(message));
     const char* uri = webkit_web_view_get_uri(view);
     if (!uri || !is_app_uri(uri)) {
-        channel->answer(CommandError{"calls are accepted only from Tarvex's own pages"});
+        channel->answer(
+            answer_text(CommandError{"calls are accepted only from Tarvex's own pages"}));
         return;
     }
-    // Before anything else: a call the window may not send costs no copy, no parsing and
-    // no permission check.
-    const std::optional<double> length = call_length(message);
-    if (!length) {
-        channel->answer(CommandError{"a call needs a command name and its arguments"});
-        return;
-    }
-    if (*length > static_cast<double>(page_call_bound(label))) {
-        channel->answer(CommandError{page_call_too_large_message(label)});
-        return;
-    }
-    std::optional<std::string> name;
-    std::optional<std::string> args_text;
-    std::optional<std::string> text;
-    if (jsc_value_is_array(message)) {
-        name = string_at(message, 0);
-        args_text = string_at(message, 1);
-        text = string_at(message, 2);
-    }
-    if (!name || !args_text) {
-        channel->answer(CommandError{"a call needs a command name and its arguments"});
-        return;
-    }
-    auto parsed = parse_json_document(*args_text);
-    if (auto* error = std::get_if<std::string>(&parsed)) {
-        channel->answer(CommandError{"invalid args for command `" + *name + "`: " + *error});
-        return;
-    }
-    Invocation call{std::move(*name),
-                    std::make_shared<const JsonDocument>(std::get<JsonDocument>(std::move(parsed))),
-                    std::string(label),
-                    text ? std::make_shared<const std::string>(std::move(*text)) : nullptr};
     Respond respond = [channel](CommandResult result) {
+        std::string answer = answer_text(std::move(result));
         if (on_main_thread()) {
-            channel->answer(std::move(result));
+            channel->answer(answer);
         } else {
-            post_to_main([channel, result = std::move(result)]() mutable {
-                channel->answer(std::move(result));
-            });
+            post_to_main([channel, answer = std::move(answer)] { channel->answer(answer); });
         }
     };
-    if (page_calls_) {
-        page_calls_(std::move(call), std::move(respond));
-    } else {
-        respond(CommandError{"the application is still starting"});
-    }
+    incoming_.take(std::string(label), message, std::move(respond));
 }
 
 }  // namespace tarvex::gtk

@@ -14,9 +14,11 @@
 #include "app/dispatcher.h"
 #include "config/app_config.h"
 #include "host/event_listeners.h"
+#include "host/page_call_gate.h"
 #include "platform/app_host.h"
 #include "platform/gtk/elevation.h"
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/incoming_calls.h"
 #include "platform/gtk/transparent_pipeline.h"
 #include "platform/gtk/tray_icon.h"
 #include "platform/gtk/web_tuning.h"
@@ -196,6 +198,10 @@ class GtkHost final : public AppHost {
     EventListeners listeners_;
     PageCallHandler page_calls_;
     CloseRequestHandler close_requests_;
+    // Before routing: every call's bound, its window's calls under way, its arguments.
+    PageCallGate calls_;
+    // The pages' messages as they come, read into calls for calls_.
+    IncomingCalls incoming_;
     InstanceHandover instance_handover_{[] {}, [] { return true; }, [] {}};
     int exit_code_ = 0;
 

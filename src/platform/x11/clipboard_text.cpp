@@ -19,10 +19,11 @@ class Requestor {
     using Clock = std::chrono::steady_clock;
 
   public:
-    Requestor(xcb_connection_t* connection, xcb_window_t window, std::size_t limit,
-              std::chrono::milliseconds patience)
-        : c_(connection), window_(window), limit_(limit), patience_(patience) {
-        clipboard_ = intern("CLIPBOARD");
+    Requestor(xcb_connection_t* connection, xcb_window_t window, Selection selection,
+              std::size_t limit, Clock::time_point deadline)
+        : c_(connection), window_(window), limit_(limit), deadline_(deadline) {
+        selection_ =
+            selection == Selection::primary ? xcb_atom_t(XCB_ATOM_PRIMARY) : intern("CLIPBOARD");
         utf8_ = intern("UTF8_STRING");
         incr_ = intern("INCR");
         property_ = intern("_TARVEX_CLIPBOARD");
@@ -34,7 +35,7 @@ class Requestor {
         xcb_change_property(c_, XCB_PROP_MODE_APPEND, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                             0, "");
         xcb_flush(c_);
-        auto event = wait_for(Clock::now() + patience_, [&](const xcb_generic_event_t& e) {
+        auto event = wait_for([&](const xcb_generic_event_t& e) {
             const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(e);
             return (e.response_type & 0x7f) == XCB_PROPERTY_NOTIFY && notify.window == window_ &&
                    notify.atom == XCB_ATOM_WM_NAME;
@@ -66,14 +67,14 @@ class Requestor {
     // The next event `wanted` accepts, others dropped; nothing once the deadline passes or
     // the connection breaks.
     Reply<xcb_generic_event_t> wait_for(
-        Clock::time_point deadline, const std::function<bool(const xcb_generic_event_t&)>& wanted) {
+        const std::function<bool(const xcb_generic_event_t&)>& wanted) {
         while (!xcb_connection_has_error(c_)) {
             while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(c_)}) {
                 if (wanted(*event))
                     return event;
             }
             const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
             if (left.count() <= 0)
                 return nullptr;
             pollfd socket{xcb_get_file_descriptor(c_), POLLIN, 0};
@@ -110,12 +111,12 @@ class Requestor {
     }
 
     std::variant<ClipboardBytes, ClipboardMiss> convert(xcb_atom_t target, xcb_timestamp_t time) {
-        xcb_convert_selection(c_, window_, clipboard_, target, property_, time);
+        xcb_convert_selection(c_, window_, selection_, target, property_, time);
         xcb_flush(c_);
-        auto event = wait_for(Clock::now() + patience_, [&](const xcb_generic_event_t& e) {
+        auto event = wait_for([&](const xcb_generic_event_t& e) {
             const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(e);
             return (e.response_type & 0x7f) == XCB_SELECTION_NOTIFY &&
-                   notify.requestor == window_ && notify.selection == clipboard_;
+                   notify.requestor == window_ && notify.selection == selection_;
         });
         if (!event)
             return ClipboardMiss::no_answer;
@@ -164,8 +165,7 @@ class Requestor {
         xcb_delete_property(c_, window_, property_);
         xcb_flush(c_);
         while (true) {
-            if (!wait_for(Clock::now() + patience_,
-                          [&](const xcb_generic_event_t& e) { return new_value(e); })) {
+            if (!wait_for([&](const xcb_generic_event_t& e) { return new_value(e); })) {
                 return ClipboardMiss::no_answer;
             }
             auto piece = look(false);
@@ -196,8 +196,8 @@ class Requestor {
     xcb_connection_t* c_;
     xcb_window_t window_;
     std::size_t limit_;
-    std::chrono::milliseconds patience_;
-    xcb_atom_t clipboard_ = XCB_ATOM_NONE;
+    Clock::time_point deadline_;
+    xcb_atom_t selection_ = XCB_ATOM_NONE;
     xcb_atom_t utf8_ = XCB_ATOM_NONE;
     xcb_atom_t incr_ = XCB_ATOM_NONE;
     xcb_atom_t property_ = XCB_ATOM_NONE;
@@ -209,8 +209,9 @@ struct ClipboardDisconnect {
 
 }  // namespace
 
-std::variant<ClipboardBytes, ClipboardMiss> read_clipboard_text(
-    const std::string& display, std::size_t limit, std::chrono::milliseconds patience) {
+std::variant<ClipboardBytes, ClipboardMiss> read_selection_text(
+    const std::string& display, Selection selection, std::size_t limit,
+    std::chrono::steady_clock::time_point deadline) {
     int screen_number = 0;
     const std::unique_ptr<xcb_connection_t, ClipboardDisconnect> connection(
         xcb_connect(display.empty() ? nullptr : display.c_str(), &screen_number));
@@ -229,7 +230,7 @@ std::variant<ClipboardBytes, ClipboardMiss> read_clipboard_text(
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, screens.data->root_visual, XCB_CW_EVENT_MASK,
                       &events);
-    Requestor requestor(c, window, limit, patience);
+    Requestor requestor(c, window, selection, limit, deadline);
     const auto time = requestor.server_time();
     if (!time)
         return ClipboardMiss::no_answer;

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/res.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
@@ -506,6 +507,15 @@ void CompositingManager::stop() {
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
     pid_ = 0;
+}
+
+int XProbe::client_count() {
+    xcb_connection_t* c = impl_->connection;
+    xcb_res_query_clients_reply_t* reply =
+        xcb_res_query_clients_reply(c, xcb_res_query_clients(c), nullptr);
+    const int count = reply ? static_cast<int>(reply->num_clients) : -1;
+    std::free(reply);
+    return count;
 }
 
 int XProbe::button_presses(std::uint32_t window) {

@@ -146,6 +146,9 @@ class XProbe {
     void set_bypass_compositor(std::uint32_t window, bool bypass);
     int button_presses(std::uint32_t window);
 
+    // How many programs are connected to the X server now (this probe among them).
+    int client_count();
+
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 #include <algorithm>
 
 #include <csignal>
@@ -11,9 +12,11 @@
 #include <thread>
 
 #include "desktop.h"
+#include "e2e/editor_page.h"
 #include "e2e/main_window.h"
 #include "e2e/screenshot.h"
 #include "files/link_kinds.h"
+#include "host/page_call_bound.h"
 #include "session_bus.h"
 
 namespace tarvex::e2e {
@@ -605,6 +608,12 @@ class ClipboardOwner {
                                    (understated ? " --understated" : "")}) {
         report_ = report;
     }
+    // An owner that holds a reader up: "--silent" never answers; "--drip" hands `text`
+    // over a byte every 4 s; "--stall" hands over the first 64 KiB of a long text, then
+    // nothing more.
+    static ClipboardOwner holding_up(const std::string& manner, const std::string& text = "") {
+        return ClipboardOwner(Arguments{manner + (text.empty() ? "" : " " + quoted(text))});
+    }
     ~ClipboardOwner() {
         if (pipe_)
             ::pclose(pipe_);
@@ -677,7 +686,9 @@ TEST_F(Desktop, TheAiDialogPastesWhatAnotherProgramCopied) {
         })) << read("main").dump();
     }
     // Nobody owns the clipboard now.
-    EXPECT_TRUE(eventually([&] { return read("main").contains("error"); })) << read("main").dump();
+    EXPECT_TRUE(eventually([&] {
+        return read("main") == Json{{"value", nullptr}};
+    })) << read("main").dump();
     ASSERT_TRUE(click_in_main(*automation, "button", "Paste from clipboard"));
     EXPECT_TRUE(eventually([&] {
         return automation->eval("main",
@@ -744,40 +755,50 @@ TEST_F(Desktop, TheClipboardIsReadNoFurtherThanTheAiReplyHolds) {
               "");
 }
 
-// A paste into a page (Ctrl+V, which WebKit answers itself) reads the clipboard no
-// further either: a text longer than the longest box holds reaches the page cut just past
-// that, however its owner hands it over, the rest never asked for, and the AI dialog
-// says it is too long.
+// Presses Ctrl+V in the AI dialog's reply box.
+void press_ctrl_v_in_reply_box(Automation& automation) {
+    automation.eval("main", "document.querySelector('.ai-modal textarea').focus();");
+    EXPECT_EQ(std::system("xdotool key ctrl+v"), 0);
+}
+
+// What the AI dialog's reply box holds, and what its result area says is wrong.
+Json reply_box(Automation& automation) {
+    return automation.eval("main", "return document.querySelector('.ai-modal textarea').value");
+}
+Json reply_error(Automation& automation) {
+    return automation.eval(
+        "main", "return document.querySelector('.ai-modal .form-error')?.textContent ?? null");
+}
+
+// Once an owner that holds readers up has the clipboard: the host's own read of it gives
+// up at its bound.
+bool reads_give_up(Automation& automation) {
+    return eventually(
+        [&] {
+            return automation.invoke("main", "host.clipboard.read_text", Json::object()) ==
+                   Json{{"value", {{"noAnswer", true}}}};
+        },
+        60s);
+}
+
+// A paste into a page (Ctrl+V) reads the clipboard as "Paste from clipboard" does, no
+// further than the reply box holds: a longer text is too long at once, however its owner
+// hands it over, the rest never asked for, and the AI dialog says so as for the button.
 TEST_F(Desktop, APasteReadsNoMoreThanTheLongestBoxHolds) {
     start();
     ASSERT_TRUE(tour_closed(*automation));
     ASSERT_TRUE(open_ai_reply(*automation));
     const auto report = home.root / "handed-over";
-    // Counts the pastes the page has seen through, so a test waits for each to be done.
-    automation->eval("main", R"JS(
-        window.__pastes = 0;
-        document.addEventListener("paste", () => setTimeout(() => window.__pastes++), true);)JS");
-    int pastes = 0;
-    const auto paste = [&] {
-        automation->eval("main", "document.querySelector('.ai-modal textarea').focus();");
-        EXPECT_EQ(std::system("xdotool key ctrl+v"), 0);
-        ++pastes;
-        EXPECT_TRUE(eventually(
-            [&] { return automation->eval("main", "return window.__pastes") == pastes; }));
-    };
-    const auto reply = [&](const std::string& what) {
+    const auto length = [&] {
         return automation->eval("main",
-                                "return document.querySelector('.ai-modal " + what +
-                                    "')"
-                                    "?.value?.length ?? document.querySelector('.ai-modal " +
-                                    what + "')?.textContent ?? null");
+                                "return document.querySelector('.ai-modal textarea').value.length");
     };
     constexpr std::size_t kLimit = 100'000;  // the reply box's, in UTF-16 code units
     {
         const ClipboardOwner owner(kLimit, report, false);
         ASSERT_TRUE(eventually([&] {
-            paste();
-            return reply("textarea") == kLimit;
+            press_ctrl_v_in_reply_box(*automation);
+            return eventually([&] { return length() == kLimit; }, 3s);
         }));
     }
     constexpr std::size_t kHuge = 200 * 1024 * 1024;
@@ -791,14 +812,13 @@ TEST_F(Desktop, APasteReadsNoMoreThanTheLongestBoxHolds) {
     const Case cases[] = {
         // Handed to the X server whole, which lets go of all but what is read.
         {"a mebibyte, whole", 1024 * 1024, false, SIZE_MAX},
-        // The piece that passes the bound is cut; the next, emptied, ends the transfer;
-        // its removal asks for one more, which is never read. WebKit reads the clipboard
-        // twice for a paste: for the page's paste event, then to insert the text.
-        {"200 MiB announced", kHuge, false, 2 * (3 * kLimit + 3 * kPiece)},
-        {"200 MiB understated", kHuge, true, 2 * (3 * kLimit + 3 * kPiece)},
+        {"200 MiB announced", kHuge, false, 0},
+        // Read piece by piece until it passes what a reply can hold in any script.
+        {"200 MiB understated", kHuge, true, 3 * kLimit + kPiece},
     };
     const std::string too_long =
         "That answer is too long. Replies can be at most 100,000 characters.";
+    std::size_t kept = kLimit;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(report);
@@ -808,12 +828,153 @@ TEST_F(Desktop, APasteReadsNoMoreThanTheLongestBoxHolds) {
             return invoke("main", "host.clipboard.read_text", Json::object()) ==
                    Json{{"value", {{"tooLong", true}}}};
         }));
+        // A key the box takes clears what it said of the paste before: the box's text,
+        // made-up lines, reads as no answer of the AI's.
+        automation->eval("main", "document.querySelector('.ai-modal textarea').focus();");
+        ASSERT_EQ(std::system("xdotool key BackSpace"), 0);
+        --kept;
+        ASSERT_TRUE(eventually([&] { return reply_error(*automation) != too_long; }));
         const std::size_t before = owner.handed_over();
-        paste();
-        EXPECT_EQ(reply(".form-error"), too_long);
-        EXPECT_EQ(reply("textarea"), kLimit);
+        press_ctrl_v_in_reply_box(*automation);
+        EXPECT_TRUE(eventually([&] { return reply_error(*automation) == too_long; }));
+        EXPECT_EQ(length(), kept);
         EXPECT_LE(owner.handed_over() - before, c.most_handed_over);
     }
+}
+
+// A paste waits for the clipboard's owner no longer than its bound, whatever the owner
+// does: never answers, hands its text over a byte every 4 s, or stops after its first
+// piece. The page answers all the while; past the bound nothing is pasted and the AI
+// dialog says why, the same for Ctrl+V as for "Paste from clipboard".
+TEST_F(Desktop, APasteHoldsThePageNoLongerThanItsBound) {
+    start();
+    ASSERT_TRUE(tour_closed(*automation));
+    ASSERT_TRUE(open_ai_reply(*automation));
+    const std::string reply = R"({"crosshair": {"name": "Kept", "layers": [{"kind": "dot"}]}})";
+    {
+        const ClipboardOwner owner(reply);
+        ASSERT_TRUE(eventually([&] {
+            press_ctrl_v_in_reply_box(*automation);
+            return eventually([&] { return reply_box(*automation) == reply; }, 3s);
+        }));
+    }
+    const std::string why =
+        "Nothing was pasted: the program that holds the clipboard didn't hand "
+        "its text over within 5 seconds.";
+    struct Case {
+        const char* what;
+        const char* manner;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"an owner that never answers", "--silent", ""},
+        {"an owner that hands a byte over every 4 s", "--drip", reply},
+        {"an owner that stops after its first piece", "--stall", std::to_string(100'000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ClipboardOwner owner = ClipboardOwner::holding_up(c.manner, c.text);
+        ASSERT_TRUE(reads_give_up(*automation));
+        // Typing brings the box's reading back.
+        automation->eval("main", "document.querySelector('.ai-modal textarea').focus();");
+        ASSERT_EQ(std::system("xdotool key End space"), 0);
+        ASSERT_TRUE(eventually([&] { return reply_error(*automation) == nullptr; }));
+        press_ctrl_v_in_reply_box(*automation);
+        // The page answers while the owner holds the paste up: before, it stopped until
+        // the owner was gone.
+        EXPECT_EQ(reply_box(*automation), reply + " ");
+        EXPECT_TRUE(eventually([&] { return reply_error(*automation) == why; }));
+        EXPECT_EQ(reply_box(*automation), reply + " ");
+
+        ASSERT_EQ(std::system("xdotool key BackSpace"), 0);
+        ASSERT_TRUE(eventually([&] { return reply_error(*automation) == nullptr; }));
+        ASSERT_TRUE(click_in_main(*automation, "button", "Paste from clipboard"));
+        EXPECT_TRUE(eventually([&] { return reply_error(*automation) == why; }));
+        EXPECT_EQ(reply_box(*automation), reply);
+    }
+}
+
+// A paste outside a text field is the editor's own layer paste, which asks the clipboard's
+// owner nothing: with one that never answers holding the clipboard, Ctrl+V in the editor
+// pastes the copied layer at once.
+TEST_F(Desktop, TheEditorPastesItsLayerWhateverHoldsTheClipboard) {
+    start();
+    ASSERT_TRUE(tour_closed(*automation));
+    const ClipboardOwner owner = ClipboardOwner::holding_up("--silent");
+    ASSERT_EQ(automation->eval("main", editor_page::open()), true);
+    const auto layers = [&] {
+        return automation->eval("main",
+                                "return document.querySelector('.layer-count').textContent");
+    };
+    const Json before = layers();
+    ASSERT_TRUE(click_in_main(*automation, ".layer-rows [role=listitem]"));
+    automation->eval("main", "document.activeElement?.blur(); return true;");
+    ASSERT_EQ(std::system("xdotool key ctrl+c ctrl+v"), 0);
+    EXPECT_TRUE(eventually([&] {
+        return layers() == std::to_string(std::stoi(before.get<std::string>()) + 1);
+    })) << layers();
+}
+
+// Reads of the clipboard share one connection to the display however many come at once:
+// 300 reads against an owner that never answers leave room for every other program to
+// connect, and each ends at its bound.
+TEST_F(Desktop, ManyReadsAtOnceTakeOneConnectionToTheDisplay) {
+    start();
+    const ClipboardOwner owner = ClipboardOwner::holding_up("--silent");
+    ASSERT_TRUE(reads_give_up(*automation));
+    const int before = x.client_count();
+    ASSERT_GT(before, 0);
+    automation->eval("main", R"JS(
+        window.__reads = null;
+        const reads = Array.from({length: 300}, () =>
+            window.__TARVEX__.invoke("host.clipboard.read_text", {})
+                .then((answer) => JSON.stringify(answer), (error) => String(error)));
+        Promise.all(reads).then((answers) => { window.__reads = answers; });
+        return true;)JS");
+    int most = before;
+    bool others_connect = true;
+    ASSERT_TRUE(eventually(
+        [&] {
+            most = std::max(most, x.client_count());
+            xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+            others_connect = others_connect && !xcb_connection_has_error(other);
+            xcb_disconnect(other);
+            return automation->eval("main", "return window.__reads") != nullptr;
+        },
+        60s));
+    EXPECT_LE(most, before + 1);
+    EXPECT_TRUE(others_connect);
+    const Json answers = automation->eval("main", "return window.__reads");
+    ASSERT_EQ(answers.size(), 300u);
+    for (const Json& answer : answers)
+        EXPECT_EQ(answer, R"({"noAnswer":true})");
+    EXPECT_TRUE(eventually([&] { return x.client_count() <= before; }));
+}
+
+// Calls posted past the page interface get no more than it gives: while calls the owner
+// of the clipboard holds up are under way, one that would take the window's calls past
+// what they may hold together, in text or in number, is refused at once.
+TEST_F(Desktop, CallsPostedPastTheInterfaceWithinTheWindowsBudgetOnly) {
+    start();
+    const ClipboardOwner owner = ClipboardOwner::holding_up("--silent");
+    ASSERT_TRUE(reads_give_up(*automation));
+    const Json answers = automation->eval("main", R"JS(
+        const post = (text) => window.webkit.messageHandlers.tarvex
+            .postMessage(["host.clipboard.read_text", "{}", text])
+            .then((reply) => JSON.parse(reply))
+            .then((reply) => (reply.ok ? JSON.stringify(reply.value) : reply.error));
+        const large = post("x".repeat(60 * 1024 * 1024));
+        const past = await post("x".repeat(6 * 1024 * 1024));
+        await large;
+        const many = Array.from({length: 256}, () => post(""));
+        const oneMore = await post("");
+        const held = await Promise.all(many);
+        return {large: await large, past, oneMore, held: held.filter((a) => a !== '{"noAnswer":true}')};)JS");
+    ASSERT_TRUE(answers.is_object()) << answers.dump().substr(0, 200);
+    EXPECT_EQ(answers["large"], R"({"noAnswer":true})");
+    EXPECT_EQ(answers["past"], page_calls_busy_message("main"));
+    EXPECT_EQ(answers["oneMore"], page_calls_busy_message("main"));
+    EXPECT_EQ(answers["held"], Json::array());
 }
 
 // The colour the main window starts in is remembered in a file of the program's own: a

@@ -183,6 +183,105 @@ TEST_F(Facilities, ACallOverItsWindowsBoundIsRefusedBeforeAnythingElse) {
     EXPECT_FALSE(std::filesystem::exists(folder / "library.json"));
 }
 
+// The calls a page makes at once take turns through the page interface within the budget
+// a window's calls under way share, and are all answered, each file written whole.
+TEST_F(Facilities, CallsMadeAtOnceTakeTurnsAndAreAllAnswered) {
+    const Json written = automation->eval("main", R"JS(
+        const host = window.__TARVEX__;
+        return await Promise.all(["a", "b", "c", "d", "e", "f", "g", "h"].map((letter) =>
+            host.invoke("plugin:fs|write_text_file", {path: "at-once-" + letter + ".txt"},
+                        letter.repeat(16 * 1024 * 1024))
+                .then(() => "written", (error) => String(error))));)JS");
+    EXPECT_EQ(written, Json(std::vector<std::string>(8, "written")));
+    for (const char letter : std::string("abcdefgh")) {
+        EXPECT_EQ(
+            std::filesystem::file_size(folder / ("at-once-" + std::string(1, letter) + ".txt")),
+            16u * 1024 * 1024);
+    }
+}
+
+// A long call goes out in pieces that the host puts together whole, characters beyond
+// the Basic Multilingual Plane at their edges included; pieces posted past the page
+// interface that do not follow one another are refused, and nothing of them is written.
+TEST_F(Facilities, ALongCallGoesInPiecesPutTogetherInOrder) {
+    const Json answers = automation->eval("main", R"JS(
+        const host = window.__TARVEX__;
+        const name = "plugin:fs|write_text_file";
+        // Pieces are a mebibyte of code units: an odd count puts a pair's halves at edges.
+        const text = "\u{1F3AF}caf\u00e9 ".repeat(400 * 1024) + "x";
+        await host.invoke(name, {path: "long.txt"}, text);
+        const post = (message) => window.webkit.messageHandlers.tarvex.postMessage(message)
+            .then((reply) => JSON.parse(reply))
+            .then((reply) => (reply.ok ? reply.value : reply.error));
+        const args = JSON.stringify({path: "pieces.txt"});
+        // Counted over the arguments and the text.
+        const following = [await post([name, args, "ab", 0, 2]),
+                           await post([name, "", "cd", args.length + 2, 0])];
+        const args2 = JSON.stringify({path: "out-of-order.txt"});
+        const skipping = [await post([name, args2, "ab", 0, 4]),
+                          await post([name, "", "cd", args2.length + 3, 1])];
+        const read = await host.invoke("plugin:fs|read_text_file", {path: "long.txt"});
+        return {long: read === text, following, skipping};)JS");
+    ASSERT_TRUE(answers.is_object()) << answers.dump().substr(0, 200);
+    EXPECT_EQ(answers["long"], true);
+    EXPECT_EQ(answers["following"], (Json{nullptr, nullptr}));
+    EXPECT_EQ(read_file(folder / "pieces.txt"), "abcd");
+    EXPECT_EQ(answers["skipping"],
+              (Json{nullptr, "the pieces of a call do not follow one another"}));
+    EXPECT_FALSE(std::filesystem::exists(folder / "out-of-order.txt"));
+}
+
+// What a call would unfold into is bounded before it is built: arguments of more values
+// than any call needs are refused, as is a text whose UTF-8 would pass the bound though
+// its characters do not (three bytes each); the file a refused write would have replaced
+// stays whole.
+TEST_F(Facilities, CallsThatWouldUnfoldPastTheBoundAreRefusedAndChangeNothing) {
+    const std::string library = R"({"version":1,"kept":true})";
+    ASSERT_EQ(automation->invoke("main", "plugin:fs|write_text_file",
+                                 {{"path", "library.json"}, {"contents", library}}),
+              (Json{{"value", nullptr}}));
+    const Json answers = automation->eval("main", R"JS(
+        const host = window.__TARVEX__;
+        const name = "plugin:fs|write_text_file";
+        const invoke = (args, text) =>
+            host.invoke(name, args, text).then(() => "written", (error) => String(error));
+        const post = (args, text) => window.webkit.messageHandlers.tarvex
+            .postMessage(text === undefined ? [name, args] : [name, args, text])
+            .then((reply) => JSON.parse(reply))
+            .then((reply) => (reply.ok ? "written" : reply.error));
+        const values = {path: "library.json", contents: "x", many: Array(200000).fill(0)};
+        const euros = "\u20ac".repeat(22 * 1024 * 1024);
+        return [
+          await invoke(values),
+          await post('{"path":"library.json","contents":"x","many":[' + "0,".repeat(199999) + "0]}"),
+          await invoke({path: "library.json"}, euros),
+          await post(JSON.stringify({path: "library.json"}), euros),
+        ];)JS");
+    ASSERT_TRUE(answers.is_array()) << answers.dump().substr(0, 200);
+    const std::string many =
+        "invalid args for command `plugin:fs|write_text_file`: the JSON text holds more than " +
+        std::to_string(kArgumentValueBound) + " values";
+    EXPECT_EQ(answers, (Json{many, many, page_call_too_large_message("main"),
+                             page_call_too_large_message("main")}));
+    EXPECT_EQ(read_file(folder / "library.json"), library);
+}
+
+// A burst of calls is answered whole and in the order it was made: every one of 20,000
+// appends made at once goes to the end of the file its write began.
+TEST_F(Facilities, ABurstOfAppendsIsAnsweredInOrder) {
+    const Json answered = automation->eval("main", R"JS(
+        const host = window.__TARVEX__;
+        await host.invoke("plugin:fs|write_text_file", {path: "burst.txt"}, "");
+        const appends = Array.from({length: 20000}, (_, i) =>
+            host.invoke("plugin:fs|write_text_file", {path: "burst.txt", append: true}, i + "\n"));
+        return (await Promise.allSettled(appends)).filter((r) => r.status === "fulfilled").length;)JS");
+    EXPECT_EQ(answered, 20000);
+    std::string expected;
+    for (int i = 0; i < 20000; ++i)
+        expected += std::to_string(i) + "\n";
+    EXPECT_EQ(read_file(folder / "burst.txt"), expected);
+}
+
 TEST_F(Facilities, TheMainPageReachesTheServiceApiOnly) {
     const Json answer = fetch("main", service_url + "/api/ping");
     EXPECT_EQ(answer["status"], 200) << answer.dump();

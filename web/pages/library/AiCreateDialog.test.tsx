@@ -7,6 +7,8 @@ import { dataUrl, pngBytes } from "../../model/pictureFixture";
 import { pictureRefusals } from "../../model/pictures";
 import { AI_DESCRIPTION_LIMIT, AI_REPLY_LIMIT, aiReplyMessages } from "./aiPrompt";
 import { FakeDesktop } from "../../app/fakeDesktop";
+import type { PasteRefusal } from "../../model/systemClipboard";
+import { announcePasteRefusal, pasteRefusalMessages } from "../../ui/pasteRefusal";
 
 afterEach(cleanup);
 
@@ -133,6 +135,31 @@ describe("the AI dialog in the desktop host", () => {
     expect(box.value).toBe(REPLY);
     expect(within(dialog).getByText("1 layer")).toBeTruthy();
     expect(desktop.sent.map((sent) => sent.name)).toContain("host.clipboard.read_text");
+    expect(errors()).toEqual([]);
+  });
+
+  it("says in the box why a paste brought nothing, the same by either way it came, and keeps the box", async () => {
+    const { user, dialog, box, pasteButton, errors } = await desktopReplyStep(() => ({ noAnswer: true }));
+    fireEvent.change(box, { target: { value: REPLY } });
+    const said = async () => (await within(dialog).findByRole("alert")).textContent;
+    await user.click(pasteButton);
+    expect(await said()).toBe(pasteRefusalMessages.noAnswer);
+    // The same refusals, of a paste into the box (Ctrl+V, a middle click).
+    const cases: { reason: PasteRefusal; said: string | null }[] = [
+      { reason: "tooLong", said: aiReplyMessages.tooLong },
+      { reason: "noAnswer", said: pasteRefusalMessages.noAnswer },
+      // Left to the window's own toast.
+      { reason: "failed", said: null },
+    ];
+    for (const c of cases) {
+      // Typing brings the reading back.
+      fireEvent.change(box, { target: { value: "" } });
+      fireEvent.change(box, { target: { value: REPLY } });
+      expect(within(dialog).getByText("1 layer")).toBeTruthy();
+      expect(announcePasteRefusal(box, c.reason)).toBe(c.said !== null);
+      if (c.said !== null) expect(await said()).toBe(c.said);
+      expect(box.value).toBe(REPLY);
+    }
     expect(errors()).toEqual([]);
   });
 

@@ -3,7 +3,8 @@ import { AlertTriangle, Check, ClipboardCopy, ClipboardPaste, Sparkles } from "l
 import type { Crosshair } from "../../model/crosshair";
 import { BoundedTextArea, Button, classes, LivePreview, Modal, PillToggle, showToast, TextButton } from "../../ui";
 import { usePlatformText } from "../../app/platformTexts";
-import { ClipboardTextTooLong, readClipboardText } from "../../model/systemClipboard";
+import { readSystemText, type PasteRefusal } from "../../model/systemClipboard";
+import { pasteRefusalMessages } from "../../ui/pasteRefusal";
 import { AI_DESCRIPTION_LIMIT, AI_IDEAS, AI_REPLY_LIMIT, aiReplyMessages, buildAiPrompt, parseAiReply } from "./aiPrompt";
 import { plural, refusedPictureText } from "./libraryView";
 
@@ -22,22 +23,25 @@ export function AiCreateDialog({ onAdd, onClose }: AiCreateDialogProps) {
   const [description, setDescription] = useState("");
   const [copied, setCopied] = useState(false);
   const [reply, setReply] = useState("");
-  // A reply over the limit is refused whole, never cut: a cut answer would only read as broken.
-  const [tooLong, setTooLong] = useState(false);
+  // Why the last paste brought nothing, said in place of the reading. A reply over the
+  // limit is refused whole, never cut: a cut answer would only read as broken.
+  const [refusal, setRefusal] = useState<string | null>(null);
   const intro = usePlatformText("aiPromptIntro");
   const prompt = useMemo(() => buildAiPrompt(description, intro), [description, intro]);
   const reading = useMemo(
-    () => (tooLong ? { error: aiReplyMessages.tooLong } : reply.trim() === "" ? null : parseAiReply(reply)),
-    [reply, tooLong],
+    () => (refusal !== null ? { error: refusal } : reply.trim() === "" ? null : parseAiReply(reply)),
+    [reply, refusal],
   );
+  const refuse = (reason: PasteRefusal) =>
+    setRefusal(reason === "tooLong" ? aiReplyMessages.tooLong : pasteRefusalMessages[reason]);
 
   // A reply over the limit never becomes the box's value: the box keeps the reply it had.
   const offerReply = (text: string) => {
     if (text.length > AI_REPLY_LIMIT) {
-      setTooLong(true);
+      refuse("tooLong");
       return;
     }
-    setTooLong(false);
+    setRefusal(null);
     setReply(text);
   };
 
@@ -57,13 +61,12 @@ export function AiCreateDialog({ onAdd, onClose }: AiCreateDialogProps) {
     timer.current = setTimeout(() => setStep(2), STEP_AFTER_COPY_MS);
   };
 
+  // The same read as a paste into the box, within the same bound, saying the same.
   const pasteReply = async () => {
-    try {
-      offerReply(await readClipboardText());
-    } catch (error) {
-      if (error instanceof ClipboardTextTooLong) setTooLong(true);
-      else showToast("Couldn't read the clipboard. Paste into the box with Ctrl+V.", "error");
-    }
+    const read = await readSystemText();
+    if (read.kind === "text") offerReply(read.text);
+    else if (read.kind === "tooLong" || read.kind === "noAnswer") refuse(read.kind);
+    else showToast("Couldn't read the clipboard. Paste into the box with Ctrl+V.", "error");
   };
 
   const stepMark = (n: 1 | 2, text: string) => (
@@ -130,7 +133,12 @@ export function AiCreateDialog({ onAdd, onClose }: AiCreateDialogProps) {
               placeholder={'Paste the reply here. It should contain { "format": "tarvex.crosshair", … }'}
               value={reply}
               onText={offerReply}
-              onTooLong={() => setTooLong(true)}
+              onTooLong={() => refuse("tooLong")}
+              onPasteRefused={(reason) => {
+                if (reason === "failed") return false;
+                refuse(reason);
+                return true;
+              }}
             />
             <div className="ai-actions left">
               <Button small icon={ClipboardPaste} onClick={() => void pasteReply()}>
