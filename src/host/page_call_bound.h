@@ -16,8 +16,9 @@ namespace tarvex {
 //
 // The main window's largest calls write a whole library file (at most what a read takes
 // back) or publish a crosshair taken from that library; a mebibyte more covers the name
-// and arguments around them. The overlay and arcade pages only listen, announce
-// themselves and close their window: their calls are a few hundred bytes.
+// and arguments around them. The overlay and arcade pages listen, announce themselves
+// and close their window in calls of a few hundred bytes; the largest is the overlay's
+// shape where nothing blends it, at most some 300 KB of rectangles.
 inline constexpr std::size_t kMainWindowCallBound = kPageTextFileLimit + 1024 * 1024;
 inline constexpr std::size_t kOtherWindowCallBound = 1024 * 1024;
 
